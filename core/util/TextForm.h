@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace palomir::trainer::textform {
@@ -55,6 +56,11 @@ std::string of(const std::vector<T>& v);
 template <class T>
 std::string of(const std::set<T>& v);
 
+inline std::string of(std::monostate) { return "Unit"; }
+
+template <class... Ts>
+std::string of(const std::variant<Ts...>& v);
+
 template <class A, class B>
 std::string of(const std::pair<A, B>& p) {
     return "(" + of(p.first) + ", " + of(p.second) + ")";
@@ -85,6 +91,11 @@ std::string of(const std::vector<T>& v) {
 template <class T>
 std::string of(const std::set<T>& v) {
     return joinedList(v);
+}
+
+template <class... Ts>
+std::string of(const std::variant<Ts...>& v) {
+    return std::visit([](const auto& alt) { return of(alt); }, v);
 }
 
 // Builds "Name(a=1, b=true)".
