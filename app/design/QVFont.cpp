@@ -1,0 +1,128 @@
+#include "app/design/QVFont.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHash>
+#include <QSet>
+#include <cmath>
+
+namespace brevanto::app {
+namespace {
+
+// The web builds of these fonts carry shortened PostScript names, so faces are recognised by
+// family and weight, which is what the names stand for.
+struct Face {
+    const char* postScriptName;
+    const char* family;
+    int weight;
+};
+
+constexpr Face kFaces[] = {
+    {"IBMPlexMono-Regular", "IBM Plex Mono", QFont::Normal},
+    {"IBMPlexMono-SemiBold", "IBM Plex Mono", QFont::DemiBold},
+    {"Anton-Regular", "Anton", QFont::Normal},
+};
+
+QHash<QString, bool>& probes() {
+    static QHash<QString, bool> cache;
+    return cache;
+}
+
+QSet<QString>& missingForTests() {
+    static QSet<QString> set;
+    return set;
+}
+
+bool lookUp(const QString& postScriptName) {
+    for (const Face& f : kFaces) {
+        if (postScriptName != QLatin1String(f.postScriptName)) continue;
+        const QString family = QString::fromLatin1(f.family);
+        if (!QFontDatabase::hasFamily(family)) return false;
+        for (const QString& style : QFontDatabase::styles(family)) {
+            if (QFontDatabase::italic(family, style)) continue;
+            if (QFontDatabase::weight(family, style) == f.weight) return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+QFont sized(QFont f, qreal size) {
+    f.setPixelSize(std::max(1, int(std::lround(size))));
+    return f;
+}
+
+const Face& face(const char* postScriptName) {
+    for (const Face& f : kFaces)
+        if (qstrcmp(f.postScriptName, postScriptName) == 0) return f;
+    return kFaces[0];
+}
+
+QFont named(const char* postScriptName, qreal size) {
+    const Face& f = face(postScriptName);
+    QFont font(QString::fromLatin1(f.family));
+    font.setWeight(QFont::Weight(f.weight));
+    font.setStyleStrategy(QFont::PreferDefault);
+    return sized(font, size);
+}
+
+}  // namespace
+
+bool QVFont::probe(const QString& postScriptName) {
+    if (missingForTests().contains(postScriptName)) return false;
+    auto& cache = probes();
+    const auto it = cache.constFind(postScriptName);
+    if (it != cache.constEnd()) return *it;
+    const bool found = lookUp(postScriptName);
+    cache.insert(postScriptName, found);
+    return found;
+}
+
+void QVFont::resetProbes() { probes().clear(); }
+
+void QVFont::setMissingFacesForTesting(const QStringList& names) {
+    missingForTests() = QSet<QString>(names.begin(), names.end());
+}
+
+QFont QVFont::mono(qreal size, QFont::Weight weight) {
+    const char* name = weight >= QFont::DemiBold ? "IBMPlexMono-SemiBold" : "IBMPlexMono-Regular";
+    if (probe(QString::fromLatin1(name))) return named(name, size);
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    f.setWeight(weight);
+    return sized(f, size);
+}
+
+QFont QVFont::display(qreal size) {
+    if (probe(QStringLiteral("Anton-Regular"))) return named("Anton-Regular", size);
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setWeight(QFont::Black);
+    f.setStretch(QFont::ExtraCondensed);
+    return sized(f, size);
+}
+
+QFont QVTextStyle::headline(QFont::Weight weight) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setWeight(weight);
+    return sized(f, 13);
+}
+
+QFont QVTextStyle::body() { return sized(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 13); }
+
+QFont QVTextStyle::caption() { return sized(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 10); }
+
+QString MacFonts::defaultFolder() { return QStringLiteral(BREVANTO_RESOURCE_DIR "/fonts"); }
+
+int MacFonts::registerFonts(const QString& folder) {
+    int registered = 0;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+        if (QFontDatabase::addApplicationFont(dir.filePath(name)) >= 0) ++registered;
+    }
+    QVFont::resetProbes();
+    return registered;
+}
+
+}  // namespace brevanto::app

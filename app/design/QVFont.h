@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+namespace brevanto::app {
+
+// The two faces the screens use besides the system font. Sizes are in logical pixels (points).
+struct QVFont {
+    // IBM Plex Mono: the SemiBold file for semibold and heavier, else Regular; the system
+    // monospaced font with the asked weight when the face is missing.
+    static QFont mono(qreal size, QFont::Weight weight);
+    // Anton; else the system font, black, compressed.
+    static QFont display(qreal size);
+
+    // Whether a face is available under its PostScript name. Cached until the fonts change.
+    static bool probe(const QString& postScriptName);
+    // Forget cached probes (after registering fonts, or in tests).
+    static void resetProbes();
+    // Treat these faces as missing (tests of the fallbacks); empty restores the normal lookup.
+    static void setMissingFacesForTesting(const QStringList& postScriptNames);
+};
+
+// Platform text styles the Parts name (headline, caption …) at their desktop sizes.
+struct QVTextStyle {
+    static QFont headline(QFont::Weight weight = QFont::DemiBold);  // 13
+    static QFont body();                                            // 13
+    static QFont caption();                                         // 10
+};
+
+// Registers every .ttf at the top level of the font folder for this process. A file that fails is
+// skipped silently; QVFont's fallbacks cover what is missing. Call once before the main window.
+struct MacFonts {
+    static QString defaultFolder();  // <resources>/fonts
+    static int registerFonts(const QString& folder = defaultFolder());  // number of files registered
+};
+
+}  // namespace brevanto::app

@@ -1,0 +1,53 @@
+#include "app/design/Shapes.h"
+
+#include <algorithm>
+
+namespace brevanto::app {
+namespace {
+
+// A corner starts 1.28 r from the corner point; control points at 0.354 r put the curve's midpoint
+// where a circular arc of radius r would pass.
+constexpr qreal kReach = 1.28;
+constexpr qreal kControl = 0.354;
+
+}  // namespace
+
+QPainterPath continuousRoundedRect(const QRectF& r, qreal radius) {
+    QPainterPath path;
+    if (r.isEmpty()) return path;
+    radius = std::max<qreal>(0, radius);
+    const qreal half = std::min(r.width(), r.height()) / 2;
+    if (radius <= 0) {
+        path.addRect(r);
+        return path;
+    }
+    if (radius * kReach > half) {
+        const qreal rr = std::min(radius, half);
+        path.addRoundedRect(r, rr, rr);
+        return path;
+    }
+    const qreal d = radius * kReach;
+    const qreal e = radius * kControl;
+    const qreal l = r.left(), t = r.top(), ri = r.right(), b = r.bottom();
+    path.moveTo(l + d, t);
+    path.lineTo(ri - d, t);
+    path.cubicTo(ri - e, t, ri, t + e, ri, t + d);
+    path.lineTo(ri, b - d);
+    path.cubicTo(ri, b - e, ri - e, b, ri - d, b);
+    path.lineTo(l + d, b);
+    path.cubicTo(l + e, b, l, b - e, l, b - d);
+    path.lineTo(l, t + d);
+    path.cubicTo(l, t + e, l + e, t, l + d, t);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath capsule(const QRectF& r) {
+    QPainterPath path;
+    if (r.isEmpty()) return path;
+    const qreal rr = std::min(r.width(), r.height()) / 2;
+    path.addRoundedRect(r, rr, rr);
+    return path;
+}
+
+}  // namespace brevanto::app

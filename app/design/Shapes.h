@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QRectF>
+
+namespace brevanto::app {
+
+// A rounded rectangle with continuous corners: each corner eases from the straight edge into its
+// curve instead of meeting a circular arc abruptly. Falls back to circular arcs when the rectangle
+// is too small for the longer corner (capsules).
+QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
+
+// Fully rounded ends along the shorter side.
+QPainterPath capsule(const QRectF& rect);
+
+}  // namespace brevanto::app
