@@ -1,0 +1,31 @@
+#include "core/db/PalomirDatabase.h"
+
+#include <stdexcept>
+
+#include "core/db/EmbeddedSql.h"
+
+namespace palomir::trainer::db {
+
+namespace {
+class PalomirSchema final : public SqlSchema {
+public:
+    std::int64_t version() const override { return 1; }
+    void create(SqliteDriver& driver) const override {
+        auto text = embeddedSql("PalomirDatabase_schema_create.sql");
+        if (!text) throw std::logic_error("Missing embedded SQL PalomirDatabase_schema_create.sql");
+        driver.executeScript(*text);
+    }
+    void migrate(SqliteDriver&, std::int64_t, std::int64_t, const std::vector<AfterVersion>&) const override {}
+};
+}  // namespace
+
+std::shared_ptr<PalomirDatabase> PalomirDatabase::invoke(std::shared_ptr<SqliteDriver> driver) {
+    return std::make_shared<PalomirDatabaseImpl>(std::move(driver));
+}
+
+std::shared_ptr<const SqlSchema> PalomirDatabase::Schema() {
+    static const std::shared_ptr<const SqlSchema> schema = std::make_shared<PalomirSchema>();
+    return schema;
+}
+
+}  // namespace palomir::trainer::db

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace palomir::trainer::db {
+
+// A bound parameter: NULL, a signed 64-bit integer or text.
+using SqlValue = std::variant<std::monostate, std::int64_t, std::string>;
+using SqlParams = std::vector<SqlValue>;
+
+inline SqlValue sqlOptText(std::optional<std::string> v) {
+    if (!v) return std::monostate{};
+    return std::move(*v);
+}
+
+// One result row while a statement steps. Typed reads of the columns; a
+// required read of a NULL column fails naming the query.
+class SqlRow {
+public:
+    SqlRow(sqlite3_stmt* stmt, std::string_view label) : stmt_(stmt), label_(label) {}
+
+    int columnCount() const;
+    bool isNull(int column) const;
+    std::int64_t int64(int column) const;
+    std::string text(int column) const;
+    std::optional<std::int64_t> optInt64(int column) const;
+    std::optional<std::string> optText(int column) const;
+
+private:
+    [[noreturn]] void nullColumn(int column) const;
+    sqlite3_stmt* stmt_;
+    std::string_view label_;
+};
+
+}  // namespace palomir::trainer::db

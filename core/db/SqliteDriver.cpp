@@ -1,0 +1,433 @@
+#include "core/db/SqliteDriver.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <unordered_set>
+
+#include "core/db/SqlError.h"
+
+namespace palomir::trainer::db {
+
+// ---- SqlRow -------------------------------------------------------------
+
+int SqlRow::columnCount() const { return sqlite3_column_count(stmt_); }
+bool SqlRow::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+void SqlRow::nullColumn(int column) const {
+    const char* name = sqlite3_column_name(stmt_, column);
+    throw SqlError("Required column '" + std::string(name ? name : "?") + "' is NULL in " + std::string(label_));
+}
+
+std::int64_t SqlRow::int64(int column) const {
+    if (isNull(column)) nullColumn(column);
+    return sqlite3_column_int64(stmt_, column);
+}
+
+std::string SqlRow::text(int column) const {
+    if (isNull(column)) nullColumn(column);
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::optional<std::int64_t> SqlRow::optInt64(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return sqlite3_column_int64(stmt_, column);
+}
+
+std::optional<std::string> SqlRow::optText(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return text(column);
+}
+
+// ---- connections ----------------------------------------------------------
+
+struct SqliteDriver::Connection {
+    sqlite3* db = nullptr;
+    std::unordered_map<int, sqlite3_stmt*> cache;
+
+    ~Connection() {
+        for (auto& [id, stmt] : cache) sqlite3_finalize(stmt);
+        if (db) sqlite3_close_v2(db);
+    }
+
+    [[noreturn]] void fail() const { throw SqlError(sqlite3_errmsg(db), sqlite3_extended_errcode(db)); }
+
+    void exec(const char* sql) const {
+        char* err = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string message = err ? err : sqlite3_errmsg(db);
+            sqlite3_free(err);
+            throw SqlError(message, sqlite3_extended_errcode(db));
+        }
+    }
+};
+
+namespace {
+
+
+std::thread::id me() { return std::this_thread::get_id(); }
+
+// Resets a statement when the step loop ends, also by a failure.
+struct StatementGuard {
+    sqlite3_stmt* stmt;
+    bool owned;
+    ~StatementGuard() {
+        if (owned) {
+            sqlite3_finalize(stmt);
+        } else {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    }
+};
+
+}  // namespace
+
+SqliteDriver::SqliteDriver(std::string path, std::shared_ptr<const SqlSchema> schema, int busyTimeoutMs)
+    : path_(std::move(path)), schema_(std::move(schema)), busyTimeoutMs_(busyTimeoutMs) {}
+
+SqliteDriver::~SqliteDriver() { closeConnections(); }
+
+void SqliteDriver::closeConnections() {
+    reader_.reset();
+    writer_.reset();
+}
+
+bool SqliteDriver::ownsWrite() const { return writeOwner_.load() == me(); }
+bool SqliteDriver::ownsRead() const { return readOwner_.load() == me(); }
+bool SqliteDriver::inTransaction() const { return ownsWrite(); }
+
+void SqliteDriver::open() { ensureOpen(); }
+
+void SqliteDriver::ensureOpen() {
+    if (ready_.load(std::memory_order_acquire)) return;
+    if (openingThread_.load() == me()) return;  // the schema's own statements while opening
+    std::lock_guard lock(openMutex_);
+    if (ready_.load()) return;
+    openingThread_ = me();
+    try {
+        openLocked();
+    } catch (...) {
+        openingThread_ = std::thread::id{};
+        closeConnections();
+        throw;
+    }
+    openingThread_ = std::thread::id{};
+    ready_.store(true, std::memory_order_release);
+}
+
+void SqliteDriver::openLocked() {
+    auto openConnection = [&](int flags) {
+        auto c = std::make_unique<Connection>();
+        int rc = sqlite3_open_v2(path_.c_str(), &c->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string message = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
+            throw DatabaseOpenError(path_, message, rc);
+        }
+        sqlite3_extended_result_codes(c->db, 1);
+        sqlite3_busy_timeout(c->db, busyTimeoutMs_);
+        return c;
+    };
+    auto wrap = [&](auto&& step) {
+        try {
+            step();
+        } catch (const DatabaseOpenError&) {
+            throw;
+        } catch (const SqlError& e) {
+            throw DatabaseOpenError(path_, e.what(), e.code());
+        } catch (const std::exception& e) {
+            throw DatabaseOpenError(path_, e.what());
+        }
+    };
+
+    writer_ = openConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    wrap([&] {
+        writer_->exec("PRAGMA journal_mode=WAL");
+        writer_->exec("PRAGMA foreign_keys=OFF");
+        writer_->exec("PRAGMA recursive_triggers=OFF");
+    });
+
+    // Version check and creation in one write transaction, so two processes
+    // opening a new file cannot both create the schema.
+    {
+        std::unique_lock wl(writeMutex_);
+        writeOwner_ = me();
+        writeDepth_ = 1;
+        rollbackOnly_ = false;
+        auto clear = [&] {
+            writeDepth_ = 0;
+            writeOwner_ = std::thread::id{};
+            pendingTables_.clear();
+        };
+        try {
+            wrap([&] {
+                writer_->exec("BEGIN IMMEDIATE");
+                try {
+                    std::int64_t found = 0;
+                    RowHandler read = [&](const SqlRow& r) { found = r.int64(0); };
+                    run(*writer_, kNoCache, "user_version", "PRAGMA user_version", {}, &read);
+                    const std::int64_t wanted = schema_->version();
+                    if (found > wanted) {
+                        throw DatabaseOpenError(path_, "Database version " + std::to_string(found) +
+                                                           " newer than config version " + std::to_string(wanted));
+                    }
+                    if (found != wanted) {
+                        if (found == 0) schema_->create(*this);
+                        else schema_->migrate(*this, found, wanted, {});
+                        writer_->exec(("PRAGMA user_version = " + std::to_string(wanted)).c_str());
+                    }
+                    writer_->exec("COMMIT");
+                } catch (...) {
+                    if (!sqlite3_get_autocommit(writer_->db)) sqlite3_exec(writer_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+                    throw;
+                }
+            });
+        } catch (...) {
+            clear();
+            throw;
+        }
+        clear();
+    }
+
+    reader_ = openConnection(SQLITE_OPEN_READWRITE);
+    wrap([&] { reader_->exec("PRAGMA query_only=1"); });
+}
+
+std::int64_t SqliteDriver::run(Connection& c, int id, std::string_view label, std::string_view sql,
+                               const SqlParams& params, const RowHandler* onRow) {
+    sqlite3_stmt* stmt = nullptr;
+    bool owned = true;
+    if (id != kNoCache) {
+        auto it = c.cache.find(id);
+        if (it != c.cache.end() && !sqlite3_stmt_busy(it->second)) {
+            stmt = it->second;
+            owned = false;
+        }
+    }
+    if (!stmt) {
+        if (sqlite3_prepare_v3(c.db, sql.data(), static_cast<int>(sql.size()),
+                               id != kNoCache ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr) != SQLITE_OK) {
+            c.fail();
+        }
+        if (id != kNoCache && !c.cache.count(id)) {
+            c.cache.emplace(id, stmt);
+            owned = false;
+        }
+    }
+    StatementGuard guard{stmt, owned};
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != static_cast<int>(params.size())) {
+        throw SqlError(std::string(label) + ": expected " + std::to_string(expected) + " parameters, got " +
+                       std::to_string(params.size()));
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const int index = static_cast<int>(i) + 1;
+        int rc = SQLITE_OK;
+        if (auto v = std::get_if<std::int64_t>(&params[i])) {
+            rc = sqlite3_bind_int64(stmt, index, *v);
+        } else if (auto s = std::get_if<std::string>(&params[i])) {
+            rc = sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+        } else {
+            rc = sqlite3_bind_null(stmt, index);
+        }
+        if (rc != SQLITE_OK) c.fail();
+    }
+    SqlRow row(stmt, label);
+    for (;;) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            if (onRow) (*onRow)(row);
+            continue;
+        }
+        if (rc == SQLITE_DONE) break;
+        c.fail();
+    }
+    return sqlite3_changes64(c.db);
+}
+
+std::int64_t SqliteDriver::execute(int id, std::string_view sql, const SqlParams& params,
+                                   const std::vector<std::string>& tables) {
+    ensureOpen();
+    std::int64_t changed;
+    {
+        std::lock_guard lock(writeMutex_);
+        changed = run(*writer_, id, "statement", sql, params, nullptr);
+        if (writeDepth_ > 0) {
+            pendingTables_.insert(tables.begin(), tables.end());
+            return changed;
+        }
+    }
+    notifyListeners(tables);
+    return changed;
+}
+
+void SqliteDriver::executeScript(std::string_view sql) {
+    ensureOpen();
+    std::lock_guard lock(writeMutex_);
+    const char* p = sql.data();
+    const char* end = sql.data() + sql.size();
+    while (p < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(writer_->db, p, static_cast<int>(end - p), &stmt, &tail) != SQLITE_OK) writer_->fail();
+        p = tail;
+        if (!stmt) continue;  // blank or comment
+        StatementGuard guard{stmt, true};
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) writer_->fail();
+    }
+}
+
+void SqliteDriver::query(int id, std::string_view label, std::string_view sql, const SqlParams& params,
+                         const RowHandler& onRow) {
+    ensureOpen();
+    if (ownsWrite()) {
+        std::lock_guard lock(writeMutex_);
+        run(*writer_, id, label, sql, params, &onRow);
+        return;
+    }
+    std::lock_guard lock(readMutex_);
+    run(*reader_, id, label, sql, params, &onRow);
+}
+
+void SqliteDriver::transaction(const std::function<void()>& body, bool noEnclosing) {
+    ensureOpen();
+    if (ownsWrite()) {
+        if (noEnclosing) throw std::logic_error("A transaction is already open");
+        ++writeDepth_;
+        try {
+            body();
+        } catch (...) {
+            --writeDepth_;
+            rollbackOnly_ = true;
+            throw;
+        }
+        --writeDepth_;
+        return;
+    }
+
+    std::unique_lock lock(writeMutex_);
+    writer_->exec("BEGIN IMMEDIATE");
+    writeOwner_ = me();
+    writeDepth_ = 1;
+    rollbackOnly_ = false;
+    pendingTables_.clear();
+    auto finish = [&] {
+        writeDepth_ = 0;
+        writeOwner_ = std::thread::id{};
+    };
+    auto rollback = [&] {
+        if (!sqlite3_get_autocommit(writer_->db)) sqlite3_exec(writer_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        pendingTables_.clear();
+        finish();
+    };
+    try {
+        body();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    if (rollbackOnly_) {
+        // A joined transaction failed and its caller went on: committing would
+        // store half of the work.
+        rollback();
+        throw std::logic_error("Transaction rolled back: a joined transaction failed");
+    }
+    try {
+        writer_->exec("COMMIT");
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    std::vector<std::string> tables(pendingTables_.begin(), pendingTables_.end());
+    pendingTables_.clear();
+    finish();
+    lock.unlock();
+    notifyListeners(tables);
+}
+
+void SqliteDriver::readTransaction(const std::function<void()>& body) {
+    ensureOpen();
+    if (ownsWrite()) {
+        body();
+        return;
+    }
+    if (ownsRead()) {
+        ++readDepth_;
+        try {
+            body();
+        } catch (...) {
+            --readDepth_;
+            throw;
+        }
+        --readDepth_;
+        return;
+    }
+    std::lock_guard lock(readMutex_);
+    reader_->exec("BEGIN");
+    readOwner_ = me();
+    readDepth_ = 1;
+    auto finish = [&] {
+        readDepth_ = 0;
+        readOwner_ = std::thread::id{};
+    };
+    try {
+        body();
+    } catch (...) {
+        sqlite3_exec(reader_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        finish();
+        throw;
+    }
+    finish();
+    reader_->exec("COMMIT");
+}
+
+void SqliteDriver::addListener(const std::vector<std::string>& tables, const std::shared_ptr<QueryListener>& listener) {
+    std::lock_guard lock(listenersMutex_);
+    for (auto& t : tables) listeners_[t].push_back(listener);
+}
+
+void SqliteDriver::removeListener(const std::vector<std::string>& tables,
+                                  const std::shared_ptr<QueryListener>& listener) {
+    std::lock_guard lock(listenersMutex_);
+    for (auto& t : tables) {
+        auto it = listeners_.find(t);
+        if (it == listeners_.end()) continue;
+        auto& v = it->second;
+        for (auto i = v.begin(); i != v.end(); ++i) {
+            if (*i == listener) {
+                v.erase(i);
+                break;
+            }
+        }
+        if (v.empty()) listeners_.erase(it);
+    }
+}
+
+void SqliteDriver::notifyListeners(const std::vector<std::string>& tables) {
+    if (tables.empty()) return;
+    std::vector<std::shared_ptr<QueryListener>> told;
+    {
+        std::lock_guard lock(listenersMutex_);
+        std::unordered_set<QueryListener*> seen;
+        for (auto& t : tables) {
+            auto it = listeners_.find(t);
+            if (it == listeners_.end()) continue;
+            for (auto& l : it->second) {
+                if (seen.insert(l.get()).second) told.push_back(l);
+            }
+        }
+    }
+    for (auto& l : told) l->queryResultsChanged();
+}
+
+std::int64_t SqliteDriver::userVersion() {
+    std::int64_t v = 0;
+    query(kNoCache, "user_version", "PRAGMA user_version", {}, [&](const SqlRow& r) { v = r.int64(0); });
+    return v;
+}
+
+}  // namespace palomir::trainer::db

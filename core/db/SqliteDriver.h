@@ -1,0 +1,119 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "core/db/SqlSchema.h"
+#include "core/db/SqlValue.h"
+
+struct sqlite3;
+
+namespace palomir::trainer::db {
+
+// Told that the results of an observed read may have changed.
+class QueryListener {
+public:
+    virtual ~QueryListener() = default;
+    virtual void queryResultsChanged() = 0;
+};
+
+// The SQL layer over one SQLite file: a write connection that serialises all
+// writes and transactions, and a query-only read connection beside it (WAL, so
+// a read never waits for a write). The file is opened, created and versioned
+// at the first statement. Safe to use from any thread.
+class SqliteDriver {
+public:
+    using RowHandler = std::function<void(const SqlRow&)>;
+    // Statements without a cache id are prepared for the one call only.
+    static constexpr int kNoCache = -1;
+
+    SqliteDriver(std::string path, std::shared_ptr<const SqlSchema> schema, int busyTimeoutMs = 5000);
+    ~SqliteDriver();
+    SqliteDriver(const SqliteDriver&) = delete;
+    SqliteDriver& operator=(const SqliteDriver&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Opens both connections and brings the file to the schema's version.
+    // Idempotent; a failure (DatabaseOpenError) is raised again at the next try.
+    void open();
+
+    // Runs one writing statement; returns the number of rows it changed.
+    // Listeners of `tables` are told after it, or after the outermost commit.
+    std::int64_t execute(int id, std::string_view sql, const SqlParams& params,
+                         const std::vector<std::string>& tables = {});
+    // Runs every statement of a script in order, without parameters.
+    void executeScript(std::string_view sql);
+    // Runs a read; reads inside an open transaction of this thread see it.
+    void query(int id, std::string_view label, std::string_view sql, const SqlParams& params,
+               const RowHandler& onRow);
+
+    // Runs `body` in one transaction. A transaction opened while one is open
+    // on this thread joins it; only the outermost commits. A failure rolls the
+    // outermost transaction back and is passed on.
+    void transaction(const std::function<void()>& body, bool noEnclosing = false);
+    template <class F>
+    auto transactionWithResult(F body, bool noEnclosing = false) -> decltype(body()) {
+        std::optional<decltype(body())> result;
+        transaction([&] { result.emplace(body()); }, noEnclosing);
+        return std::move(*result);
+    }
+    bool inTransaction() const;
+
+    // Runs `body` with its reads on one snapshot of the read connection (or
+    // inside this thread's open write transaction).
+    void readTransaction(const std::function<void()>& body);
+
+    void addListener(const std::vector<std::string>& tables, const std::shared_ptr<QueryListener>& listener);
+    void removeListener(const std::vector<std::string>& tables, const std::shared_ptr<QueryListener>& listener);
+    void notifyListeners(const std::vector<std::string>& tables);
+
+    std::int64_t userVersion();
+
+private:
+    struct Connection;
+
+    void ensureOpen();
+    void openLocked();
+    void closeConnections();
+    bool ownsWrite() const;
+    bool ownsRead() const;
+    std::int64_t run(Connection& c, int id, std::string_view label, std::string_view sql,
+                     const SqlParams& params, const RowHandler* onRow);
+
+    const std::string path_;
+    const std::shared_ptr<const SqlSchema> schema_;
+    const int busyTimeoutMs_;
+
+    std::recursive_mutex openMutex_;
+    std::atomic<bool> ready_{false};
+    std::atomic<std::thread::id> openingThread_{};
+
+    std::unique_ptr<Connection> writer_;
+    std::unique_ptr<Connection> reader_;
+
+    std::recursive_mutex writeMutex_;
+    std::atomic<std::thread::id> writeOwner_{};
+    int writeDepth_ = 0;       // guarded by writeMutex_
+    bool rollbackOnly_ = false;
+    std::set<std::string> pendingTables_;
+
+    std::recursive_mutex readMutex_;
+    std::atomic<std::thread::id> readOwner_{};
+    int readDepth_ = 0;
+
+    std::mutex listenersMutex_;
+    std::map<std::string, std::vector<std::shared_ptr<QueryListener>>> listeners_;
+};
+
+}  // namespace palomir::trainer::db

@@ -1,0 +1,1 @@
+SELECT SettingEntity.key, SettingEntity.value FROM SettingEntity

@@ -1,0 +1,1 @@
+SELECT SubjectStatsEntity.subjectId, SubjectStatsEntity.answered, SubjectStatsEntity.correct FROM SubjectStatsEntity

@@ -1,0 +1,1 @@
+SELECT UnlockedBadgeEntity.badgeId, UnlockedBadgeEntity.unlockedAt FROM UnlockedBadgeEntity

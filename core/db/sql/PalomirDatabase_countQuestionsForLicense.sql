@@ -1,0 +1,2 @@
+SELECT COUNT(*) FROM QuestionEntity
+WHERE instr(',' || licenses || ',', ',' || ? || ',') > 0

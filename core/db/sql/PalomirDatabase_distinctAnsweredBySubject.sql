@@ -1,0 +1,5 @@
+SELECT q.subjectId                         AS subjectId,
+       COUNT(DISTINCT h.questionId)        AS answered
+FROM AnswerHistoryEntity h
+JOIN QuestionEntity q ON q.id = h.questionId
+GROUP BY q.subjectId

@@ -1,0 +1,1 @@
+CREATE INDEX IF NOT EXISTS AnswerHistoryEntity_answeredAt ON AnswerHistoryEntity(answeredAt)

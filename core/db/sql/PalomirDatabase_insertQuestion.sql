@@ -1,0 +1,2 @@
+INSERT INTO QuestionEntity(id, subjectId, translations, correctIndex, licenses, imageRef, explanation, difficulty, isFree)
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)

@@ -1,0 +1,3 @@
+SELECT QuestionEntity.id, QuestionEntity.subjectId, QuestionEntity.translations, QuestionEntity.correctIndex, QuestionEntity.licenses, QuestionEntity.imageRef, QuestionEntity.explanation, QuestionEntity.difficulty, QuestionEntity.isFree
+FROM QuestionEntity
+WHERE id = ?

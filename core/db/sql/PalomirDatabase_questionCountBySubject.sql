@@ -1,0 +1,1 @@
+SELECT subjectId, COUNT(*) AS total FROM QuestionEntity GROUP BY subjectId

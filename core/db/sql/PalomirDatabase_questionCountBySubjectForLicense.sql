@@ -1,0 +1,3 @@
+SELECT subjectId, COUNT(*) AS total FROM QuestionEntity
+WHERE instr(',' || licenses || ',', ',' || ? || ',') > 0
+GROUP BY subjectId

@@ -1,0 +1,1 @@
+SELECT DISTINCT questionId FROM AnswerHistoryEntity ORDER BY id DESC LIMIT ?

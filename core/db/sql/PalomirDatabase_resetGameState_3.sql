@@ -1,0 +1,1 @@
+DELETE FROM UnlockedBadgeEntity WHERE badgeId NOT LIKE 'theme-%'

@@ -1,0 +1,1 @@
+INSERT OR IGNORE INTO UnlockedBadgeEntity(badgeId, unlockedAt) VALUES (?, ?)

@@ -1,0 +1,3 @@
+SELECT badgeId, unlockedAt FROM UnlockedBadgeEntity
+WHERE badgeId NOT LIKE 'theme-%'
+ORDER BY unlockedAt DESC, badgeId ASC

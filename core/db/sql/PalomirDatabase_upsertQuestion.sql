@@ -1,0 +1,2 @@
+INSERT OR REPLACE INTO QuestionEntity(id, subjectId, translations, correctIndex, licenses, imageRef, explanation, difficulty, isFree)
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)

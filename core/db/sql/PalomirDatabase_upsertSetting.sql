@@ -1,0 +1,1 @@
+INSERT OR REPLACE INTO SettingEntity(key, value) VALUES (?, ?)
