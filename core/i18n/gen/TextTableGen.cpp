@@ -325,6 +325,9 @@ int main(int argc, char** argv) {
         checkComplete(*de, *en, errors);
     }
     if (errors.count() > 0) {
+        // No stale tables may outlive a broken file.
+        std::error_code ignored;
+        std::filesystem::remove(outPath, ignored);
         errors.summary();
         std::cerr << "UI text tables not generated: " << errors.count() << " error(s)\n";
         return 1;
