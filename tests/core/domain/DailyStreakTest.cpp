@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PrintRecords.h"
+
 using namespace palomir::trainer::domain;
 using namespace std::chrono;
 

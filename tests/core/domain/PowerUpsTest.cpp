@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PrintRecords.h"
+
 using namespace palomir::trainer::domain;
 
 TEST(PowerUpKind, tableAndStorageIds) {

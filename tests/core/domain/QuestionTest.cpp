@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PrintRecords.h"
+
 using namespace palomir::trainer;
 using namespace palomir::trainer::domain;
 
