@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/data/JsonModule.h"
+#include "core/db/PalomirDatabase.h"
+#include "core/domain/Question.h"
+#include "core/util/async/Future.h"
+#include "core/util/async/WorkerPool.h"
+
+namespace palomir::trainer::data {
+
+// The only way into the stored question catalogue. Reads map every row or
+// fail whole; bulk writes run in one transaction each.
+class QuestionRepository {
+public:
+    using Question = domain::Question;
+
+    QuestionRepository(std::shared_ptr<db::PalomirDatabase> db, const JsonFormat& json = JsonModule::json(),
+                       async::WorkerPool& pool = async::WorkerPool::shared());
+
+    async::Future<std::int64_t> count();
+    async::Future<std::vector<Question>> all();
+    async::Future<std::vector<Question>> bySubject(domain::Subject subject);
+    async::Future<std::vector<Question>> byLicense(std::string license);
+    async::Future<std::int64_t> countForLicense(std::string license);
+    async::Future<std::optional<Question>> byId(std::string id);
+    async::Future<void> deleteNonFree();
+    // The table holds exactly `questions` (first of each id) afterwards.
+    async::Future<void> replaceAll(std::vector<Question> questions);
+    // Replaces the non-free part of the catalogue.
+    async::Future<void> mergeRemoteCatalog(std::vector<Question> questions);
+    // Adds or overwrites `questions`, leaves the other rows alone.
+    async::Future<void> addAll(std::vector<Question> questions);
+
+    // Row mapping, synchronous.
+    db::QuestionEntity toEntity(const Question& q) const;
+    Question toDomain(const db::QuestionEntity& row) const;
+    static std::vector<std::string> splitLicenses(const std::string& text);
+
+private:
+    std::vector<Question> mapAll(const std::vector<db::QuestionEntity>& rows) const;
+    static std::vector<const Question*> firstOfEachId(const std::vector<Question>& questions);
+
+    std::shared_ptr<db::PalomirDatabase> db_;
+    db::PalomirDatabaseQueries& queries_;
+    const JsonFormat& json_;
+    async::WorkerPool& pool_;
+};
+
+}  // namespace palomir::trainer::data

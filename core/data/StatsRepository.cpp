@@ -1,0 +1,152 @@
+#include "core/data/StatsRepository.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "core/db/EmbeddedSql.h"
+#include "core/util/IsoTime.h"
+
+namespace palomir::trainer::data {
+
+using namespace domain;
+
+namespace {
+std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+}  // namespace
+
+StatsRepository::StatsRepository(std::shared_ptr<db::PalomirDatabase> db, std::shared_ptr<db::SqliteDriver> driver,
+                                 std::shared_ptr<const Clock> clock, async::WorkerPool& pool)
+    : db_(std::move(db)), driver_(std::move(driver)), queries_(db_->palomirDatabaseQueries()),
+      clock_(std::move(clock)), pool_(pool) {}
+
+void StatsRepository::ensureIndex() {
+    try {
+        auto sql = db::embeddedSql("PalomirDatabase_ensureAnsweredAtIndex.sql");
+        if (sql) driver_->execute(db::SqliteDriver::kNoCache, *sql, {}, {});
+    } catch (...) {
+    }
+}
+
+std::string StatsRepository::tzModifier() const {
+    const std::int64_t minutes = clock_->currentOffset().count() / 60;  // truncates toward zero
+    return (minutes < 0 ? "-" : "+") + std::to_string(std::llabs(minutes)) + " minutes";
+}
+
+std::string StatsRepository::sinceIso(std::int32_t days) const {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(clock_->now());
+    return formatIsoInstant(now - seconds{static_cast<std::int64_t>(days) * 86400});
+}
+
+std::string StatsRepository::today() const { return formatIsoDate(clock_->today()); }
+
+std::vector<DayPoint> StatsRepository::activityNow(std::int32_t days) const {
+    std::vector<DayPoint> points;
+    try {
+        for (auto& r : queries_.answersByDay(tzModifier(), sinceIso(days)).executeAsList())
+            points.push_back(DayPoint{r.day, low32(r.answered), low32(r.correct.value_or(0))});
+    } catch (...) {
+        points.clear();
+    }
+    return StatsSeries::fillDays(points, today(), days);
+}
+
+std::vector<SubjectPoint> StatsRepository::bySubjectNow(std::int32_t days) const {
+    try {
+        std::vector<SubjectPoint> out;
+        for (auto& r : queries_.answersBySubjectSince(sinceIso(days)).executeAsList()) {
+            if (auto s = subjectFromStorageId(r.subjectId))
+                out.push_back(SubjectPoint{*s, low32(r.answered), low32(r.correct.value_or(0)), std::nullopt});
+        }
+        return out;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::vector<CoveragePoint> StatsRepository::coverageNow(const std::optional<std::string>& license) const {
+    try {
+        std::map<std::string, std::int32_t> answered;
+        std::vector<std::pair<std::string, std::int64_t>> totals;
+        if (license) {
+            for (auto& r : queries_.distinctAnsweredBySubjectForLicense(*license).executeAsList())
+                answered[r.subjectId] = low32(r.answered);
+            for (auto& r : queries_.questionCountBySubjectForLicense(*license).executeAsList())
+                totals.emplace_back(r.subjectId, r.total);
+        } else {
+            for (auto& r : queries_.distinctAnsweredBySubject().executeAsList()) answered[r.subjectId] = low32(r.answered);
+            for (auto& r : queries_.questionCountBySubject().executeAsList()) totals.emplace_back(r.subjectId, r.total);
+        }
+        std::vector<CoveragePoint> out;
+        for (auto& [id, total] : totals) {
+            auto s = subjectFromStorageId(id);
+            const std::int32_t t = low32(total);
+            if (!s || t < 1) continue;
+            auto it = answered.find(id);
+            out.push_back(CoveragePoint{*s, it == answered.end() ? 0 : it->second, t});
+        }
+        return out;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::vector<RhythmCell> StatsRepository::rhythmNow(std::int32_t days) const {
+    std::vector<RhythmCell> cells;
+    try {
+        for (auto& r : queries_.answersByDowHourLocal(tzModifier(), sinceIso(days)).executeAsList())
+            cells.push_back(RhythmCell{low32(r.dow), low32(r.hour), low32(r.answered)});
+    } catch (...) {
+        cells.clear();
+    }
+    return StatsSeries::rhythmGrid(cells);
+}
+
+std::int32_t StatsRepository::historyCountNow() const {
+    try {
+        return low32(queries_.countAnswerHistory().executeAsOne());
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> StatsRepository::unlockedBadgesNow() const {
+    try {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (auto& r : queries_.unlockedBadgesByDate().executeAsList()) out.emplace_back(r.badgeId, r.unlockedAt);
+        return out;
+    } catch (...) {
+        return {};
+    }
+}
+
+void StatsRepository::pruneNow(std::int32_t keepDays) const {
+    try {
+        queries_.pruneAnswerHistoryBefore(sinceIso(keepDays));
+    } catch (...) {
+    }
+}
+
+async::Future<std::vector<DayPoint>> StatsRepository::activity(std::int32_t days) {
+    return pool_.submit([this, days] { return activityNow(days); });
+}
+async::Future<std::vector<SubjectPoint>> StatsRepository::bySubject(std::int32_t days) {
+    return pool_.submit([this, days] { return bySubjectNow(days); });
+}
+async::Future<std::vector<CoveragePoint>> StatsRepository::coverage(std::optional<std::string> license) {
+    return pool_.submit([this, license = std::move(license)] { return coverageNow(license); });
+}
+async::Future<std::vector<RhythmCell>> StatsRepository::rhythm(std::int32_t days) {
+    return pool_.submit([this, days] { return rhythmNow(days); });
+}
+async::Future<std::int32_t> StatsRepository::historyCount() {
+    return pool_.submit([this] { return historyCountNow(); });
+}
+async::Future<std::vector<std::pair<std::string, std::string>>> StatsRepository::unlockedBadges() {
+    return pool_.submit([this] { return unlockedBadgesNow(); });
+}
+async::Future<void> StatsRepository::prune(std::int32_t keepDays) {
+    return pool_.submit([this, keepDays] { pruneNow(keepDays); });
+}
+
+}  // namespace palomir::trainer::data
