@@ -16,6 +16,9 @@ namespace palomir::trainer::domain {
 // Domain of the server-made guest addresses; a build setting.
 extern const std::string_view ANON_EMAIL_DOMAIN;
 
+// Failure message of a sign-up or e-mail change with an address in the guest domain.
+inline constexpr std::string_view EMAIL_DOMAIN_RESERVED_ERROR = "email_domain_reserved";
+
 // True when the trimmed address ends with "@" + ANON_EMAIL_DOMAIN, ignoring case.
 bool isAnonymousAccountEmail(const std::optional<std::string>& email);
 bool isAnonymousAccountEmail(const std::optional<std::string>& email, std::string_view domain);

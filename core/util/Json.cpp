@@ -8,7 +8,8 @@ Json parseJson(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true,
                            /*ignore_comments=*/false);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Also out_of_range: a number too large for a double ("1e400").
         throw JsonError(std::string("Malformed JSON: ") + e.what());
     }
 }

@@ -5,7 +5,7 @@
 using namespace palomir::trainer;
 
 TEST(Json, parseRejectsWhatIsNotStrictJson) {
-    for (const char* text : {"{\"a\":1,}", "// c\n{}", "{a:1}", "", "{\"a\":'x'}", "[1 2]"}) {
+    for (const char* text : {"{\"a\":1,}", "[1e400]", "// c\n{}", "{a:1}", "", "{\"a\":'x'}", "[1 2]"}) {
         EXPECT_THROW(parseJson(text), JsonError) << text;
     }
     EXPECT_NO_THROW(parseJson(" {\"a\": [1, 2]} "));
