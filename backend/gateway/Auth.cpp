@@ -1,0 +1,399 @@
+// The authentication paths under /auth/v1.
+#include "backend/gateway/Crypto.h"
+#include "backend/gateway/Gateway.h"
+
+namespace brevanto::backend {
+namespace {
+
+// A finished auth reply decided inside a transaction.
+struct AuthReply {
+  int status = 200;
+  json body;
+};
+
+std::optional<std::string> stringField(const json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// Length in characters of UTF-8 text.
+std::size_t utf8Length(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::optional<json> weakPassword(const std::string& password) {
+  if (utf8Length(password) < 8 || password.size() > 72) {
+    json e = authError(422, "weak_password", "Password should be between 8 characters and 72 bytes long.");
+    e["weak_password"] = {{"reasons", {"length"}}};
+    return e;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string Gateway::accessToken(const std::string& userId, const std::string& email, const std::string& sessionId,
+                                 long long& expiresAt) const {
+  long long now = nowSeconds();
+  expiresAt = now + config_.accessTokenLifetime;
+  return signJwt({{"sub", userId},
+                  {"role", "authenticated"},
+                  {"aud", "authenticated"},
+                  {"email", email},
+                  {"iat", now},
+                  {"exp", expiresAt},
+                  {"session_id", sessionId},
+                  {"iss", "brevanto-backend"}},
+                 config_.jwtSecret);
+}
+
+json Gateway::userObject(Connection& c, const std::string& userId) {
+  Result r = c.exec(
+      "SELECT json_build_object("
+      " 'id', u.id, 'aud', 'authenticated', 'role', 'authenticated', 'email', u.email,"
+      " 'email_confirmed_at', u.email_confirmed_at, 'confirmed_at', u.email_confirmed_at,"
+      " 'new_email', u.email_change, 'created_at', u.created_at, 'updated_at', u.updated_at,"
+      " 'app_metadata', u.raw_app_meta_data, 'user_metadata', u.raw_user_meta_data, 'is_anonymous', false,"
+      " 'identities', coalesce((SELECT json_agg(json_build_object("
+      "     'id', i.id, 'identity_id', i.id, 'user_id', i.user_id, 'provider', i.provider,"
+      "     'identity_data', i.identity_data, 'created_at', i.created_at, 'updated_at', i.updated_at)"
+      "     ORDER BY i.created_at, i.id) FROM auth.identities i WHERE i.user_id = u.id), '[]'::json)"
+      ")::text FROM auth.users u WHERE u.id = $1::uuid",
+      {userId});
+  if (r.rows() != 1) throw SessionGone();
+  return json::parse(r.text(0, 0));
+}
+
+json Gateway::newSession(Connection& c, const std::string& userId, const std::string& existingSession) {
+  std::string sessionId = existingSession;
+  if (sessionId.empty()) {
+    sessionId = c.exec("INSERT INTO auth.sessions (user_id) VALUES ($1::uuid) RETURNING id", {userId}).text(0, 0);
+  }
+  std::string refresh = randomToken(32);
+  c.exec("INSERT INTO auth.refresh_tokens (token_hash, session_id, user_id) VALUES ($1, $2::uuid, $3::uuid)",
+         {sha256Hex(refresh), sessionId, userId});
+  json user = userObject(c, userId);
+  long long expiresAt = 0;
+  std::string token = accessToken(userId, user.value("email", ""), sessionId, expiresAt);
+  return json{{"access_token", token},         {"token_type", "bearer"},
+              {"expires_in", config_.accessTokenLifetime}, {"expires_at", expiresAt},
+              {"refresh_token", refresh},      {"user", user}};
+}
+
+void Gateway::routeAuth() {
+  // Runs an auth handler with the API key checked and the error forms of
+  // the authentication service.
+  auto handle = [this](const httplib::Request& req, httplib::Response& res, bool needUser,
+                       const std::function<AuthReply(const Caller&, const json&)>& body) {
+    Caller caller;
+    switch (checkCaller(req, caller)) {
+      case TokenCheck::Ok: break;
+      case TokenCheck::MissingApiKey:
+        return replyJson(res, 401, authError(401, "no_api_key", "No API key found in request"));
+      case TokenCheck::BadApiKey: return replyJson(res, 401, authError(401, "bad_api_key", "Invalid API key"));
+      case TokenCheck::Expired:
+        return replyJson(res, 401, authError(401, "bad_jwt", "invalid JWT: token is expired"));
+      case TokenCheck::BadToken:
+        return replyJson(res, 401, authError(401, "bad_jwt", "invalid JWT: unable to verify the token"));
+    }
+    if (needUser && !caller.user) {
+      return replyJson(res, 401, authError(401, "no_authorization", "This endpoint requires a user token"));
+    }
+    json input = json::object();
+    if (req.method == "POST" || req.method == "PUT") {
+      if (req.body.find_first_not_of(" \t\r\n") != std::string::npos) {
+        auto parsed = parseBody(req);
+        if (!parsed || !parsed->is_object()) {
+          return replyJson(res, 400, authError(400, "bad_json", "Could not parse request body as JSON"));
+        }
+        input = *parsed;
+      }
+    }
+    try {
+      AuthReply reply = body(caller, input);
+      if (reply.status == 204) {
+        res.status = 204;
+      } else {
+        replyJson(res, reply.status, reply.body);
+      }
+    } catch (const SessionGone&) {
+      replyJson(res, 403, authError(403, "session_not_found", "Session from session_id claim in JWT does not exist"));
+    } catch (const DbError& e) {
+      std::fprintf(stderr, "[Auth] %s failed: %s %s\n", req.path.c_str(), e.sqlstate.c_str(), e.message.c_str());
+      replyJson(res, 500, authError(500, "unexpected_failure", "Unexpected failure, please try again"));
+    }
+  };
+
+  // Checks the user's session inside the transaction.
+  auto requireSession = [](Connection& c, const Caller& caller) {
+    Result r = c.exec(
+        "SELECT 1 FROM auth.users u JOIN auth.sessions s ON s.user_id = u.id "
+        "WHERE u.id = $1::uuid AND s.id = $2::uuid AND s.revoked_at IS NULL",
+        {caller.userId, caller.sessionId});
+    if (r.rows() != 1) throw SessionGone();
+  };
+
+  server_.Post("/auth/v1/signup", [=, this](const httplib::Request& req, httplib::Response& res) {
+    handle(req, res, false, [&](const Caller&, const json& in) -> AuthReply {
+      if (limited("signup", req)) return {429, authError(429, "over_request_rate_limit", "Request rate limit reached")};
+      auto emailIn = stringField(in, "email");
+      auto password = stringField(in, "password");
+      if (!emailIn || !password) return {400, authError(400, "validation_failed", "Signup requires an email and a password")};
+      std::string email = lowerTrim(*emailIn);
+      if (!plausibleEmail(email)) {
+        return {400, authError(400, "validation_failed", "Unable to validate email address: invalid format")};
+      }
+      if (isGuestAddress(email)) return {400, authError(400, "validation_failed", "Email address domain is reserved")};
+      if (auto weak = weakPassword(*password)) return {422, *weak};
+      json meta = json::object();
+      if (in.contains("data")) {
+        if (!in["data"].is_object()) return {400, authError(400, "validation_failed", "\"data\" must be an object")};
+        meta = in["data"];
+      }
+      std::string hash = hashPassword(*password, config_.passwordCost);
+      AuthReply reply;
+      try {
+        db_.transaction({}, [&](Connection& c) {
+          if (c.exec("SELECT 1 FROM auth.users WHERE lower(email) = $1", {email}).rows() > 0) {
+            reply = {422, authError(422, "user_already_exists", "User already registered")};
+            return;
+          }
+          std::string id = c.exec(
+              "INSERT INTO auth.users (email, encrypted_password, email_confirmed_at, raw_user_meta_data) "
+              "VALUES ($1, $2, CASE WHEN $3::boolean THEN now() END, $4::jsonb) RETURNING id",
+              {email, hash, config_.autoConfirm ? "true" : "false", meta.dump()}).text(0, 0);
+          c.exec("INSERT INTO auth.identities (user_id, provider, identity_data) VALUES ($1::uuid, 'email', "
+                 "jsonb_build_object('sub', $1::text, 'email', $2::text, 'email_verified', $3::boolean))",
+                 {id, email, config_.autoConfirm ? "true" : "false"});
+          if (config_.autoConfirm) {
+            reply = {200, newSession(c, id)};
+          } else {
+            c.exec("INSERT INTO auth.outbox (user_id, kind, email) VALUES ($1::uuid, 'confirmation', $2)", {id, email});
+            reply = {200, userObject(c, id)};
+          }
+        });
+      } catch (const DbError& e) {
+        if (e.sqlstate != "23505") throw;
+        reply = {422, authError(422, "user_already_exists", "User already registered")};
+      }
+      return reply;
+    });
+  });
+
+  server_.Post("/auth/v1/token", [=, this](const httplib::Request& req, httplib::Response& res) {
+    std::string grant = req.get_param_value("grant_type");
+    handle(req, res, false, [&](const Caller&, const json& in) -> AuthReply {
+      if (grant == "password") {
+        if (limited("token", req)) return {429, authError(429, "over_request_rate_limit", "Request rate limit reached")};
+        auto emailIn = stringField(in, "email");
+        auto password = stringField(in, "password");
+        if (!emailIn || !password) return {400, authError(400, "validation_failed", "An email and a password are required")};
+        std::string email = lowerTrim(*emailIn);
+        std::optional<std::string> id, hash;
+        bool confirmed = false;
+        db_.transaction({}, [&](Connection& c) {
+          Result r = c.exec("SELECT id, encrypted_password, email_confirmed_at IS NOT NULL FROM auth.users "
+                            "WHERE lower(email) = $1",
+                            {email});
+          if (r.rows() == 1) {
+            id = r.text(0, 0);
+            hash = r.optText(0, 1);
+            confirmed = r.text(0, 2) == "t";
+          }
+        });
+        bool ok = verifyPassword(*password, hash ? *hash : dummyHash_) && id && hash;
+        if (!ok) return {400, authError(400, "invalid_credentials", "Invalid login credentials")};
+        if (!confirmed) return {400, authError(400, "email_not_confirmed", "Email not confirmed")};
+        AuthReply reply;
+        db_.transaction({}, [&](Connection& c) { reply = {200, newSession(c, *id)}; });
+        return reply;
+      }
+      if (grant == "refresh_token") {
+        if (limited("refresh", req)) return {429, authError(429, "over_request_rate_limit", "Request rate limit reached")};
+        auto token = stringField(in, "refresh_token");
+        if (!token || token->empty()) return {400, authError(400, "validation_failed", "A refresh token is required")};
+        AuthReply reply;
+        db_.transaction({}, [&](Connection& c) {
+          Result r = c.exec(
+              "SELECT rt.session_id, rt.user_id, rt.used, s.revoked_at IS NOT NULL FROM auth.refresh_tokens rt "
+              "JOIN auth.sessions s ON s.id = rt.session_id WHERE rt.token_hash = $1 FOR UPDATE OF rt, s",
+              {sha256Hex(*token)});
+          if (r.rows() != 1) {
+            reply = {400, authError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found")};
+            return;
+          }
+          std::string session = r.text(0, 0), user = r.text(0, 1);
+          if (r.text(0, 3) == "t") {
+            reply = {400, authError(400, "session_not_found", "Session from the refresh token no longer exists")};
+            return;
+          }
+          if (r.text(0, 2) == "t") {
+            // A replayed token ends its session: one of the two holders is not the owner.
+            c.exec("UPDATE auth.sessions SET revoked_at = now() WHERE id = $1::uuid", {session});
+            reply = {400, authError(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used")};
+            return;
+          }
+          c.exec("UPDATE auth.refresh_tokens SET used = true WHERE token_hash = $1", {sha256Hex(*token)});
+          reply = {200, newSession(c, user, session)};
+        });
+        return reply;
+      }
+      return {400, authError(400, "unsupported_grant_type", "Unsupported grant type")};
+    });
+  });
+
+  server_.Post("/auth/v1/recover", [=, this](const httplib::Request& req, httplib::Response& res) {
+    handle(req, res, false, [&](const Caller&, const json& in) -> AuthReply {
+      if (limited("recover", req)) return {429, authError(429, "over_request_rate_limit", "Request rate limit reached")};
+      auto emailIn = stringField(in, "email");
+      std::string email = emailIn ? lowerTrim(*emailIn) : "";
+      if (email.empty()) return {400, authError(400, "validation_failed", "An email address is required")};
+      // Same reply whether or not the address exists.
+      db_.transaction({}, [&](Connection& c) {
+        c.exec("INSERT INTO auth.outbox (user_id, kind, email) "
+               "SELECT id, 'recovery', email FROM auth.users WHERE lower(email) = $1",
+               {email});
+      });
+      return {200, json::object()};
+    });
+  });
+
+  server_.Get("/auth/v1/user", [=, this](const httplib::Request& req, httplib::Response& res) {
+    handle(req, res, true, [&](const Caller& caller, const json&) -> AuthReply {
+      AuthReply reply;
+      db_.transaction({}, [&](Connection& c) {
+        requireSession(c, caller);
+        reply = {200, userObject(c, caller.userId)};
+      });
+      return reply;
+    });
+  });
+
+  server_.Put("/auth/v1/user", [=, this](const httplib::Request& req, httplib::Response& res) {
+    handle(req, res, true, [&](const Caller& caller, const json& in) -> AuthReply {
+      std::optional<std::string> email, password;
+      if (in.contains("email")) {
+        auto e = stringField(in, "email");
+        if (!e) return {400, authError(400, "validation_failed", "\"email\" must be text")};
+        email = lowerTrim(*e);
+        if (!plausibleEmail(*email)) {
+          return {400, authError(400, "validation_failed", "Unable to validate email address: invalid format")};
+        }
+        if (isGuestAddress(*email)) return {400, authError(400, "validation_failed", "Email address domain is reserved")};
+      }
+      if (in.contains("password")) {
+        password = stringField(in, "password");
+        if (!password) return {400, authError(400, "validation_failed", "\"password\" must be text")};
+        if (auto weak = weakPassword(*password)) return {422, *weak};
+      }
+      if (in.contains("data") && !in["data"].is_object()) {
+        return {400, authError(400, "validation_failed", "\"data\" must be an object")};
+      }
+      std::optional<std::string> hash;
+      if (password) hash = hashPassword(*password, config_.passwordCost);
+      AuthReply reply;
+      try {
+        db_.transaction({}, [&](Connection& c) {
+          requireSession(c, caller);
+          if (email) {
+            if (c.exec("SELECT 1 FROM auth.users WHERE lower(email) = $1 AND id <> $2::uuid", {*email, caller.userId})
+                    .rows() > 0) {
+              reply = {422, authError(422, "email_exists", "A user with this email address has already been registered")};
+              return;
+            }
+            if (config_.autoConfirm) {
+              c.exec("UPDATE auth.users SET email = $2, email_confirmed_at = now(), email_change = NULL, "
+                     "is_guest = false, updated_at = now() WHERE id = $1::uuid AND email IS DISTINCT FROM $2",
+                     {caller.userId, *email});
+              c.exec("INSERT INTO auth.identities (user_id, provider, identity_data) VALUES ($1::uuid, 'email', "
+                     "jsonb_build_object('sub', $1::text, 'email', $2::text, 'email_verified', true)) "
+                     "ON CONFLICT (user_id, provider) DO UPDATE SET identity_data = EXCLUDED.identity_data, "
+                     "updated_at = now()",
+                     {caller.userId, *email});
+            } else {
+              c.exec("UPDATE auth.users SET email_change = $2, updated_at = now() WHERE id = $1::uuid",
+                     {caller.userId, *email});
+              c.exec("INSERT INTO auth.outbox (user_id, kind, email) VALUES ($1::uuid, 'email_change', $2)",
+                     {caller.userId, *email});
+            }
+          }
+          if (hash) {
+            c.exec("UPDATE auth.users SET encrypted_password = $2, updated_at = now() WHERE id = $1::uuid",
+                   {caller.userId, *hash});
+          }
+          if (in.contains("data")) {
+            c.exec("UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, updated_at = now() "
+                   "WHERE id = $1::uuid",
+                   {caller.userId, in["data"].dump()});
+          }
+          reply = {200, userObject(c, caller.userId)};
+        });
+      } catch (const DbError& e) {
+        if (e.sqlstate != "23505") throw;
+        reply = {422, authError(422, "email_exists", "A user with this email address has already been registered")};
+      }
+      return reply;
+    });
+  });
+
+  server_.Get("/auth/v1/user/identities/authorize", [=, this](const httplib::Request& req, httplib::Response& res) {
+    handle(req, res, true, [&](const Caller&, const json&) -> AuthReply {
+      return {400, authError(400, "provider_disabled", "Unsupported provider: provider is not enabled")};
+    });
+  });
+
+  server_.Delete(R"(/auth/v1/user/identities/([^/]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+    std::string identity = req.matches[1];
+    handle(req, res, true, [&](const Caller& caller, const json&) -> AuthReply {
+      if (!isUuid(identity)) return {404, authError(404, "identity_not_found", "Identity doesn't exist")};
+      AuthReply reply{204, {}};
+      db_.transaction({}, [&](Connection& c) {
+        requireSession(c, caller);
+        // Lock the account so two removals cannot leave it without any identity.
+        c.exec("SELECT 1 FROM auth.users WHERE id = $1::uuid FOR UPDATE", {caller.userId});
+        Result r = c.exec("SELECT count(*), count(*) FILTER (WHERE id = $2::uuid) FROM auth.identities "
+                          "WHERE user_id = $1::uuid",
+                          {caller.userId, identity});
+        if (r.text(0, 1) == "0") {
+          reply = {404, authError(404, "identity_not_found", "Identity doesn't exist")};
+        } else if (std::stoi(r.text(0, 0)) < 2) {
+          reply = {422, authError(422, "single_identity_not_deletable",
+                                  "User must have at least 1 identity after unlinking")};
+        } else {
+          c.exec("DELETE FROM auth.identities WHERE id = $1::uuid AND user_id = $2::uuid", {identity, caller.userId});
+        }
+      });
+      return reply;
+    });
+  });
+
+  server_.Post("/auth/v1/logout", [=, this](const httplib::Request& req, httplib::Response& res) {
+    std::string scope = req.has_param("scope") ? req.get_param_value("scope") : "global";
+    handle(req, res, true, [&](const Caller& caller, const json&) -> AuthReply {
+      if (scope != "local" && scope != "global" && scope != "others") {
+        return {400, authError(400, "validation_failed", "scope must be local, global or others")};
+      }
+      db_.transaction({}, [&](Connection& c) {
+        requireSession(c, caller);
+        std::string which = scope == "local"    ? "id = $2::uuid"
+                            : scope == "others" ? "id <> $2::uuid"
+                                                : "true";
+        c.exec("UPDATE auth.sessions SET revoked_at = now() WHERE user_id = $1::uuid AND revoked_at IS NULL AND " +
+                   which + " AND $2::uuid IS NOT NULL",
+               {caller.userId, caller.sessionId});
+      });
+      return {204, {}};
+    });
+  });
+
+  // Browser sign-in with outside providers is not offered here; answering
+  // without a redirect leaves no open redirect.
+  server_.Get("/auth/v1/authorize", [](const httplib::Request&, httplib::Response& res) {
+    replyJson(res, 400, authError(400, "provider_disabled", "Unsupported provider: provider is not enabled"));
+  });
+}
+
+}  // namespace brevanto::backend

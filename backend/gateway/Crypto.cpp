@@ -1,0 +1,184 @@
+#include "backend/gateway/Crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <sodium.h>
+
+#include <semaphore>
+#include <stdexcept>
+
+namespace brevanto::backend {
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+// argon2id is memory-hard: a few at a time keeps a burst of sign-ins from
+// exhausting memory.
+std::counting_semaphore<4> hashSlots(4);
+
+struct SlotGuard {
+  SlotGuard() { hashSlots.acquire(); }
+  ~SlotGuard() { hashSlots.release(); }
+};
+
+}  // namespace
+
+std::string randomBytes(std::size_t n) {
+  std::string out(n, '\0');
+  if (n > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1) {
+    throw std::runtime_error("random source failed");
+  }
+  return out;
+}
+
+std::string base64UrlEncode(std::string_view data) {
+  std::string out;
+  out.reserve((data.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(data[k]); };
+  for (; i + 2 < data.size(); i += 3) {
+    unsigned v = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (i + 1 == data.size()) {
+    unsigned v = byte(i) << 16;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+  } else if (i + 2 == data.size()) {
+    unsigned v = (byte(i) << 16) | (byte(i + 1) << 8);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+  }
+  return out;
+}
+
+std::optional<std::string> base64UrlDecode(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '-') return 62;
+    if (c == '_') return 63;
+    return -1;
+  };
+  if (text.size() % 4 == 1) return std::nullopt;
+  std::string out;
+  unsigned acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    int v = value(c);
+    if (v < 0) return std::nullopt;
+    acc = (acc << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+std::string sha256Hex(std::string_view data) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : digest) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+std::string hmacSha256(std::string_view key, std::string_view data) {
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+            reinterpret_cast<const unsigned char*>(data.data()), data.size(), mac, &len)) {
+    throw std::runtime_error("HMAC failed");
+  }
+  return std::string(reinterpret_cast<char*>(mac), len);
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string randomToken(std::size_t bytes) { return base64UrlEncode(randomBytes(bytes)); }
+
+std::string randomUuid() {
+  std::string b = randomBytes(16);
+  b[6] = static_cast<char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<char>((b[8] & 0x3F) | 0x80);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    auto c = static_cast<unsigned char>(b[i]);
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+  return out;
+}
+
+bool isUuid(std::string_view t) {
+  if (t.size() != 36) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    char c = t[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string signJwt(const nlohmann::json& payload, std::string_view secret) {
+  std::string head = base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})");
+  std::string body = base64UrlEncode(payload.dump());
+  std::string input = head + "." + body;
+  return input + "." + base64UrlEncode(hmacSha256(secret, input));
+}
+
+std::optional<nlohmann::json> verifyJwt(std::string_view token, std::string_view secret) {
+  auto d1 = token.find('.');
+  if (d1 == std::string_view::npos) return std::nullopt;
+  auto d2 = token.find('.', d1 + 1);
+  if (d2 == std::string_view::npos || token.find('.', d2 + 1) != std::string_view::npos) return std::nullopt;
+  std::string_view input = token.substr(0, d2);
+  auto sig = base64UrlDecode(token.substr(d2 + 1));
+  if (!sig || !constantTimeEquals(*sig, hmacSha256(secret, input))) return std::nullopt;
+  auto head = base64UrlDecode(token.substr(0, d1));
+  auto body = base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1));
+  if (!head || !body) return std::nullopt;
+  auto h = nlohmann::json::parse(*head, nullptr, false);
+  if (!h.is_object() || h.value("alg", "") != "HS256") return std::nullopt;
+  auto p = nlohmann::json::parse(*body, nullptr, false);
+  if (!p.is_object()) return std::nullopt;
+  return p;
+}
+
+std::string hashPassword(std::string_view password, const PasswordHashCost& cost) {
+  char out[crypto_pwhash_STRBYTES];
+  SlotGuard slot;
+  if (crypto_pwhash_str_alg(out, password.data(), password.size(), cost.opsLimit,
+                            cost.memLimitKiB * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    throw std::runtime_error("password hashing failed");
+  }
+  return out;
+}
+
+bool verifyPassword(std::string_view password, const std::string& hash) {
+  SlotGuard slot;
+  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+}  // namespace brevanto::backend

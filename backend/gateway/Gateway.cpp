@@ -1,0 +1,184 @@
+#include "backend/gateway/Gateway.h"
+
+#include "backend/gateway/Crypto.h"
+
+#include <cstdio>
+#include <regex>
+
+namespace brevanto::backend {
+
+bool RateLimiter::allow(const std::string& key, const RateLimit& limit) {
+  if (limit.count <= 0) return true;
+  auto now = std::chrono::steady_clock::now();
+  auto window = std::chrono::seconds(limit.windowSeconds);
+  std::lock_guard lock(mutex_);
+  auto& q = hits_[key];
+  while (!q.empty() && now - q.front() >= window) q.pop_front();
+  if (static_cast<int>(q.size()) >= limit.count) return false;
+  q.push_back(now);
+  return true;
+}
+
+DbRole Caller::dbRole() const {
+  if (!user) return DbRole{"anon", R"({"role":"anon"})", {}, {}};
+  return DbRole{"authenticated", claims.dump(), userId, sessionId};
+}
+
+void replyJson(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+void replyRaw(httplib::Response& res, int status, const std::string& jsonText) {
+  res.status = status;
+  res.set_content(jsonText, "application/json");
+}
+
+json authError(int status, const std::string& code, const std::string& msg) {
+  return json{{"code", status}, {"error_code", code}, {"msg", msg}};
+}
+
+json restError(const std::string& code, const std::string& message, const std::optional<std::string>& details,
+               const std::optional<std::string>& hint) {
+  return json{{"code", code},
+              {"message", message},
+              {"details", details ? json(*details) : json(nullptr)},
+              {"hint", hint ? json(*hint) : json(nullptr)}};
+}
+
+std::optional<json> parseBody(const httplib::Request& req) {
+  json j = json::parse(req.body, nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
+std::string bearerToken(const httplib::Request& req) {
+  std::string h = req.get_header_value("Authorization");
+  if (h.size() > 7 && (h.compare(0, 7, "Bearer ") == 0 || h.compare(0, 7, "bearer ") == 0)) return h.substr(7);
+  return {};
+}
+
+long long nowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string lowerTrim(const std::string& s) {
+  auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  auto e = s.find_last_not_of(" \t\r\n");
+  std::string out = s.substr(b, e - b + 1);
+  for (auto& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+bool plausibleEmail(const std::string& email) {
+  static const std::regex re(R"(^[^@\s"<>(),;:\\\[\]]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+$)");
+  return email.size() <= 254 && std::regex_match(email, re);
+}
+
+Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
+  // A real hash to compare against when the address is unknown, so a miss
+  // takes as long as a wrong password.
+  dummyHash_ = hashPassword(randomToken(16), config_.passwordCost);
+
+  int threads = config_.threads;
+  server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  server_.set_payload_max_length(config_.maxBodyBytes);
+  server_.set_keep_alive_max_count(1000);
+  server_.set_read_timeout(30, 0);
+  server_.set_write_timeout(30, 0);
+
+  // Method, path without query, status, time: never headers or bodies.
+  server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    std::printf("%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+    std::fflush(stdout);
+  });
+  server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+    std::string what = "unknown";
+    try {
+      std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "[Gateway] request failed: %s\n", what.c_str());
+    replyJson(res, 500, json{{"code", 500}, {"message", "internal error"}, {"msg", "internal error"}});
+  });
+  server_.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    if (res.status == 404) {
+      replyJson(res, 404, json{{"code", 404}, {"message", "not found"}, {"msg", "not found"}});
+    } else if (res.status == 413) {
+      replyJson(res, 413, json{{"code", 413}, {"message", "request body too large"}, {"msg", "request body too large"}});
+    } else {
+      replyJson(res, res.status, json{{"code", res.status}, {"message", "request failed"}});
+    }
+  });
+
+  server_.Get("/health", [](const httplib::Request&, httplib::Response& res) {
+    replyJson(res, 200, json{{"status", "ok"}});
+  });
+  routeAuth();
+  routeRest();
+  routeFunctions();
+  routeStorage();
+}
+
+bool Gateway::run(const std::function<void(int)>& ready) {
+  int port = config_.listenPort;
+  if (port == 0) {
+    port = server_.bind_to_any_port(config_.listenHost);
+    if (port < 0) return false;
+  } else if (!server_.bind_to_port(config_.listenHost, port)) {
+    return false;
+  }
+  ready(port);
+  return server_.listen_after_bind();
+}
+
+TokenCheck Gateway::checkCaller(const httplib::Request& req, Caller& out, bool requireApiKey) const {
+  if (requireApiKey) {
+    if (!req.has_header("apikey")) return TokenCheck::MissingApiKey;
+    if (!constantTimeEquals(req.get_header_value("apikey"), config_.anonKey)) return TokenCheck::BadApiKey;
+  }
+  std::string token = bearerToken(req);
+  if (token.empty() || constantTimeEquals(token, config_.anonKey)) {
+    out = Caller{};
+    return TokenCheck::Ok;
+  }
+  auto claims = verifyJwt(token, config_.jwtSecret);
+  if (!claims) return TokenCheck::BadToken;
+  const json& c = *claims;
+  auto str = [&](const char* k) -> std::string {
+    auto it = c.find(k);
+    return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  if (str("role") != "authenticated" || str("aud") != "authenticated" || !isUuid(str("sub")) ||
+      !isUuid(str("session_id"))) {
+    return TokenCheck::BadToken;
+  }
+  auto exp = c.find("exp");
+  if (exp == c.end() || !exp->is_number()) return TokenCheck::BadToken;
+  if (exp->get<double>() <= static_cast<double>(nowSeconds())) return TokenCheck::Expired;
+  out.user = true;
+  out.userId = str("sub");
+  out.sessionId = str("session_id");
+  out.email = str("email");
+  out.claims = c;
+  return TokenCheck::Ok;
+}
+
+bool Gateway::limited(const std::string& bucket, const httplib::Request& req) {
+  auto it = config_.rateLimits.find(bucket);
+  if (it == config_.rateLimits.end()) return false;
+  return !limiter_.allow(bucket + "|" + req.remote_addr, it->second);
+}
+
+bool Gateway::isGuestAddress(const std::string& email) const {
+  std::string e = lowerTrim(email);
+  std::string suffix = "@" + lowerTrim(config_.anonEmailDomain);
+  return e.size() > suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace brevanto::backend

@@ -1,0 +1,89 @@
+#pragma once
+// The HTTP front of the stand-in: auth, REST, edge functions and public
+// storage on one cpp-httplib server.
+#include "backend/gateway/Config.h"
+#include "backend/gateway/Db.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace brevanto::backend {
+
+using nlohmann::json;
+
+// Sliding-window counter per key.
+class RateLimiter {
+ public:
+  bool allow(const std::string& key, const RateLimit& limit);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> hits_;
+};
+
+// The verified caller of a request.
+struct Caller {
+  bool user = false;  // false: the public key
+  std::string userId;
+  std::string sessionId;
+  std::string email;
+  json claims;
+
+  DbRole dbRole() const;
+};
+
+enum class TokenCheck { Ok, MissingApiKey, BadApiKey, BadToken, Expired };
+
+class Gateway {
+ public:
+  explicit Gateway(Config config);
+
+  // Binds and serves until stop(); calls `ready(port)` once listening.
+  bool run(const std::function<void(int)>& ready);
+  void stop() { server_.stop(); }
+
+  const Config& config() const { return config_; }
+
+ private:
+  void routeAuth();
+  void routeRest();
+  void routeFunctions();
+  void routeStorage();
+
+  TokenCheck checkCaller(const httplib::Request& req, Caller& out, bool requireApiKey = true) const;
+  bool limited(const std::string& bucket, const httplib::Request& req);
+
+  // Auth helpers.
+  json userObject(Connection& c, const std::string& userId);
+  json newSession(Connection& c, const std::string& userId, const std::string& sessionId = {});
+  std::string accessToken(const std::string& userId, const std::string& email, const std::string& sessionId,
+                          long long& expiresAt) const;
+  bool isGuestAddress(const std::string& email) const;
+
+  Config config_;
+  Database db_;
+  RateLimiter limiter_;
+  httplib::Server server_;
+  std::string dummyHash_;
+};
+
+// Reply helpers shared by the route files.
+void replyJson(httplib::Response& res, int status, const json& body);
+void replyRaw(httplib::Response& res, int status, const std::string& jsonText);
+json authError(int status, const std::string& code, const std::string& msg);
+json restError(const std::string& code, const std::string& message, const std::optional<std::string>& details = {},
+               const std::optional<std::string>& hint = {});
+std::optional<json> parseBody(const httplib::Request& req);
+std::string bearerToken(const httplib::Request& req);
+long long nowSeconds();
+std::string lowerTrim(const std::string& s);
+bool plausibleEmail(const std::string& email);
+
+}  // namespace brevanto::backend

@@ -1,0 +1,132 @@
+// brevanto-backend: the local stand-in of the hosted backend.
+//
+//   brevanto-backend serve --config FILE [--instance-file FILE]
+//   brevanto-backend init-config --out FILE --dir DATA_DIR [--port N] [--set key=json]...
+#include "backend/gateway/Config.h"
+#include "backend/gateway/Gateway.h"
+
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <unistd.h>
+
+using namespace brevanto::backend;
+
+namespace {
+
+Gateway* running = nullptr;
+
+void onSignal(int) {
+  if (running) running->stop();
+}
+
+// Writes `text` to `path` with mode 0600, replacing it atomically.
+bool writePrivate(const std::string& path, const std::string& text) {
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  return ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: brevanto-backend serve --config FILE [--instance-file FILE]\n"
+               "       brevanto-backend init-config --out FILE --dir DATA_DIR [--port N] [--set key=json]...\n");
+  return 2;
+}
+
+int initConfig(int argc, char** argv) {
+  std::string out, dir;
+  int port = 54321;
+  std::vector<std::string> sets;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    std::string k = argv[i];
+    if (k == "--out") out = argv[i + 1];
+    else if (k == "--dir") dir = argv[i + 1];
+    else if (k == "--port") port = std::atoi(argv[i + 1]);
+    else if (k == "--set") sets.push_back(argv[i + 1]);
+    else return usage();
+  }
+  if (out.empty() || dir.empty()) return usage();
+  nlohmann::json j = Config::generate(dir, port);
+  for (auto& s : sets) {
+    auto eq = s.find('=');
+    if (eq == std::string::npos) return usage();
+    std::string key = s.substr(0, eq);
+    auto value = nlohmann::json::parse(s.substr(eq + 1), nullptr, false);
+    if (value.is_discarded()) {
+      std::fprintf(stderr, "brevanto-backend: value of %s is not JSON\n", key.c_str());
+      return 2;
+    }
+    std::string pointer = "/" + key;
+    for (auto& ch : pointer) if (ch == '.') ch = '/';
+    j[nlohmann::json::json_pointer(pointer)] = value;
+  }
+  if (!writePrivate(out, j.dump(2) + "\n")) {
+    std::fprintf(stderr, "brevanto-backend: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+int serve(int argc, char** argv) {
+  std::string configPath, instanceFile;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    std::string k = argv[i];
+    if (k == "--config") configPath = argv[i + 1];
+    else if (k == "--instance-file") instanceFile = argv[i + 1];
+    else return usage();
+  }
+  if (configPath.empty()) return usage();
+  Config config;
+  try {
+    config = Config::load(configPath);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "brevanto-backend: %s\n", e.what());
+    return 1;
+  }
+  Gateway gateway(config);
+  running = &gateway;
+  std::signal(SIGTERM, onSignal);
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+  bool ok = gateway.run([&](int port) {
+    std::string url = "http://" + config.listenHost + ":" + std::to_string(port);
+    std::printf("brevanto-backend listening on %s\n", url.c_str());
+    std::fflush(stdout);
+    if (!instanceFile.empty()) {
+      nlohmann::json info{{"url", url}, {"anon_key", config.anonKey}, {"port", port}, {"config", configPath}};
+      if (!writePrivate(instanceFile, info.dump(2) + "\n")) {
+        std::fprintf(stderr, "brevanto-backend: cannot write %s\n", instanceFile.c_str());
+      }
+    }
+  });
+  running = nullptr;
+  if (!ok) {
+    std::fprintf(stderr, "brevanto-backend: cannot listen on %s:%d\n", config.listenHost.c_str(), config.listenPort);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (sodium_init() < 0) {
+    std::fprintf(stderr, "brevanto-backend: libsodium failed to start\n");
+    return 1;
+  }
+  if (argc < 2) return usage();
+  std::string cmd = argv[1];
+  if (cmd == "serve") return serve(argc, argv);
+  if (cmd == "init-config") return initConfig(argc, argv);
+  return usage();
+}
