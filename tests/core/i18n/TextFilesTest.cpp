@@ -61,9 +61,10 @@ TEST(TextFiles, EveryLanguageKeepsToTheEnglishKeysAndPlaceholders) {
             EXPECT_TRUE(en.contains(key)) << "unknown key " << key;
             EXPECT_FALSE(text.empty()) << key;
             EXPECT_EQ(text.find_first_of("\n\t"), std::string::npos) << key;
-            EXPECT_TRUE(text.front() != ' ' && text.back() != ' ') << key;
-            if (en.contains(key))
+            EXPECT_TRUE(text.empty() || (text.front() != ' ' && text.back() != ' ')) << key;
+            if (en.contains(key)) {
                 EXPECT_EQ(placeholders(text), placeholders(en[key].get<std::string>())) << key << ": " << text;
+            }
         }
     }
 }
