@@ -52,17 +52,17 @@ constexpr std::array<Row, 28> kTexts{{
      "Agi", "3 dagar í röð", "Heil vika", "7 dagar í röð", "PPL náð", "5 klst flugtími skráður"},
     // RO
     {"Primul zbor", "Răspunde la 1 întrebare", "Primul solo", "1 răspuns corect", "Serie", "5 la rând",
-     "Putere maximă", "10 la rând", "Zbor de navigație", "50 de întrebări răspunse", "Suta", "100 de răspunsuri corecte",
+     "Putere maximă", "10 la rând", "Zbor de navigație", "50 de întrebări răspunse", "O sută", "100 de răspunsuri corecte",
      "Polivalent", "Fiecare materie încercată", "Disciplină", "3 zile la rând", "Săptămână completă", "7 zile la rând",
      "PPL atins", "5 h de zbor înregistrate"},
     // ES
     {"Primer vuelo", "Responde 1 pregunta", "Primer solo", "1 respuesta correcta", "Racha", "5 seguidas",
-     "Potencia máxima", "10 seguidas", "Travesía", "50 preguntas respondidas", "Centenario", "100 respuestas correctas",
+     "Potencia máxima", "10 seguidas", "Travesía", "50 preguntas respondidas", "Centena", "100 respuestas correctas",
      "Todoterreno", "Todas las materias probadas", "Disciplina", "3 días seguidos", "Semana completa",
      "7 días seguidos", "PPL alcanzado", "5 h de vuelo registradas"},
     // IT
     {"Primo volo", "Rispondi a 1 domanda", "Primo solo", "1 risposta esatta", "Serie", "5 di fila", "Piena potenza",
-     "10 di fila", "Navigazione", "50 domande risposte", "Cento", "100 risposte esatte", "Tuttofare",
+     "10 di fila", "Navigazione", "50 risposte date", "Cento", "100 risposte esatte", "Tuttofare",
      "Ogni materia provata", "Disciplina", "3 giorni di fila", "Settimana piena", "7 giorni di fila",
      "PPL raggiunto", "5 h di volo registrate"},
     // PT
@@ -72,7 +72,7 @@ constexpr std::array<Row, 28> kTexts{{
      "7 dias seguidos", "PPL alcançado", "5 h de voo registadas"},
     // PL
     {"Pierwszy lot", "Odpowiedz na 1 pytanie", "Pierwszy samodzielny", "1 poprawna odpowiedź", "Seria", "5 z rzędu",
-     "Pełna moc", "10 z rzędu", "Przelot", "50 pytań z odpowiedzią", "Setka", "100 poprawnych odpowiedzi",
+     "Pełna moc", "10 z rzędu", "Przelot", "50 udzielonych odpowiedzi", "Setka", "100 poprawnych odpowiedzi",
      "Wszechstronny", "Każdy przedmiot rozpoczęty", "Dyscyplina", "3 dni z rzędu", "Pełny tydzień", "7 dni z rzędu",
      "PPL osiągnięty", "5 h nalotu zapisane"},
     // CS
@@ -87,7 +87,7 @@ constexpr std::array<Row, 28> kTexts{{
      "5 h letového času zapísaných"},
     // HU
     {"Első repülés", "Válaszolj 1 kérdésre", "Első egyedül repülés", "1 helyes válasz", "Sorozat", "5 egymás után",
-     "Teljes teljesítmény", "10 egymás után", "Útvonalrepülés", "50 megválaszolt kérdés", "Száz", "100 helyes válasz",
+     "Teljes gáz", "10 egymás után", "Útvonalrepülés", "50 megválaszolt kérdés", "Száz", "100 helyes válasz",
      "Sokoldalú", "Minden tantárgy kipróbálva", "Fegyelem", "3 nap egymás után", "Teljes hét", "7 nap egymás után",
      "PPL elérve", "5 óra repülési idő naplózva"},
     // SV
@@ -142,11 +142,11 @@ constexpr std::array<Row, 28> kTexts{{
     // MT
     {"L-Ewwel Titjira", "Wieġeb 1 mistoqsija", "L-Ewwel Solo", "1 mistoqsija tajba", "Sensiela", "5 wara xulxin",
      "Qawwa Sħiħa", "10 wara xulxin", "Titjira Cross-Country", "50 mistoqsija mwieġba", "Mija",
-     "100 mistoqsija tajba", "Versatili", "Kull suġġett mittiefes", "Dixxiplina", "3 ijiem wara xulxin",
+     "100 mistoqsija tajba", "Versatili", "Kull suġġett ippruvat", "Dixxiplina", "3 ijiem wara xulxin",
      "Ġimgħa Sħiħa", "7 ijiem wara xulxin", "PPL Milħuq", "5 h ħin ta' titjir irreġistrat"},
     // RU
     {"Первый полёт", "Ответь на 1 вопрос", "Первый самостоятельный", "1 верный ответ", "Серия", "5 подряд",
-     "Полная мощность", "10 подряд", "Маршрутный полёт", "50 вопросов отвечено", "Сотня", "100 верных ответов",
+     "Полная мощность", "10 подряд", "Маршрутный полёт", "Отвечено на 50 вопросов", "Сотня", "100 верных ответов",
      "Универсал", "Каждый предмет затронут", "Дисциплина", "3 дня подряд", "Полная неделя", "7 дней подряд",
      "PPL получен", "5 ч налёта записано"},
     // AR
