@@ -142,6 +142,19 @@ void SqliteDriver::openLocked() {
     };
 
     writer_ = openConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const std::int64_t wanted = schema_->version();
+    auto readVersion = [&] {
+        std::int64_t found = 0;
+        RowHandler read = [&](const SqlRow& r) { found = r.int64(0); };
+        run(*writer_, kNoCache, "user_version", "PRAGMA user_version", {}, &read);
+        if (found > wanted) {
+            throw DatabaseOpenError(path_, "Database version " + std::to_string(found) +
+                                               " newer than config version " + std::to_string(wanted));
+        }
+        return found;
+    };
+    // Refuse a newer file before anything (even the journal mode) touches it.
+    wrap([&] { readVersion(); });
     wrap([&] {
         writer_->exec("PRAGMA journal_mode=WAL");
         writer_->exec("PRAGMA foreign_keys=OFF");
@@ -164,14 +177,7 @@ void SqliteDriver::openLocked() {
             wrap([&] {
                 writer_->exec("BEGIN IMMEDIATE");
                 try {
-                    std::int64_t found = 0;
-                    RowHandler read = [&](const SqlRow& r) { found = r.int64(0); };
-                    run(*writer_, kNoCache, "user_version", "PRAGMA user_version", {}, &read);
-                    const std::int64_t wanted = schema_->version();
-                    if (found > wanted) {
-                        throw DatabaseOpenError(path_, "Database version " + std::to_string(found) +
-                                                           " newer than config version " + std::to_string(wanted));
-                    }
+                    const std::int64_t found = readVersion();
                     if (found != wanted) {
                         if (found == 0) schema_->create(*this);
                         else schema_->migrate(*this, found, wanted, {});
