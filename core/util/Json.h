@@ -49,6 +49,8 @@ const Json& expectArray(const Json& v, std::string_view where);
 class JsonObjectReader {
 public:
     JsonObjectReader(const Json& value, std::string where);
+    // The reader keeps a reference: it must not outlive the value.
+    JsonObjectReader(Json&&, std::string) = delete;
 
     void require(std::initializer_list<std::string_view> members) const;
     bool has(std::string_view member) const;

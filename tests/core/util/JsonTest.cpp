@@ -61,7 +61,8 @@ TEST(Json, errorTextsNameThePlace) {
     } catch (const JsonError& e) {
         EXPECT_STREQ(e.what(), "Thing: missing required members \"a\", \"c\"");
     }
-    EXPECT_THROW(JsonObjectReader(parseJson("[]"), "Thing"), JsonError);
+    const Json array = parseJson("[]");
+    EXPECT_THROW(JsonObjectReader(array, "Thing"), JsonError);
 }
 
 TEST(Json, readerDefaultsAndNulls) {
