@@ -1,13 +1,33 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QLocale>
+#include <QMessageBox>
+
+#include <exception>
+
+#include "app/platform/AppLog.h"
+#include "app/shell/AppPaths.h"
+#include "app/shell/MacApp.h"
+#include "app/shell/PalomirAppHolder.h"
+#include "app/shell/StartupErrorDialog.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Brevanto");
-    QMainWindow window;
-    window.setObjectName("main");
-    window.setWindowTitle("Brevanto");
-    window.resize(1280, 840);
-    window.show();
-    return app.exec();
+    using namespace brevanto::app;
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brevanto"));
+    QApplication::setOrganizationDomain(QStringLiteral("palomir.trainer"));
+    QApplication::setDesktopFileName(QStringLiteral("palomir.trainer.Brevanto"));
+
+    MacApp app;
+    try {
+        PalomirAppHolder::shared();
+    } catch (...) {
+        StartupError error = describeStartupError(std::current_exception(), databaseFilePath());
+        logFailure("PalomirAppHolder", "start", error.file + ": " + error.error);
+        QMessageBox* box = makeStartupErrorDialog(error, QLocale::system().name());
+        box->exec();
+        delete box;
+        return 1;
+    }
+    app.buildWindow()->show();
+    return qapp.exec();
 }

@@ -1,0 +1,69 @@
+#include "app/shell/BundleSeedSource.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "app/platform/AppLog.h"
+#include "app/shell/AppPaths.h"
+#include "core/util/async/WorkerPool.h"
+
+namespace brevanto::app {
+namespace {
+
+bool isValidUtf8(const std::string& s) {
+    std::size_t i = 0, n = s.size();
+    while (i < n) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len;
+        char32_t cp;
+        if (c < 0x80) { ++i; continue; }
+        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// Stands in for the core's built-in sample catalogue until it lands.
+const std::string& fallbackCatalogue() {
+    static const std::string json = "[]";
+    return json;
+}
+
+}  // namespace
+
+BundleSeedSource::BundleSeedSource(std::string resourceName, std::string resourceExtension)
+    : BundleSeedSource(std::move(resourceName), std::move(resourceExtension), resourceDir()) {}
+
+BundleSeedSource::BundleSeedSource(std::string resourceName, std::string resourceExtension, std::string dir)
+    : resourceName_(std::move(resourceName)),
+      resourceExtension_(std::move(resourceExtension)),
+      resourceDir_(std::move(dir)) {}
+
+std::string BundleSeedSource::readNow() const {
+    std::ifstream in(resourceDir_ + "/" + resourceName_ + "." + resourceExtension_, std::ios::binary);
+    if (in) {
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.bad() && isValidUtf8(text)) return text;
+    }
+    logLine("[BundleSeedSource] Falling back to in-source FallbackQuestions.JSON");
+    return fallbackCatalogue();
+}
+
+palomir::trainer::async::Future<std::string> BundleSeedSource::readJson() const {
+    BundleSeedSource copy = *this;
+    return palomir::trainer::async::WorkerPool::shared().submit([copy] { return copy.readNow(); });
+}
+
+}  // namespace brevanto::app

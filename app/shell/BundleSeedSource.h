@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+#include "core/util/async/Future.h"
+
+namespace brevanto::app {
+
+// The text of the seed question catalogue among the resources. Never fails:
+// a missing, unreadable or non-UTF-8 file gives the built-in sample catalogue.
+class BundleSeedSource {
+public:
+    BundleSeedSource(std::string resourceName, std::string resourceExtension);
+    // Reads from `resourceDir` instead of the application's resources.
+    BundleSeedSource(std::string resourceName, std::string resourceExtension, std::string resourceDir);
+
+    // Reads on a core worker, off the caller's thread.
+    palomir::trainer::async::Future<std::string> readJson() const;
+
+    const std::string& resourceName() const { return resourceName_; }
+    const std::string& resourceExtension() const { return resourceExtension_; }
+
+    // Synchronous body of readJson.
+    std::string readNow() const;
+
+private:
+    std::string resourceName_;
+    std::string resourceExtension_;
+    std::string resourceDir_;
+};
+
+}  // namespace brevanto::app

@@ -1,0 +1,76 @@
+#pragma once
+// ---------------------------------------------------------------------------
+// FACADE SEAM. The shell reaches the core's state only through this interface.
+// Once the core facade `PalomirApp` exists, an adapter over it implements
+// CoreFacade and `makeCoreFacade` (CoreFacadeFactory.cpp) builds that adapter
+// from FacadeArgs; nothing else in the shell changes. Until then the factory
+// builds OfflineCoreFacade.
+// ---------------------------------------------------------------------------
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/platform/BackendConfig.h"
+#include "core/util/async/Future.h"
+
+namespace brevanto::app {
+
+class BundleSeedSource;
+class FirebaseAnalyticsPort;
+
+// The fields of the settings repository's current state the shell reads.
+struct ShellSettings {
+    std::string displayLanguage = "DE";
+    std::string selectedTheme;  // empty or unknown: Cirrus
+    std::string selectedLicense = "PPL_A";
+    std::string backgroundMotion = "calm";  // off, calm, lively
+    bool operator==(const ShellSettings&) const = default;
+};
+
+class CoreFacade {
+public:
+    virtual ~CoreFacade() = default;
+
+    // settingsRepository.state, read now; none when it holds no settings record.
+    virtual std::optional<ShellSettings> settingsState() const = 0;
+    // settingsRepository.load()
+    virtual palomir::trainer::async::Future<void> loadSettings() = 0;
+    // loadQuestions.invoke(force)
+    virtual palomir::trainer::async::Future<int> loadQuestions(bool force) = 0;
+
+    // syncManager: present only with a backend configuration.
+    virtual bool hasSyncManager() const = 0;
+    virtual void syncOnAppForeground() = 0;
+    virtual void syncOnAppBackground() = 0;
+    virtual palomir::trainer::async::Future<void> touchDailyStreakNow() = 0;
+
+    // authRepository: present only with a backend configuration.
+    virtual bool hasAuthRepository() const = 0;
+    // authRepository.currentProfile(): true when a profile is signed in.
+    virtual palomir::trainer::async::Future<bool> hasCurrentProfile() = 0;
+    // anzeigeName's current value.
+    virtual std::optional<std::string> anzeigeName() const = 0;
+
+    // Creates the keychain store of guest credentials and hands it to the
+    // core (installGuestCredentialStore).
+    virtual void installKeychainGuestCredentialStore() = 0;
+};
+
+// The seven constructor arguments of the facade, in its order.
+struct FacadeArgs {
+    // driverFactory: created by the adapter (it is the core's own type).
+    std::shared_ptr<BundleSeedSource> seedSource;
+    std::optional<BackendConfig> supabaseConfig;  // none: offline
+    std::string platform = "desktop";
+    std::string deviceName;
+    std::optional<std::string> deviceLanguage;
+    std::shared_ptr<FirebaseAnalyticsPort> analytics;
+};
+
+// Builds the facade; a failure (database cannot be opened, newer, corrupt)
+// propagates as the core's exception.
+using CoreFacadeFactory = std::function<std::unique_ptr<CoreFacade>(const FacadeArgs&)>;
+std::unique_ptr<CoreFacade> makeCoreFacade(const FacadeArgs& args);
+
+}  // namespace brevanto::app

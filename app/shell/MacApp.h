@@ -1,0 +1,65 @@
+#pragma once
+#include <QMainWindow>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brevanto::app {
+
+class MacAppDelegate;
+class MacCommands;
+class MacContentView;
+class MacNavigator;
+
+// The one main window ("main"): the content view and the menu bar. Closing
+// it asks the application to quit.
+class MacMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    using QMainWindow::QMainWindow;
+signals:
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+};
+
+// The program's frame: the navigator, the delegate, the fonts, the window.
+class MacApp : public QObject {
+    Q_OBJECT
+public:
+    explicit MacApp(QObject* parent = nullptr);
+    ~MacApp() override;
+
+    // Builds the window; its content is the first use of the core.
+    MacMainWindow* buildWindow();
+
+    MacNavigator& nav() const { return *nav_; }
+    MacAppDelegate& delegate() const { return *delegate_; }
+    MacMainWindow* window() const { return window_; }
+    MacContentView* content() const { return content_; }
+    MacCommands* commands() const { return commands_; }
+
+    // Every way of quitting ends here; a second request while one waits is ignored.
+    void requestQuit();
+    bool quitPending() const { return quitPending_; }
+    // What quitting finally does; QCoreApplication::quit unless replaced.
+    void setTerminator(std::function<void()> terminate) { terminate_ = std::move(terminate); }
+
+    // The subjects of the selected licence, as storage ids, in menu order.
+    static std::vector<std::string> menuSubjects();
+
+private:
+    std::unique_ptr<MacNavigator> nav_;
+    MacAppDelegate* delegate_;
+    MacMainWindow* window_ = nullptr;
+    MacContentView* content_ = nullptr;
+    MacCommands* commands_ = nullptr;
+    bool quitPending_ = false;
+    std::function<void()> terminate_;
+};
+
+}  // namespace brevanto::app

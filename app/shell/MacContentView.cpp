@@ -1,0 +1,242 @@
+#include "app/shell/MacContentView.h"
+
+#include <QPropertyAnimation>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/design/Theme.h"
+#include "app/shell/AuthStateObserver.h"
+#include "app/shell/CoreFacade.h"
+#include "app/shell/L.h"
+#include "app/shell/MacNavigator.h"
+#include "app/shell/MacSidebar.h"
+#include "app/shell/MacStandIns.h"
+#include "app/shell/MissingRecordView.h"
+#include "app/shell/ShellSettingsMirror.h"
+#include "app/shell/ShellText.h"
+#include "app/shell/ShellWidgets.h"
+#include "core/design/BrandTokens.h"
+
+namespace brevanto::app {
+namespace {
+
+constexpr int kSidebarMin = 210;
+constexpr int kSidebarIdeal = 252;
+constexpr int kSidebarMax = 300;
+
+QString sectionTitle(const ShellSettingsMirror& settings, MacSection s) { return settings.s(mac_section::titleKey(s)); }
+
+std::string pageName(const Route& r) {
+    switch (r.kind) {
+        case Route::Kind::cinematic: return "route.cinematic";
+        case Route::Kind::play: return "route.play";
+        case Route::Kind::result: return "route.result";
+        case Route::Kind::topicDetail: return "route.topicDetail";
+        case Route::Kind::flightSchoolDetail: return "route.flightSchoolDetail";
+        case Route::Kind::radioPlay: return "route.radioPlay";
+    }
+    return "route";
+}
+
+// The directory is not loaded yet: no school is known.
+bool schoolKnown(const std::string& /*id*/) { return false; }
+
+}  // namespace
+
+MacContentView::MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* parent)
+    : QWidget(parent), nav_(nav), core_(core) {
+    setObjectName("MacContentView");
+    setMinimumSize(960, 660);
+    authObserver_ = std::make_unique<AuthStateObserver>(core_);
+    settings_ = std::make_unique<ShellSettingsMirror>(core_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setObjectName("split");
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(1);
+    layout->addWidget(split_);
+
+    sidebar_ = new MacSidebar(nav_, *settings_, split_);
+    sidebar_->setMinimumWidth(kSidebarMin);
+    sidebar_->setMaximumWidth(kSidebarMax);
+    detail_ = new QStackedWidget(split_);
+    detail_->setObjectName("detail");
+    split_->addWidget(sidebar_);
+    split_->addWidget(detail_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    split_->setSizes({kSidebarIdeal, 1280 - kSidebarIdeal});
+
+    sidebarAnim_ = new QPropertyAnimation(sidebar_, "maximumWidth", this);
+    sidebarAnim_->setDuration(250);
+    sidebarAnim_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(sidebarAnim_, &QPropertyAnimation::finished, this, &MacContentView::finishColumns);
+
+    connect(&nav_, &MacNavigator::changed, this, [this] {
+        syncDetail();
+        applyRoundRule();
+    });
+    connect(settings_.get(), &ShellSettingsMirror::changed, this, &MacContentView::applyTheme);
+    applyTheme();
+    syncDetail();
+    applyRoundRule();
+}
+
+MacContentView::~MacContentView() = default;
+
+QWidget* MacContentView::currentScreen() const { return pages_.empty() ? nullptr : pages_.back(); }
+
+void MacContentView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    applyTheme();
+    settings_->load();
+}
+
+// The theme is looked up afresh on every change; an unknown id gives Cirrus.
+void MacContentView::applyTheme() {
+    const auto& tokens = palomir::trainer::design::BrandTokens::Themes::byId(settings_->selectedTheme());
+    QWidget* target = window() ? window() : this;
+    setPalomirTheme(target, tokens);
+    if (target != this) setPalomirTheme(this, tokens);
+}
+
+void MacContentView::applyRoundRule() {
+    bool inRound = nav_.inRound();
+    if (lastInRound_ && *lastInRound_ == inRound) return;
+    bool first = !lastInRound_;
+    lastInRound_ = inRound;
+    setColumns(inRound ? Columns::detailOnly : Columns::all, !first);
+}
+
+void MacContentView::toggleSidebar() {
+    setColumns(columns_ == Columns::all ? Columns::detailOnly : Columns::all, true);
+}
+
+void MacContentView::setColumns(Columns c, bool animated) {
+    if (c == columns_ && sidebarAnim_->state() != QAbstractAnimation::Running &&
+        sidebar_->isVisibleTo(this) == (c == Columns::all))
+        return;
+    if (columns_ == Columns::all && sidebar_->isVisibleTo(this) && sidebarAnim_->state() != QAbstractAnimation::Running)
+        sidebarWidth_ = std::clamp(sidebar_->width(), kSidebarMin, kSidebarMax);
+    columns_ = c;
+    sidebarAnim_->stop();
+    int target = c == Columns::all ? sidebarWidth_ : 0;
+    if (!animated || !isVisible()) {
+        finishColumns();
+        return;
+    }
+    int from = sidebar_->isVisibleTo(this) ? sidebar_->width() : 0;
+    sidebar_->setMinimumWidth(0);
+    sidebar_->setMaximumWidth(from);
+    sidebar_->setVisible(true);
+    sidebarAnim_->setStartValue(from);
+    sidebarAnim_->setEndValue(target);
+    sidebarAnim_->start();
+}
+
+void MacContentView::finishColumns() {
+    if (columns_ == Columns::detailOnly) {
+        sidebar_->setVisible(false);
+        sidebar_->setMinimumWidth(kSidebarMin);
+        sidebar_->setMaximumWidth(kSidebarMax);
+        return;
+    }
+    sidebar_->setMinimumWidth(kSidebarMin);
+    sidebar_->setMaximumWidth(kSidebarMax);
+    sidebar_->setVisible(true);
+    int total = split_->width() > 0 ? split_->width() : 1280;
+    split_->setSizes({sidebarWidth_, std::max(1, total - sidebarWidth_)});
+}
+
+// Switching section rebuilds the stack from its stored path; within a
+// section the shared bottom of the old and new path keeps its screens and
+// everything above gets fresh ones.
+void MacContentView::syncDetail() {
+    MacSection s = nav_.section();
+    std::vector<Route> path = nav_.pathOf(s);
+    auto dropFrom = [this](std::size_t first) {
+        while (pages_.size() > first) {
+            QWidget* w = pages_.back();
+            pages_.pop_back();
+            detail_->removeWidget(w);
+            w->hide();
+            w->deleteLater();  // may be the sender of the click that got us here
+        }
+    };
+    if (shownSection_ != s) {
+        dropFrom(0);
+        shownPath_.clear();
+        shownSection_ = s;
+        QWidget* r = root(s);
+        setQvBackVisible(r, false);
+        detail_->addWidget(r);
+        pages_.push_back(r);
+    }
+    std::size_t keep = 0;
+    while (keep < shownPath_.size() && keep < path.size() && shownPath_[keep] == path[keep]) ++keep;
+    dropFrom(keep + 1);
+    for (std::size_t i = keep; i < path.size(); ++i) {
+        QWidget* page = destination(path[i]);
+        page->setObjectName(QString::fromStdString(pageName(path[i])));
+        detail_->addWidget(page);
+        pages_.push_back(page);
+    }
+    shownPath_ = std::move(path);
+    detail_->setCurrentWidget(pages_.back());
+}
+
+// Every section's screen comes with its own work; until then each shows its
+// title on an empty page. Root back callbacks do nothing.
+QWidget* MacContentView::root(MacSection s) {
+    auto* page = new PlaceholderPage(sectionTitle(*settings_, s));
+    page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
+    return page;
+}
+
+QWidget* MacContentView::destination(const Route& r) {
+    MacNavigator* nav = &nav_;
+    const QString title = sectionTitle(*settings_, shownSection_.value_or(MacSection::cockpit));
+    switch (r.kind) {
+        case Route::Kind::cinematic: {
+            auto* page = new PlaceholderPage(title);
+            Route next = Route::play(r.subjectStorageId);
+            page->addBackButton(uiText(L::lang(), "common.next"), [nav, next] { nav->replaceLast(next); });
+            return page;
+        }
+        case Route::Kind::play:
+        case Route::Kind::radioPlay: {
+            auto* page = new PlaceholderPage(title);
+            page->addBackButton(uiText(L::lang(), "common.back"), [nav] { nav->popToRoot(); });
+            return page;
+        }
+        case Route::Kind::result: {
+            auto* page = new PlaceholderPage(title);
+            page->addBackButton(uiText(L::lang(), "common.back"), [nav] { nav->popToRoot(); });
+            return page;
+        }
+        case Route::Kind::topicDetail: {
+            auto* page = new PlaceholderPage(title);
+            page->addBackButton(uiText(L::lang(), "common.back"), [nav] { nav->back(); });
+            return page;
+        }
+        case Route::Kind::flightSchoolDetail: {
+            if (schoolKnown(r.id)) {
+                auto* page = new PlaceholderPage(title);
+                page->addBackButton(uiText(L::lang(), "common.back"), [nav] { nav->back(); });
+                return page;
+            }
+            const std::string lang = L::lang();
+            return new MissingRecordView(uiText(lang, "schools.emptyTitle"), uiText(lang, "schools.emptyHint"),
+                                         [nav] { nav->back(); });
+        }
+    }
+    return new PlaceholderPage(title);
+}
+
+}  // namespace brevanto::app

@@ -1,0 +1,79 @@
+#pragma once
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/shell/MacSection.h"
+#include "app/shell/Route.h"
+
+class QPropertyAnimation;
+class QSplitter;
+class QStackedWidget;
+
+namespace brevanto::app {
+
+class AuthStateObserver;
+class CoreFacade;
+class MacNavigator;
+class MacSidebar;
+class ShellSettingsMirror;
+
+// The window's content: the sidebar beside the current section's stack.
+// Owns the observers every screen shares, sets the theme of the whole
+// window and hides the sidebar while a round is on screen.
+class MacContentView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Columns { all, detailOnly };
+
+    MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* parent = nullptr);
+    ~MacContentView() override;
+
+    Columns columns() const { return columns_; }
+    // The split view's own sidebar toggle.
+    void toggleSidebar();
+
+    MacSidebar* sidebar() const { return sidebar_; }
+    ShellSettingsMirror& settings() const { return *settings_; }
+    AuthStateObserver& authObserver() const { return *authObserver_; }
+    // The screen on top of the shown stack, and the whole stack bottom first.
+    QWidget* currentScreen() const;
+    const std::vector<QWidget*>& stackScreens() const { return pages_; }
+
+    // The root screen of a section and the screen of a pushed route, with
+    // every callback wired to the navigator.
+    QWidget* root(MacSection s);
+    QWidget* destination(const Route& r);
+
+protected:
+    void showEvent(QShowEvent*) override;
+
+private:
+    void syncDetail();
+    void applyRoundRule();
+    void applyTheme();
+    void setColumns(Columns c, bool animated);
+    void finishColumns();
+
+    MacNavigator& nav_;
+    CoreFacade& core_;
+    std::unique_ptr<AuthStateObserver> authObserver_;
+    std::unique_ptr<ShellSettingsMirror> settings_;
+    Columns columns_ = Columns::all;
+    std::optional<bool> lastInRound_;
+    bool shownOnce_ = false;
+
+    QSplitter* split_;
+    MacSidebar* sidebar_;
+    QStackedWidget* detail_;
+    QPropertyAnimation* sidebarAnim_;
+    int sidebarWidth_ = 252;
+
+    std::optional<MacSection> shownSection_;
+    std::vector<Route> shownPath_;
+    std::vector<QWidget*> pages_;  // root first
+};
+
+}  // namespace brevanto::app

@@ -1,0 +1,103 @@
+#include "app/shell/PalomirAppHolder.h"
+
+#include <unistd.h>
+
+#include <QLocale>
+
+#include <exception>
+#include <mutex>
+
+#include "app/platform/AppLog.h"
+#include "app/shell/BundleSeedSource.h"
+#include "app/shell/FirebaseAnalyticsPort.h"
+#include "app/shell/L.h"
+
+namespace brevanto::app {
+namespace {
+
+std::mutex& holderMutex() {
+    static std::mutex m;
+    return m;
+}
+std::optional<PalomirAppHolder::Environment>& configured() {
+    static std::optional<PalomirAppHolder::Environment> env;
+    return env;
+}
+
+std::string describe(const std::exception_ptr& e) {
+    try {
+        if (e) std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return ex.what();
+    } catch (...) {
+    }
+    return "unknown error";
+}
+
+}  // namespace
+
+PalomirAppHolder::Environment PalomirAppHolder::systemEnvironment() {
+    Environment env;
+    env.hostName = []() -> std::optional<std::string> {
+        char buf[256] = {};
+        if (gethostname(buf, sizeof buf - 1) != 0 || buf[0] == '\0') return std::nullopt;
+        return std::string(buf);
+    };
+    env.preferredLanguages = [] {
+        std::vector<std::string> out;
+        for (const QString& l : QLocale::system().uiLanguages()) out.push_back(l.toStdString());
+        return out;
+    };
+    return env;
+}
+
+void PalomirAppHolder::configure(Environment env) {
+    std::lock_guard lock(holderMutex());
+    configured() = std::move(env);
+}
+
+FacadeArgs PalomirAppHolder::facadeArgs(const Environment& env, const BackendConfig& backend) {
+    FacadeArgs args;
+    args.seedSource = std::make_shared<BundleSeedSource>("questions", "json");
+    // Empty values mean no backend: the core then runs offline.
+    if (backend.isConfigured()) args.supabaseConfig = backend;
+    std::optional<std::string> host = env.hostName ? env.hostName() : std::nullopt;
+    args.deviceName = host && !host->empty() ? *host : std::string("Linux");
+    std::vector<std::string> langs = env.preferredLanguages ? env.preferredLanguages() : std::vector<std::string>{};
+    if (!langs.empty()) args.deviceLanguage = langs.front();
+    args.analytics = std::make_shared<FirebaseAnalyticsPort>();
+    return args;
+}
+
+PalomirAppHolder& PalomirAppHolder::shared() {
+    // A failed build leaves the slot empty, so a later call tries again.
+    static std::unique_ptr<PalomirAppHolder> instance;
+    std::lock_guard lock(holderMutex());
+    if (!instance) {
+        Environment env = configured() ? *configured() : systemEnvironment();
+        instance.reset(new PalomirAppHolder(env));
+    }
+    return *instance;
+}
+
+PalomirAppHolder::PalomirAppHolder(const Environment& env) {
+    BackendConfig backend = BackendConfig::read(env.backend);
+    supabaseUrl_ = backend.url;
+    supabaseAnon_ = backend.anonKey;
+    FacadeArgs args = facadeArgs(env, backend);
+    app_ = (env.factory ? env.factory : CoreFacadeFactory(makeCoreFacade))(args);
+    roundResults_ = std::make_unique<RoundResultStore>();
+    app_->installKeychainGuestCredentialStore();
+
+    app_->loadQuestions(false).onComplete([](const palomir::trainer::async::Outcome<int>& o) {
+        if (!o.ok()) logFailure("PalomirAppHolder", "loadQuestions", describe(o.error()));
+    });
+    app_->loadSettings().onComplete([](const palomir::trainer::async::Outcome<void>&) {});
+}
+
+std::string L::lang() {
+    std::optional<ShellSettings> s = PalomirAppHolder::shared().app().settingsState();
+    return s ? s->displayLanguage : std::string("DE");
+}
+
+}  // namespace brevanto::app
