@@ -180,8 +180,8 @@ void checkAgainst(const Language& lang, const Language& en, Errors& errors) {
         if (!okMine) {
             errors.add(lang.path, quoted(key) + ": stray brace; only placeholders such as {n} may use braces");
         } else if (okTheirs && mine != theirs) {
-            errors.add(lang.path, quoted(key) + ": placeholders " + joined(mine) + " differ from the English " +
-                                      joined(theirs));
+            errors.add(lang.path, quoted(key) + ": placeholders differ from the English text (here: " + joined(mine) +
+                                      "; English: " + joined(theirs) + ")");
         }
     }
 }

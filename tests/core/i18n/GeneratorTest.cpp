@@ -81,8 +81,8 @@ TEST_F(Generator, RejectsBrokenFilesNamingFileAndProblem) {
         {"unknown key", R"({"common.forward": "Avant"})", "is not a key of the English table"},
         {"key syntax", R"({"back": "Retour"})", "not a dotted key"},
         {"key too deep", R"({"a.b.c.d.e": "x"})", "not a dotted key"},
-        {"lost placeholder", R"({"schools.hits": "résultats"})", "differ from the English {n}"},
-        {"wrong placeholder", R"({"schools.hits": "{count} résultats"})", "differ from the English {n}"},
+        {"lost placeholder", R"({"schools.hits": "résultats"})", "(here: none; English: {n})"},
+        {"wrong placeholder", R"({"schools.hits": "{count} résultats"})", "(here: {count}; English: {n})"},
         {"stray brace", R"({"schools.hits": "{n} résultats}"})", "stray brace"},
         {"equals key", R"({"common.back": "common.back"})", "equals its key"},
     };
