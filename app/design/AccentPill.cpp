@@ -14,7 +14,7 @@ namespace {
 constexpr qreal kIconGap = 8;
 
 void paintTinted(QPainter& p, const QIcon& icon, const QRectF& r, const QColor& color) {
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+    const qreal dpr = paintDevicePixelRatio(p);
     QPixmap pm = icon.pixmap(r.size().toSize(), dpr);
     if (pm.isNull()) return;
     QPainter tp(&pm);

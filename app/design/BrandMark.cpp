@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/design/QVFont.h"
+#include "app/design/Shapes.h"
 
 namespace brevanto::app {
 
@@ -60,7 +61,8 @@ void QVLogoMark::paint(QPainter& p, QPointF origin, qreal size, const Colors& c)
 }
 
 void QVLogoMark::paintEvent(QPaintEvent*) {
-    const qreal dpr = devicePixelRatioF();
+    QPainter p(this);
+    const qreal dpr = paintDevicePixelRatio(p);
     // The emblem never changes with the theme, so one pixmap per size and colours serves every paint.
     static QCache<QString, QPixmap> cache(64);
     const QString key = QStringLiteral("%1/%2/%3%4%5%6%7")
@@ -81,7 +83,6 @@ void QVLogoMark::paintEvent(QPaintEvent*) {
         pp.end();
         cache.insert(key, pm);
     }
-    QPainter p(this);
     p.drawPixmap(QPointF(0, 0), *pm);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/design/QVFont.h"
 #include "app/design/ReduceMotion.h"
+#include "app/design/Shapes.h"
 
 namespace brevanto::app {
 
@@ -114,12 +115,13 @@ void QVButton::paintEvent(QPaintEvent*) {
     p.translate(c);
     p.scale(s, s);
     p.translate(-c);
-    if (bright <= 0.0005) {
+    if (bright <= 0.0005 && o >= 0.9995) {
         paintLabel(p, QRectF(rect()), theme);
         return;
     }
-    // Brightness adds to every channel of what the label painted, so draw it apart first.
-    const qreal dpr = devicePixelRatioF();
+    // Dimming applies to the label as a whole (not to each of its layers) and brightness adds to
+    // every channel of what it painted, so draw it apart first.
+    const qreal dpr = paintDevicePixelRatio(p);
     QImage img((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);
     img.fill(Qt::transparent);
@@ -129,7 +131,7 @@ void QVButton::paintEvent(QPaintEvent*) {
         paintLabel(ip, QRectF(rect()), theme);
     }
     const int add = int(bright * 255 + 0.5);
-    for (int y = 0; y < img.height(); ++y) {
+    for (int y = 0; add > 0 && y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
             const int a = qAlpha(line[x]);

@@ -110,7 +110,7 @@ QPixmap render(const QSizeF& size, ShadowCache::Shape shape, qreal corner, const
 void ShadowCache::paint(QPainter& painter, const QRectF& rect, Shape shape, qreal cornerRadius, const QColor& color,
                         qreal blurRadius, QPointF offset) {
     if (rect.isEmpty() || color.alpha() == 0) return;
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal dpr = paintDevicePixelRatio(painter);
     const Key key{int(std::lround(rect.width() * 4)), int(std::lround(rect.height() * 4)),
                   int(std::lround(cornerRadius * 4)), int(std::lround(blurRadius * 4)), int(std::lround(dpr * 4)),
                   int(shape), color.rgba()};

@@ -51,3 +51,16 @@ QPainterPath capsule(const QRectF& r) {
 }
 
 }  // namespace brevanto::app
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+
+namespace brevanto::app {
+
+qreal paintDevicePixelRatio(const QPainter& painter) {
+    if (const QPaintEngine* e = painter.paintEngine(); e && e->paintDevice()) return e->paintDevice()->devicePixelRatioF();
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+}  // namespace brevanto::app

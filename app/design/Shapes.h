@@ -14,3 +14,13 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
 QPainterPath capsule(const QRectF& rect);
 
 }  // namespace brevanto::app
+
+class QPainter;
+
+namespace brevanto::app {
+
+// Pixel density of what a painter really draws on (a widget rendered into a 2x image reports the
+// image's density here, not the screen's).
+qreal paintDevicePixelRatio(const QPainter& painter);
+
+}  // namespace brevanto::app

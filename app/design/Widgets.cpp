@@ -57,8 +57,8 @@ QVWidgetCard::QVWidgetCard(const QString& title, std::optional<QString> eyebrow,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-QVWidgetCard::QVWidgetCard(const QString& title, std::optional<QString> eyebrow, QWidget* content, QWidget* parent)
-    : QVWidgetCard(title, std::move(eyebrow), content, nullptr, parent) {}
+QVWidgetCard::QVWidgetCard(const QString& title, std::optional<QString> eyebrow, QWidget* content)
+    : QVWidgetCard(title, std::move(eyebrow), content, nullptr) {}
 
 // --- QVStatTile ---------------------------------------------------------------------------------
 

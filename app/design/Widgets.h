@@ -20,7 +20,7 @@ public:
     QVWidgetCard(const QString& title, std::optional<QString> eyebrow, QWidget* content, QWidget* accessory,
                  QWidget* parent = nullptr);
     // Without an accessory: the header ends with the spacer.
-    QVWidgetCard(const QString& title, std::optional<QString> eyebrow, QWidget* content, QWidget* parent = nullptr);
+    QVWidgetCard(const QString& title, std::optional<QString> eyebrow, QWidget* content);
 
     QVText* titleText() const { return title_; }
     QVText* eyebrowText() const { return eyebrow_; }  // nullptr without an eyebrow

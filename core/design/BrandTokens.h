@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/design/Argb.h"
@@ -55,8 +56,21 @@ struct BrandTokens {
         return paletteFor(std::string_view{subject.storageId()}).value_or(SubjectPalette{});
     }
 
+    // The domain's Subject enum: its declaration order is the palette order.
+    template <typename S>
+        requires std::is_enum_v<S>
+    static SubjectPalette paletteFor(S subject) {
+        return paletteFor(static_cast<std::size_t>(subject)).value_or(SubjectPalette{});
+    }
+
     static const ThemeTokens* themeForSubject(std::size_t subjectIndex);
     static const ThemeTokens* themeForSubject(std::string_view storageId);
+    template <typename S>
+        requires std::is_enum_v<S>
+    static const ThemeTokens& themeForSubject(S subject) {
+        const ThemeTokens* t = themeForSubject(static_cast<std::size_t>(subject));
+        return t ? *t : Themes::Cirrus();
+    }
 
     struct Brand {
         static constexpr Argb accent = 0xFFF58220;

@@ -51,6 +51,13 @@ TEST(SubjectPalettes, AcceptsAnyTypeWithAStorageId) {
     EXPECT_EQ(BrandTokens::paletteFor(FakeSubject{"AIR_LAW"}).accent, 0xFF8A4AC8);
 }
 
+enum class FakeSubjectEnum { AIR_LAW, AIRCRAFT_GENERAL_KNOWLEDGE, FLIGHT_PLANNING, HUMAN_PERFORMANCE, METEOROLOGY };
+
+TEST(SubjectPalettes, EnumSubjectsSelectByDeclarationOrder) {
+    EXPECT_EQ(BrandTokens::paletteFor(FakeSubjectEnum::METEOROLOGY), *BrandTokens::paletteFor("METEOROLOGY"));
+    EXPECT_EQ(&BrandTokens::themeForSubject(FakeSubjectEnum::METEOROLOGY), &BrandTokens::Themes::Clouds());
+}
+
 TEST(SubjectPalettes, ValueSemanticsAndTextForm) {
     const auto a = *BrandTokens::paletteFor("AIR_LAW");
     auto b = *BrandTokens::paletteFor("AIR_LAW");
