@@ -100,7 +100,7 @@ json Config::generate(const std::string& dataDir, int port) {
   return json{
       {"listen_host", "127.0.0.1"},
       {"listen_port", port},
-      {"threads", 32},
+      {"threads", 64},
       {"db", {{"host", dataDir + "/sock"}, {"port", 5432}, {"name", "brevanto"},
               {"user", "brevanto_gateway"}, {"password_file", dataDir + "/db.pass"}}},
       {"jwt_secret", secret},

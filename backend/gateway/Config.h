@@ -17,7 +17,7 @@ struct RateLimit {
 struct Config {
   std::string listenHost = "127.0.0.1";
   int listenPort = 54321;
-  int threads = 32;
+  int threads = 64;
   std::size_t maxBodyBytes = 32u << 20;
 
   std::string dbHost;  // socket folder or host name

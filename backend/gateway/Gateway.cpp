@@ -86,6 +86,8 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   server_.set_payload_max_length(config_.maxBodyBytes);
   server_.set_keep_alive_max_count(1000);
+  // Headers and body go out in separate writes; without this Nagle adds ~40 ms.
+  server_.set_tcp_nodelay(true);
   server_.set_read_timeout(30, 0);
   server_.set_write_timeout(30, 0);
 

@@ -103,7 +103,10 @@ int serve(int argc, char** argv) {
     std::printf("brevanto-backend listening on %s\n", url.c_str());
     std::fflush(stdout);
     if (!instanceFile.empty()) {
-      nlohmann::json info{{"url", url}, {"anon_key", config.anonKey}, {"port", port}, {"config", configPath}};
+      char self[4096] = {};
+      ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+      nlohmann::json info{{"url", url}, {"anon_key", config.anonKey}, {"port", port}, {"config", configPath},
+                          {"bin", n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string()}};
       if (!writePrivate(instanceFile, info.dump(2) + "\n")) {
         std::fprintf(stderr, "brevanto-backend: cannot write %s\n", instanceFile.c_str());
       }

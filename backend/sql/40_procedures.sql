@@ -57,6 +57,8 @@ BEGIN
        OR coalesce(e ->> 'question_id', '') = ''
        OR jsonb_typeof(e -> 'was_correct') IS DISTINCT FROM 'boolean'
        OR jsonb_typeof(e -> 'answered_at') IS DISTINCT FROM 'string'
+       -- ISO-8601 only: PostgreSQL would also take words such as 'yesterday'.
+       OR (e ->> 'answered_at') !~ '^\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?(Z|z|[+-]\d{2}(:?\d{2})?)$'
        OR jsonb_typeof(e -> 'client_uuid') IS DISTINCT FROM 'string'
        OR private.try_uuid(e ->> 'client_uuid') IS NULL
        OR (e ? 'seconds_left' AND jsonb_typeof(e -> 'seconds_left') IS DISTINCT FROM 'number')
