@@ -1,0 +1,117 @@
+#include "core/usecase/QuestionKeyReader.h"
+
+#include <limits>
+#include <unordered_set>
+
+#include "core/db/EmbeddedSql.h"
+#include "core/db/SqlError.h"
+#include "core/domain/Errors.h"
+#include "core/domain/LicenseCatalog.h"
+
+namespace palomir::trainer::usecase {
+
+namespace {
+std::string_view trim(std::string_view s) {
+    const char* ws = " \t\n\r\f\v";
+    auto b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    auto e = s.find_last_not_of(ws);
+    return s.substr(b, e - b + 1);
+}
+
+template <class F>
+bool anyElement(std::string_view stored, F pred) {
+    for (;;) {
+        auto comma = stored.find(',');
+        auto piece = trim(stored.substr(0, comma));
+        if (!piece.empty() && pred(piece)) return true;
+        if (comma == std::string_view::npos) return false;
+        stored.remove_prefix(comma + 1);
+    }
+}
+
+std::string_view sql(std::string_view file) {
+    auto text = db::embeddedSql(file);
+    if (!text) throw db::SqlError("Missing statement " + std::string(file));
+    return *text;
+}
+
+constexpr std::int64_t PAGE = 256;
+}  // namespace
+
+bool licenseListContains(std::string_view stored, std::string_view license) {
+    return anyElement(stored, [&](std::string_view p) { return p == license; });
+}
+
+bool QuestionKey::hasLicense(std::string_view license) const { return licenseListContains(licenses, license); }
+
+bool QuestionKey::withoutRadioLicense() const {
+    return !anyElement(licenses, [](std::string_view p) {
+        for (auto r : domain::LicenseCatalog::RADIO)
+            if (p == r) return true;
+        return false;
+    });
+}
+
+QuestionKeyReader::QuestionKeyReader(std::shared_ptr<db::PalomirDatabase> db,
+                                     std::shared_ptr<data::QuestionRepository> questions)
+    : db_(std::move(db)), questions_(std::move(questions)) {}
+
+std::vector<QuestionKey> QuestionKeyReader::readKeys(std::string_view file, const db::SqlParams& params) const {
+    std::vector<QuestionKey> out;
+    db_->driver().query(db::SqliteDriver::kNoCache, file, sql(file), params, [&](const db::SqlRow& r) {
+        std::string subjectId = r.text(1);
+        auto subject = domain::subjectFromStorageId(subjectId);
+        if (!subject) throw domain::ArgumentError("Unknown subjectId in DB: " + subjectId);
+        out.push_back(QuestionKey{r.text(0), *subject, r.text(2)});
+    });
+    return out;
+}
+
+std::vector<QuestionKey> QuestionKeyReader::all() const { return readKeys("QuestionKeys_all.sql", {}); }
+
+std::vector<QuestionKey> QuestionKeyReader::bySubject(domain::Subject subject) const {
+    return readKeys("QuestionKeys_bySubject.sql", {std::string(domain::storageId(subject))});
+}
+
+std::vector<std::string> QuestionKeyReader::recentIncorrectIds(std::int32_t limit) const {
+    if (limit < 0) throw domain::ArgumentError("Failed requirement.");
+    std::vector<std::string> out;
+    if (limit == 0) return out;
+    // The first row of a question met walking backwards is its latest answer.
+    std::unordered_set<std::string> seen;
+    std::int64_t before = std::numeric_limits<std::int64_t>::max();
+    const auto text = sql("QuestionKeys_answersBefore.sql");
+    db_->driver().readTransaction([&] {
+        for (;;) {
+            std::int64_t rows = 0;
+            db_->driver().query(db::SqliteDriver::kNoCache, "answersBefore", text, {before, PAGE},
+                                [&](const db::SqlRow& r) {
+                                    ++rows;
+                                    before = r.int64(0);
+                                    if (static_cast<std::int32_t>(out.size()) >= limit) return;
+                                    std::string qid = r.text(1);
+                                    const bool wrong = r.int64(2) == 0;
+                                    if (seen.insert(qid).second && wrong) out.push_back(std::move(qid));
+                                });
+            if (rows < PAGE || static_cast<std::int32_t>(out.size()) >= limit) break;
+        }
+    });
+    return out;
+}
+
+std::vector<domain::Question> QuestionKeyReader::questionsByIds(const std::vector<std::string>& ids) const {
+    std::vector<domain::Question> out;
+    out.reserve(ids.size());
+    auto& queries = db_->palomirDatabaseQueries();
+    for (const auto& id : ids) {
+        auto row = queries.questionById(id).executeAsOneOrNull();
+        if (!row) throw db::SqlError("Question " + id + " vanished while a round was built");
+        out.push_back(questions_->toDomain(*row));
+    }
+    return out;
+}
+
+void QuestionKeyReader::snapshot(const std::function<void()>& body) const { db_->driver().readTransaction(body); }
+
+}  // namespace palomir::trainer::usecase

@@ -1,0 +1,202 @@
+#include "core/usecase/StartRoundUseCase.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/domain/Errors.h"
+#include "core/domain/LicenseCatalog.h"
+#include "core/usecase/Chain.h"
+#include "core/usecase/RadioAreas.h"
+#include "core/util/async/WorkerPool.h"
+
+namespace palomir::trainer::usecase {
+
+using domain::LicenseCatalog;
+using domain::Question;
+using domain::RoundConfig;
+using domain::RoundState;
+using domain::Subject;
+
+namespace {
+
+const char* const EMPTY_POOL = "Question pool is empty — did the seed run?";
+
+// Both pool forms, so the light path keeps the literal path's choices.
+const std::string& idOf(const Question& q) { return q.id(); }
+const std::string& idOf(const QuestionKey& k) { return k.id; }
+bool hasLicense(const Question& q, std::string_view l) {
+    return std::find(q.licenses().begin(), q.licenses().end(), l) != q.licenses().end();
+}
+bool hasLicense(const QuestionKey& k, std::string_view l) { return k.hasLicense(l); }
+bool withoutRadioLicense(const Question& q) {
+    return std::none_of(q.licenses().begin(), q.licenses().end(),
+                        [](const std::string& l) { return LicenseCatalog::isRadio(l); });
+}
+bool withoutRadioLicense(const QuestionKey& k) { return k.withoutRadioLicense(); }
+
+template <class Item>
+std::vector<Item> licenseFilter(std::vector<Item> pool, const std::optional<std::string>& license,
+                                std::optional<Subject> subject) {
+    if (!license) return pool;
+    std::vector<Item> kept;
+    for (auto& q : pool)
+        if (hasLicense(q, *license)) kept.push_back(q);
+    if (kept.size() >= StartRoundUseCase::FALLBACK_BELOW) return kept;
+    if (LicenseCatalog::isRadio(*license) && subject == Subject::COMMUNICATION) return kept;
+    std::vector<Item> pilot;
+    for (auto& q : pool)
+        if (withoutRadioLicense(q)) pilot.push_back(std::move(q));
+    return pilot;
+}
+
+bool needsSubjectFallback(std::optional<Subject> subject, std::size_t poolSize,
+                          const std::optional<std::string>& license) {
+    if (!subject || poolSize >= StartRoundUseCase::FALLBACK_BELOW) return false;
+    return LicenseCatalog::supports(license ? std::optional<std::string_view>(*license) : std::nullopt, *subject);
+}
+
+template <class Item>
+std::vector<Item> radioFilter(std::vector<Item> pool, const std::optional<std::string>& areaId,
+                              const std::string& license) {
+    std::vector<Item> kept;
+    for (auto& q : pool) {
+        if (!hasLicense(q, license)) continue;
+        if (areaId && domain::RadioAreas::areaOf(idOf(q)) != *areaId) continue;
+        kept.push_back(std::move(q));
+    }
+    if (kept.empty())
+        throw domain::ArgumentError("Radio pool is empty — license=" + license + " area=" + areaId.value_or("null"));
+    return kept;
+}
+
+// Recent mistakes first, each part shuffled, repeats dropped, cut to length.
+template <class Item>
+std::vector<Item> choose(const std::vector<Item>& list, const std::vector<std::string>& mistakeIds,
+                         const RoundConfig& config, RandomSource& random) {
+    std::unordered_set<std::string_view> mistakes(mistakeIds.begin(), mistakeIds.end());
+    std::vector<Item> first, rest;
+    for (const auto& q : list) (mistakes.count(idOf(q)) ? first : rest).push_back(q);
+    random.shuffle(first);
+    random.shuffle(rest);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(config.roundLength, 0)), list.size());
+    std::vector<Item> out;
+    out.reserve(n);
+    std::unordered_set<std::string> seen;
+    for (auto* part : {&first, &rest}) {
+        for (auto& q : *part) {
+            if (out.size() >= n) break;
+            if (seen.insert(idOf(q)).second) out.push_back(std::move(q));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+RoundState firstRound(std::optional<Subject> subject, std::vector<Question> questions, const RoundConfig& config,
+                      const domain::GameState& snapshot) {
+    RoundState r;
+    r.subject = subject;
+    r.questions = std::move(questions);
+    r.index = 0;
+    r.lives = config.initialLives;
+    r.timeLeft = static_cast<float>(config.timerSeconds);
+    r.timeTotal = static_cast<float>(config.timerSeconds);
+    r.status = domain::RoundStatus::ACTIVE;
+    r.doubleXpArmed = false;
+    r.roundPowerUps = snapshot.powerUps();
+    r.mode = config.mode;
+    return r;
+}
+
+StartRoundUseCase::StartRoundUseCase(std::shared_ptr<data::QuestionRepository> questions,
+                                     std::shared_ptr<data::GameStateRepository> state,
+                                     std::shared_ptr<RandomSource> random, std::shared_ptr<QuestionKeyReader> keys)
+    : questions_(std::move(questions)), state_(std::move(state)), random_(std::move(random)), keys_(std::move(keys)) {}
+
+async::Future<RoundState> StartRoundUseCase::invoke(std::optional<Subject> subject, RoundConfig config,
+                                                    std::optional<std::string> license) {
+    if (keys_) return invokeLight(subject, config, std::move(license));
+    auto first = subject ? questions_->bySubject(*subject) : questions_->all();
+    auto pool = chain::then(first, [this, subject, license](const std::vector<Question>& p) {
+        if (needsSubjectFallback(subject, p.size(), license)) return questions_->all();
+        return async::readyFuture(p);
+    });
+    return chain::then(pool, [this, subject, config, license](const std::vector<Question>& p) {
+        return assemble(licenseFilter(p, license, subject), subject, config);
+    });
+}
+
+async::Future<RoundState> StartRoundUseCase::forRadioArea(std::optional<std::string> areaId, std::string license,
+                                                          RoundConfig config) {
+    if (keys_) return forRadioAreaLight(std::move(areaId), std::move(license), config);
+    return chain::then(questions_->bySubject(Subject::COMMUNICATION),
+                       [this, areaId, license, config](const std::vector<Question>& p) {
+                           return assemble(radioFilter(p, areaId, license), Subject::COMMUNICATION, config);
+                       });
+}
+
+async::Future<RoundState> StartRoundUseCase::assemble(std::vector<Question> pool, std::optional<Subject> subject,
+                                                      RoundConfig config) {
+    if (pool.empty()) return chain::failed<RoundState>(std::make_exception_ptr(domain::ArgumentError(EMPTY_POOL)));
+    auto list = std::make_shared<std::vector<Question>>(std::move(pool));
+    auto chosen = chain::then(state_->recentIncorrectIds(RECENT_MISTAKES),
+                              [this, list, config](const std::vector<std::string>& mistakes) {
+                                  return choose(*list, mistakes, config, *random_);
+                              });
+    return chain::then(chosen, [this, subject, config](const std::vector<Question>& picked) {
+        return chain::then(state_->snapshot(), [subject, config, picked](const domain::GameState& snap) {
+            return firstRound(subject, picked, config, snap);
+        });
+    });
+}
+
+RoundState StartRoundUseCase::assembleLight(const std::vector<QuestionKey>& pool, std::optional<Subject> subject,
+                                            const RoundConfig& config) {
+    if (pool.empty()) throw domain::ArgumentError(EMPTY_POOL);
+    auto picked = choose(pool, keys_->recentIncorrectIds(RECENT_MISTAKES), config, *random_);
+    std::vector<std::string> ids;
+    ids.reserve(picked.size());
+    for (const auto& k : picked) ids.push_back(k.id);
+    auto questions = keys_->questionsByIds(ids);
+    auto snap = data::GameStateRepository::readState(keys_->database().palomirDatabaseQueries());
+    return firstRound(subject, std::move(questions), config, snap);
+}
+
+// A read of no rows through the repository's history lock, so answers queued
+// before this start are in the history the light reads see.
+static async::Future<std::vector<std::string>> afterQueuedWrites(data::GameStateRepository& state) {
+    return state.recentIncorrectIds(0);
+}
+
+async::Future<RoundState> StartRoundUseCase::invokeLight(std::optional<Subject> subject, RoundConfig config,
+                                                         std::optional<std::string> license) {
+    return chain::then(afterQueuedWrites(*state_), [this, subject, config, license](const std::vector<std::string>&) {
+        return async::WorkerPool::shared().submit([this, subject, config, license] {
+            RoundState out;
+            keys_->snapshot([&] {
+                auto pool = subject ? keys_->bySubject(*subject) : keys_->all();
+                if (needsSubjectFallback(subject, pool.size(), license)) pool = keys_->all();
+                out = assembleLight(licenseFilter(std::move(pool), license, subject), subject, config);
+            });
+            return out;
+        });
+    });
+}
+
+async::Future<RoundState> StartRoundUseCase::forRadioAreaLight(std::optional<std::string> areaId, std::string license,
+                                                               RoundConfig config) {
+    return chain::then(afterQueuedWrites(*state_), [this, areaId, license, config](const std::vector<std::string>&) {
+        return async::WorkerPool::shared().submit([this, areaId, license, config] {
+            RoundState out;
+            keys_->snapshot([&] {
+                auto pool = radioFilter(keys_->bySubject(Subject::COMMUNICATION), areaId, license);
+                out = assembleLight(pool, Subject::COMMUNICATION, config);
+            });
+            return out;
+        });
+    });
+}
+
+}  // namespace palomir::trainer::usecase

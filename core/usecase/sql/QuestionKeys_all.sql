@@ -1,0 +1,1 @@
+SELECT id, subjectId, licenses FROM QuestionEntity

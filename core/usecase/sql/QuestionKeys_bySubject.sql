@@ -1,0 +1,2 @@
+SELECT id, subjectId, licenses FROM QuestionEntity
+WHERE subjectId = ?
