@@ -1,5 +1,5 @@
-SELECT questionId FROM AnswerHistoryEntity
-GROUP BY questionId
-HAVING MAX(CASE WHEN wasCorrect = 0 THEN id END) = MAX(id)
-ORDER BY MAX(id) DESC
+SELECT h.questionId FROM AnswerHistoryEntity h
+WHERE h.wasCorrect = 0
+AND h.id = (SELECT MAX(id) FROM AnswerHistoryEntity WHERE questionId = h.questionId)
+ORDER BY h.id DESC
 LIMIT ?

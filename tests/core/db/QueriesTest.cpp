@@ -191,3 +191,21 @@ TEST(Queries, GameStateRowIsAlwaysIdZeroAndCustomBuildersSeeTypedColumns) {
               "powerUpDoubleXp=12)");
     EXPECT_EQ((SettingEntity{"k", "v"}).toString(), "SettingEntity(key=k, value_=v)");
 }
+
+TEST(Queries, IncorrectIdsMatchTheGroupedDefinitionOnARandomHistory) {
+    TestDb t;
+    std::uint32_t x = 12345;
+    auto next = [&] { return x = x * 1103515245u + 12345u; };
+    t.q.transaction([&] {
+        for (int i = 0; i < 3000; ++i)
+            t.q.recordAnswer("q" + std::to_string((next() >> 8) % 60), (next() >> 8) % 3 ? 1 : 0, "2025-03-07T00:00:00Z");
+    });
+    std::vector<std::string> grouped;
+    t.driver->query(SqliteDriver::kNoCache, "grouped",
+                    "SELECT questionId FROM AnswerHistoryEntity GROUP BY questionId "
+                    "HAVING MAX(CASE WHEN wasCorrect = 0 THEN id END) = MAX(id) ORDER BY MAX(id) DESC",
+                    {}, [&](const SqlRow& r) { grouped.push_back(r.text(0)); });
+    ASSERT_FALSE(grouped.empty());
+    EXPECT_EQ(t.q.incorrectQuestionIds(-1).executeAsList(), grouped);
+    EXPECT_EQ(t.q.incorrectQuestionIds(5).executeAsList(), std::vector<std::string>(grouped.begin(), grouped.begin() + 5));
+}

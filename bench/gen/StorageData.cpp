@@ -1,0 +1,103 @@
+#include "gen/StorageData.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <random>
+
+#include "core/data/QuestionRepository.h"
+#include "core/data/StatsRepository.h"
+#include "core/domain/LicenseCatalog.h"
+#include "core/util/IsoTime.h"
+
+namespace palomir::trainer::benchgen {
+
+using namespace domain;
+
+namespace {
+const char* kWords[] = {"altitude", "pressure", "runway", "airspace", "heading", "visibility", "front",
+                        "thermal",  "glider",   "balloon", "fuel",    "weight",  "balance",    "chart",
+                        "frequency", "squawk",  "wind",    "cloud",   "stall",   "lift"};
+
+std::string sentence(std::mt19937& rng, const std::string& lang, int words) {
+    std::string out = lang + ":";
+    std::uniform_int_distribution<int> pick(0, std::size(kWords) - 1);
+    for (int i = 0; i < words; ++i) {
+        out += ' ';
+        out += kWords[pick(rng)];
+    }
+    return out + "?";
+}
+}  // namespace
+
+std::vector<Question> catalogue(std::size_t count, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    const auto& subjects = subjectEntries();
+    std::vector<Question> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Translations tr;
+        for (auto lang : Question::SUPPORTED_LANGUAGES) {
+            const std::string l(lang);
+            QuestionText text{sentence(rng, l, 14), {}};
+            for (int o = 0; o < 4; ++o) text.options.push_back(sentence(rng, l, 4));
+            tr.put(l, std::move(text));
+        }
+        std::vector<std::string> licenses;
+        for (auto lic : LicenseCatalog::PILOT)
+            if (rng() % 2) licenses.emplace_back(lic);
+        if (licenses.empty()) licenses.emplace_back("PPL_A");
+        std::optional<std::string> image;
+        if (i % 10 == 3) image = "img" + std::to_string(i) + ".webp";
+        out.emplace_back(std::to_string(1000 + i), subjects[i % subjects.size()], static_cast<std::int32_t>(rng() % 4),
+                         std::move(tr), std::move(licenses), image, static_cast<std::int32_t>(1 + rng() % 3),
+                         i % 5 != 0, i % 3 ? "Because " + sentence(rng, "EN", 8) : "");
+    }
+    return out;
+}
+
+std::string fillHistory(db::PalomirDatabaseQueries& queries, const std::vector<std::string>& questionIds,
+                        std::size_t rows, Clock::Instant now, int spanDays, std::uint32_t seed) {
+    using namespace std::chrono;
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::size_t> pick(0, questionIds.size() - 1);
+    const auto span = duration_cast<milliseconds>(hours{24} * spanDays);
+    const auto start = now - span;
+    std::string oldest;
+    queries.transaction([&] {
+        for (std::size_t i = 0; i < rows; ++i) {
+            const auto at = start + milliseconds{span.count() * static_cast<std::int64_t>(i) /
+                                                 static_cast<std::int64_t>(rows)};
+            const std::string text = formatIsoInstant(time_point_cast<Clock::Instant::duration>(at));
+            if (i == 0) oldest = text;
+            queries.recordAnswer(questionIds[pick(rng)], rng() % 10 < 7 ? 1 : 0, text);
+        }
+    });
+    return oldest;
+}
+
+BenchDatabase benchDatabase(const std::string& folder, std::size_t questions, std::size_t historyRows,
+                            Clock::Instant now) {
+    BenchDatabase b;
+    b.path = folder + "/bench-" + std::to_string(questions) + "-" + std::to_string(historyRows) + ".db";
+    std::error_code ec;
+    for (auto suffix : {"", "-wal", "-shm"}) std::filesystem::remove(b.path + suffix, ec);
+    b.driver = std::make_shared<db::SqliteDriver>(b.path, db::PalomirDatabase::Schema());
+    b.database = db::PalomirDatabase::invoke(b.driver);
+    auto qs = catalogue(questions);
+    async::WorkerPool pool(1);
+    data::QuestionRepository(b.database, data::JsonModule::json(), pool).replaceAll(qs).get();
+    std::vector<std::string> ids;
+    for (auto& q : qs) ids.push_back(q.id());
+    if (historyRows) fillHistory(b.database->palomirDatabaseQueries(), ids, historyRows, now);
+    data::StatsRepository(b.database, b.driver, std::make_shared<FixedClock>(now), pool).ensureIndex();
+    return b;
+}
+
+std::string tempFolder(const std::string& name) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / ("brevanto-bench-" + name + "-XXXXXX")).string();
+    if (!mkdtemp(tmpl.data())) return std::filesystem::temp_directory_path().string();
+    return tmpl;
+}
+
+}  // namespace palomir::trainer::benchgen

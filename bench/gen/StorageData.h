@@ -1,0 +1,41 @@
+#pragma once
+// Generated data of realistic size for the storage, use-case and facade
+// benchmarks: question catalogues in seven languages and answer histories.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/db/PalomirDatabase.h"
+#include "core/domain/Question.h"
+#include "core/util/Clock.h"
+
+namespace palomir::trainer::benchgen {
+
+// `count` questions over every pilot subject, each in the seven catalogue
+// languages with four options, licence lists like the real catalogue's
+// (several pilot licences per question), a tenth with an image, a fifth
+// non-free. Ids are "1000" upwards. Same seed, same catalogue.
+std::vector<domain::Question> catalogue(std::size_t count, std::uint32_t seed = 1);
+
+// Appends `rows` answers in time order, spread over the `spanDays` before
+// `now`, to random questions among `questionIds`, about 70 % correct; one
+// transaction. Returns the answeredAt text of the oldest row written.
+std::string fillHistory(db::PalomirDatabaseQueries& queries, const std::vector<std::string>& questionIds,
+                        std::size_t rows, Clock::Instant now, int spanDays = 400, std::uint32_t seed = 2);
+
+// A database file in `folder` holding `questions` questions (written as the
+// question repository writes them) and `historyRows` answers, with the
+// answer-time index, opened through the local schema.
+struct BenchDatabase {
+    std::string path;
+    std::shared_ptr<db::SqliteDriver> driver;
+    std::shared_ptr<db::PalomirDatabase> database;
+};
+BenchDatabase benchDatabase(const std::string& folder, std::size_t questions, std::size_t historyRows,
+                            Clock::Instant now);
+
+// A fresh temporary folder for one benchmark program.
+std::string tempFolder(const std::string& name);
+
+}  // namespace palomir::trainer::benchgen
