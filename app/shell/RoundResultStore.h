@@ -1,11 +1,9 @@
 #pragma once
 #include <QObject>
 
-#include <memory>
+#include <optional>
 
-namespace palomir::trainer::domain {
-struct RoundResult;
-}
+#include "core/domain/Round.h"
 
 namespace brevanto::app {
 
@@ -14,23 +12,20 @@ namespace brevanto::app {
 class RoundResultStore : public QObject {
     Q_OBJECT
 public:
-    using Result = std::shared_ptr<const palomir::trainer::domain::RoundResult>;
-
     explicit RoundResultStore(QObject* parent = nullptr) : QObject(parent) {}
 
-    // The result of the last round whose end succeeded; null when none.
-    const Result& last() const { return last_; }
-    void setLast(Result result) {
+    // The result of the last round whose end succeeded; absent at start.
+    const std::optional<palomir::trainer::domain::RoundResult>& last() const { return last_; }
+    void setLast(std::optional<palomir::trainer::domain::RoundResult> result) {
         last_ = std::move(result);
         emit lastChanged();
     }
-    void clear() { setLast(nullptr); }
 
 signals:
     void lastChanged();
 
 private:
-    Result last_;
+    std::optional<palomir::trainer::domain::RoundResult> last_;
 };
 
 }  // namespace brevanto::app
