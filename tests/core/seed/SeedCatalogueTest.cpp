@@ -5,7 +5,6 @@
 #include <array>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "core/domain/LicenseCatalog.h"
 #include "core/domain/Question.h"
 #include "core/domain/Subject.h"
+#include "core/usecase/RadioAreas.h"
 
 using namespace palomir::trainer;
 using namespace palomir::trainer::domain;
@@ -51,57 +51,6 @@ bool isRadioQuestion(const Question& q) {
 bool isDecimal(const std::string& id) {
     return !id.empty() && id.size() <= 9 &&
            std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The radio certificates' published numbering: question id = base + number,
-// and each area owns fixed number ranges.
-struct RadioArea {
-    std::string_view id;
-    std::vector<std::pair<int, int>> numbers;
-};
-struct RadioTable {
-    long base;
-    std::vector<RadioArea> areas;
-    std::optional<std::string_view> areaOf(long id) const {
-        for (const RadioArea& a : areas)
-            for (auto [from, to] : a.numbers)
-                if (id - base >= from && id - base <= to) return a.id;
-        return std::nullopt;
-    }
-};
-
-const RadioTable& radioTableFor(std::string_view licence) {
-    static const RadioTable bzf{900000,
-                                {{"basics", {{1, 24}}},
-                                 {"qcodes", {{25, 32}}},
-                                 {"messages", {{33, 43}}},
-                                 {"callsigns", {{44, 61}}},
-                                 {"atsUnits", {{62, 63}, {164, 169}}},
-                                 {"phraseology", {{64, 88}}},
-                                 {"readback", {{89, 111}}},
-                                 {"reports", {{112, 121}}},
-                                 {"weather", {{122, 135}}},
-                                 {"emergency", {{136, 152}}},
-                                 {"equipment", {{153, 163}}},
-                                 {"rules", {{170, 183}}},
-                                 {"signals", {{184, 206}}},
-                                 {"airspace", {{207, 232}}},
-                                 {"navigation", {{233, 261}}}}};
-    static const RadioTable azf{910000,
-                                {{"basics", {{1, 17}}},
-                                 {"qcodes", {{18, 27}}},
-                                 {"messages", {{28, 41}}},
-                                 {"callsigns", {{42, 66}}},
-                                 {"phraseology", {{67, 112}}},
-                                 {"readback", {{113, 138}}},
-                                 {"weather", {{139, 156}}},
-                                 {"emergency", {{157, 197}}},
-                                 {"equipment", {{198, 205}}},
-                                 {"atsUnits", {{206, 214}}},
-                                 {"flightplan", {{215, 228}}},
-                                 {"airspace", {{229, 257}}},
-                                 {"navigation", {{258, 289}}}}};
-    return licence == "AZF" ? azf : bzf;
 }
 
 }  // namespace
@@ -180,17 +129,25 @@ TEST(SeedCatalogue, everyRadioAreaHasEightQuestions) {
     if (radio.empty()) GTEST_SKIP() << "the catalogue holds no radio questions yet";
 
     for (std::string_view licence : LicenseCatalog::RADIO) {
-        const RadioTable& table = radioTableFor(licence);
-        std::map<std::string_view, int> perArea;
+        std::vector<std::string> ids;
         for (const Question* q : radio) {
             if (std::find(q->licenses().begin(), q->licenses().end(), licence) == q->licenses().end())
                 continue;
-            ASSERT_TRUE(isDecimal(q->id())) << q->id();
-            const std::optional<std::string_view> area = table.areaOf(std::stol(q->id()));
-            EXPECT_TRUE(area.has_value()) << licence << " question " << q->id() << " lies in no area";
-            if (area) ++perArea[*area];
+            EXPECT_TRUE(RadioAreas::areaOf(q->id()).has_value())
+                << licence << " question " << q->id() << " lies in no area";
+            ids.push_back(q->id());
         }
-        for (const RadioArea& a : table.areas)
-            EXPECT_GE(perArea[a.id], kMinPerRadioArea) << licence << " area " << a.id;
+        std::map<std::string, int> perArea;
+        int counted = 0;
+        for (const RadioAreas::Area& a : RadioAreas::areasFor(licence, ids)) {
+            perArea[a.id] = a.count;
+            counted += a.count;
+        }
+        EXPECT_EQ(counted, static_cast<int>(std::set<std::string>(ids.begin(), ids.end()).size()))
+            << licence << " lists questions numbered for another certificate";
+        const auto table = RadioAreas::tableFor(licence);
+        ASSERT_TRUE(table.has_value()) << licence;
+        for (const RadioAreas::Entry& e : *table->entries)
+            EXPECT_GE(perArea[std::string(e.id)], kMinPerRadioArea) << licence << " area " << e.id;
     }
 }
