@@ -97,6 +97,17 @@ CREATE TABLE public.answer_events (
 CREATE INDEX answer_events_user_time_idx ON public.answer_events (user_id, answered_at);
 CREATE INDEX answer_events_time_idx ON public.answer_events (answered_at);
 
+-- Per account and UTC day, kept by batch_record_answers so the daily board
+-- reads one row per player instead of every event of the day.
+CREATE TABLE public.answer_daily (
+  user_id  uuid NOT NULL REFERENCES auth.users(id) ON DELETE CASCADE,
+  day      date NOT NULL,
+  answered bigint NOT NULL DEFAULT 0,
+  wrong    bigint NOT NULL DEFAULT 0,
+  PRIMARY KEY (user_id, day)
+);
+CREATE INDEX answer_daily_day_idx ON public.answer_daily (day);
+
 CREATE TABLE public.question_comments (
   id          uuid PRIMARY KEY DEFAULT gen_random_uuid(),
   question_id text NOT NULL,

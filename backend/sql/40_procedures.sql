@@ -70,15 +70,25 @@ BEGIN
     n := n + 1;
   END LOOP;
 
-  INSERT INTO public.answer_events
-    (user_id, client_uuid, question_id, was_correct, seconds_left, chosen_index, answered_at)
-  SELECT uid, (x.ev ->> 'client_uuid')::uuid, x.ev ->> 'question_id', (x.ev ->> 'was_correct')::boolean,
+  WITH stored AS (
+    INSERT INTO public.answer_events
+      (user_id, client_uuid, question_id, was_correct, seconds_left, chosen_index, answered_at)
+    SELECT uid, (x.ev ->> 'client_uuid')::uuid, x.ev ->> 'question_id', (x.ev ->> 'was_correct')::boolean,
          (x.ev ->> 'seconds_left')::real, (x.ev ->> 'chosen_index')::int,
          (x.ev ->> 'answered_at')::timestamptz
     FROM jsonb_array_elements(p_payload) AS x(ev)
    -- One order for every batch keeps concurrent batches from deadlocking.
-   ORDER BY (x.ev ->> 'client_uuid')::uuid
-  ON CONFLICT (user_id, client_uuid) DO NOTHING;
+     ORDER BY (x.ev ->> 'client_uuid')::uuid
+    ON CONFLICT (user_id, client_uuid) DO NOTHING
+    RETURNING answered_at, was_correct)
+  -- Only events stored now count, so a re-sent event is not counted twice.
+  INSERT INTO public.answer_daily AS d (user_id, day, answered, wrong)
+  SELECT uid, (answered_at AT TIME ZONE 'UTC')::date, count(*), count(*) FILTER (WHERE NOT was_correct)
+    FROM stored
+   GROUP BY 2
+   ORDER BY 2
+  ON CONFLICT (user_id, day) DO UPDATE
+    SET answered = d.answered + EXCLUDED.answered, wrong = d.wrong + EXCLUDED.wrong;
 END
 $$;
 
@@ -198,14 +208,12 @@ CREATE FUNCTION public.leaderboard_wrong_today()
   RETURNS TABLE (user_id uuid, username text, avatar_url text, wrong bigint, answered bigint)
   LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
   AS $$
-  SELECT e.user_id, p.username, p.avatar_url,
-         count(*) FILTER (WHERE NOT e.was_correct), count(*)
-    FROM public.answer_events e
-    JOIN public.profiles p ON p.id = e.user_id AND p.leaderboard_opt_in
+  SELECT d.user_id, p.username, p.avatar_url, d.wrong, d.answered
+    FROM public.answer_daily d
+    JOIN public.profiles p ON p.id = d.user_id AND p.leaderboard_opt_in
    WHERE private.require_uid() IS NOT NULL
-     AND e.answered_at >= (date_trunc('day', now() AT TIME ZONE 'UTC') AT TIME ZONE 'UTC')
-   GROUP BY e.user_id, p.username, p.avatar_url
-   ORDER BY 4 DESC, 5 DESC, 1
+     AND d.day = (now() AT TIME ZONE 'UTC')::date
+   ORDER BY d.wrong DESC, d.answered DESC, d.user_id
    LIMIT 50
 $$;
 

@@ -203,6 +203,8 @@ TEST(Community, BoardsHonourOptIn) {
   for (auto* acc : {&in, &out}) {
     json batch = json::array({event(brevanto::backend::randomUuid(), "1000", false, isoNow(-5)),
                               event(brevanto::backend::randomUuid(), "1000", true, isoNow(-4))});
+    // Sent twice: the daily figures count each event once.
+    ASSERT_EQ(acc->api.post("/rest/v1/rpc/batch_record_answers", {{"p_payload", batch}}).status, 204);
     ASSERT_EQ(acc->api.post("/rest/v1/rpc/batch_record_answers", {{"p_payload", batch}}).status, 204);
     ASSERT_EQ(acc->api.post("/rest/v1/user_subject_stats?columns=user_id,subject_id,answered,correct",
                             json::array({{{"user_id", acc->id}, {"subject_id", "AIR_LAW"}, {"answered", 4}, {"correct", 3}}}),
@@ -229,7 +231,12 @@ TEST(Community, BoardsHonourOptIn) {
   for (auto& row : wrong.body) {
     EXPECT_TRUE(row["wrong"].is_number_integer());
     EXPECT_TRUE(row["answered"].is_number_integer());
+    if (row["user_id"] == in.id) {
+      EXPECT_EQ(row["wrong"], 1);
+      EXPECT_EQ(row["answered"], 2);
+    }
   }
+  EXPECT_TRUE(contains(wrong.body, in.id));
 
   Reply avg = in.api.post("/rest/v1/rpc/subject_stats_average", json::object());
   ASSERT_EQ(avg.status, 200);
