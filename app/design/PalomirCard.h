@@ -31,6 +31,10 @@ struct PalomirCardModifier {
     // Room a widget keeps around its card so the shadow is not cut off (same in both states, so
     // toggling the highlight does not move the layout).
     static QMargins shadowMargins();
+
+    // Finished cards are cached per size and colours; this drops them (tests, benchmarks).
+    static void clearCache();
+    static int cachedCount();
 };
 
 // A widget drawn as a card around its content. The content defines the size; the card adds no
