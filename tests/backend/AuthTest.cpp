@@ -313,3 +313,44 @@ TEST(Auth, DeleteOwnAccount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Auth, ShortLivedTokensExpireAndRefresh) {
+  auto gw = backend().gatewayWith({{"access_token_lifetime_s", 2}});
+  Account a = signUp(gw->api());
+  Reply user = a.api.get("/auth/v1/user");
+  ASSERT_EQ(user.status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+  Reply rest = a.api.get("/rest/v1/profiles?select=*&id=" + eq(a.id));
+  EXPECT_EQ(rest.status, 401);
+  EXPECT_EQ(rest.body["message"], "JWT expired");
+  EXPECT_EQ(a.api.get("/auth/v1/user").body["error_code"], "bad_jwt");
+  Reply refreshed = gw->api().post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", a.refresh}});
+  ASSERT_EQ(refreshed.status, 200);
+  EXPECT_EQ(refreshed.body["expires_in"], 2);
+  Api again = gw->api();
+  again.token = refreshed.body["access_token"];
+  EXPECT_EQ(again.get("/rest/v1/profiles?select=*&id=" + eq(a.id)).body.size(), 1u);
+}
+
+TEST(Gateway, RefusesAConfigOthersCanRead) {
+  std::string copy = backend().dir + "/open-" + uniqueSuffix() + ".json";
+  {
+    std::ofstream(copy) << readFile(backend().dir + "/backend.json");
+  }
+  ::chmod(copy.c_str(), 0644);
+  std::string cmd = "'" + backend().bin + "' serve --config '" + copy + "' 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[512] = {};
+  std::string out;
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  int rc = ::pclose(p);
+  std::remove(copy.c_str());
+  EXPECT_NE(rc, 0);
+  EXPECT_NE(out.find("chmod 600"), std::string::npos) << out;
+  EXPECT_EQ(out.find("jwt_secret\":"), std::string::npos);
+}
+
+}  // namespace
