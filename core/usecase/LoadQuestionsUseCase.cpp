@@ -1,0 +1,109 @@
+#include "core/usecase/LoadQuestionsUseCase.h"
+
+#include <algorithm>
+
+#include "core/data/JsonModule.h"
+#include "core/data/catalog/FallbackQuestions.h"
+#include "core/domain/LicenseCatalog.h"
+#include "core/usecase/Chain.h"
+#include "core/util/async/WorkerPool.h"
+
+namespace palomir::trainer::usecase {
+
+using domain::Question;
+
+namespace {
+std::int32_t narrow(std::int64_t n) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, 0, INT32_MAX));
+}
+
+bool listsRadioLicense(const Question& q) {
+    return std::any_of(q.licenses().begin(), q.licenses().end(),
+                       [](const std::string& l) { return domain::LicenseCatalog::isRadio(l); });
+}
+}  // namespace
+
+LoadQuestionsUseCase::LoadQuestionsUseCase(std::shared_ptr<data::QuestionRepository> repository,
+                                           std::shared_ptr<data::QuestionSeedSource> seedSource)
+    : repository_(std::move(repository)), seedSource_(std::move(seedSource)) {}
+
+std::vector<Question> LoadQuestionsUseCase::decode(std::string_view text) {
+    return data::JsonModule::json().decodeQuestions(text);
+}
+
+async::Future<std::int32_t> LoadQuestionsUseCase::invoke(bool force) {
+    return chain::always(repository_->count(), [this, force](const async::Outcome<std::int64_t>& first) {
+        if (!force && first.ok() && first.value() >= 1) {
+            const std::int64_t stored = first.value();
+            auto topped = chain::always(nachliefern(), [](const async::Outcome<void>&) {});
+            return chain::then(topped, [this, stored] {
+                return chain::always(repository_->count(), [stored](const async::Outcome<std::int64_t>& again) {
+                    return narrow(again.ok() ? again.value() : stored);
+                });
+            });
+        }
+        // A count that fails says nothing about what is stored: write nothing.
+        if (!force && !first.ok()) return async::readyFuture<std::int32_t>(0);
+        return chain::always(seed(), [this](const async::Outcome<std::int32_t>& seeded) {
+            if (seeded.ok()) return async::readyFuture(seeded.value());
+            return fallBack();
+        });
+    });
+}
+
+async::Future<std::int32_t> LoadQuestionsUseCase::seed() {
+    auto text = seedSource_->readJson();
+    auto parsed = chain::then(text, [](const std::string& t) {
+        return async::WorkerPool::shared().submit([t] { return decode(t); });
+    });
+    return chain::then(parsed, [this](const std::vector<Question>& qs) {
+        const auto n = static_cast<std::int32_t>(qs.size());
+        return chain::then(repository_->replaceAll(qs), [n] { return n; });
+    });
+}
+
+async::Future<std::int32_t> LoadQuestionsUseCase::fallBack() {
+    // The sample only fills an empty catalogue; stored questions stay.
+    return chain::always(repository_->count(), [this](const async::Outcome<std::int64_t>& c) {
+        if (!c.ok()) return async::readyFuture<std::int32_t>(0);
+        if (c.value() > 0) return async::readyFuture(narrow(c.value()));
+        std::vector<Question> sample;
+        try {
+            sample = decode(data::FallbackQuestions::JSON);
+        } catch (...) {
+            return async::readyFuture<std::int32_t>(0);
+        }
+        const auto n = static_cast<std::int32_t>(sample.size());
+        return chain::always(repository_->replaceAll(std::move(sample)),
+                             [n](const async::Outcome<void>& o) { return o.ok() ? n : 0; });
+    });
+}
+
+async::Future<void> LoadQuestionsUseCase::nachliefern() {
+    // Stops at the first radio licence that already has questions.
+    struct Step {
+        static async::Future<bool> anyRadio(std::shared_ptr<data::QuestionRepository> repo, std::size_t i) {
+            if (i >= domain::LicenseCatalog::RADIO.size()) return async::readyFuture(false);
+            return chain::then(repo->countForLicense(std::string(domain::LicenseCatalog::RADIO[i])),
+                               [repo, i](const std::int64_t& n) {
+                                   if (n > 0) return async::readyFuture(true);
+                                   return anyRadio(repo, i + 1);
+                               });
+        }
+    };
+    return chain::then(Step::anyRadio(repository_, 0), [this](const bool& present) {
+        if (present) return async::readyFuture();
+        auto parsed = chain::then(seedSource_->readJson(), [](const std::string& t) {
+            return async::WorkerPool::shared().submit([t] { return decode(t); });
+        });
+        return chain::then(parsed, [this](const std::vector<Question>& qs) {
+            std::vector<Question> radio;
+            for (const auto& q : qs)
+                if (listsRadioLicense(q)) radio.push_back(q);
+            if (radio.empty()) return async::readyFuture();
+            return repository_->addAll(std::move(radio));
+        });
+    });
+}
+
+}  // namespace palomir::trainer::usecase
