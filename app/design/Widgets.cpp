@@ -19,6 +19,7 @@ namespace {
 
 QWidget* widgetCardBody(const QString& title, const std::optional<QString>& eyebrow, QWidget* content,
                         QWidget* accessory, QVText** titleOut, QVText** eyebrowOut) {
+    *eyebrowOut = nullptr;
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(16, 16, 16, 16);

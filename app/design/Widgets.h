@@ -28,8 +28,9 @@ public:
     QWidget* accessory() const { return accessory_; }
 
 private:
-    QVText* title_ = nullptr;
-    QVText* eyebrow_ = nullptr;
+    // Set while the base class is built (no default initializers, which would run after it).
+    QVText* title_;
+    QVText* eyebrow_;
     QWidget* body_ = nullptr;
     QWidget* accessory_ = nullptr;
 };

@@ -47,13 +47,14 @@ TEST(BarLineChart, ScaleSlotsAndBars) {
 TEST(BarLineChart, LineBreaksAtGapsAndUsesTheBarSpacing) {
     QVBarLineChart chart(std::vector<int>(4, 1), {0.5f, std::nullopt, 0.8f, 0.9f}, 100);
     const QPainterPath path = chart.linePath(400, 100);
-    ASSERT_EQ(path.elementCount(), 3);
+    // The lone first point starts a sub-path that the next one replaces: nothing visible.
+    ASSERT_EQ(path.elementCount(), 2);
     EXPECT_TRUE(path.elementAt(0).isMoveTo());
-    EXPECT_EQ(QPointF(path.elementAt(0)), QPointF(50, 50));
-    EXPECT_TRUE(path.elementAt(1).isMoveTo());  // the gap starts a new sub-path
-    EXPECT_NEAR(path.elementAt(1).y, 20, 1e-4);
-    EXPECT_TRUE(path.elementAt(2).isLineTo());
-    EXPECT_EQ(path.elementAt(2).x, 350);
+    EXPECT_NEAR(path.elementAt(0).x, 250, 1e-4);
+    EXPECT_NEAR(path.elementAt(0).y, 20, 1e-4);
+    EXPECT_TRUE(path.elementAt(1).isLineTo());
+    EXPECT_NEAR(path.elementAt(1).x, 350, 1e-4);
+    EXPECT_NEAR(path.elementAt(1).y, 10, 1e-4);
 
     // No points: the line spreads over the full width as one slot.
     QVBarLineChart noBars(std::vector<int>{}, {0.5f, 0.5f}, 100);
