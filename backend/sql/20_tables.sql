@@ -106,7 +106,8 @@ CREATE TABLE public.answer_daily (
   wrong    bigint NOT NULL DEFAULT 0,
   PRIMARY KEY (user_id, day)
 );
-CREATE INDEX answer_daily_day_idx ON public.answer_daily (day);
+-- Serves the daily board in its order, so it stops after the first page.
+CREATE INDEX answer_daily_board_idx ON public.answer_daily (day, wrong DESC, answered DESC, user_id);
 
 CREATE TABLE public.question_comments (
   id          uuid PRIMARY KEY DEFAULT gen_random_uuid(),

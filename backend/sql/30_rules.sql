@@ -49,6 +49,11 @@ CREATE FUNCTION private.check_username() RETURNS trigger
   LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp
   AS $$
 BEGIN
+  -- A blank name means none; stored as NULL so blanks never collide in the
+  -- unique index.
+  IF btrim(NEW.username) = '' THEN
+    NEW.username := NULL;
+  END IF;
   IF NEW.username IS NOT NULL AND EXISTS (
        SELECT 1 FROM public.blocked_names b
         WHERE position(b.fragment IN lower(NEW.username)) > 0) THEN

@@ -207,6 +207,11 @@ TEST(Rest, Profiles) {
   EXPECT_EQ(blocked.status, 400);
   EXPECT_NE(blocked.text.find("name_blocked"), std::string::npos);
 
+  // Clearing the name twice over does not collide.
+  EXPECT_EQ(a.api.patch("/rest/v1/profiles?id=" + eq(a.id), {{"username", ""}}).status, 204);
+  EXPECT_EQ(b.api.patch("/rest/v1/profiles?id=" + eq(b.id), {{"username", " "}}).status, 204);
+  EXPECT_TRUE(a.api.get("/rest/v1/profiles?select=username&id=" + eq(a.id)).body[0]["username"].is_null());
+
   // Only the three user-editable columns can be written.
   EXPECT_EQ(b.api.patch("/rest/v1/profiles?id=" + eq(b.id), {{"avatar_url", "https://x/y.png"}}).status, 403);
   EXPECT_EQ(b.api.patch("/rest/v1/profiles?id=" + eq(b.id), {{"id", a.id}}).status, 403);
