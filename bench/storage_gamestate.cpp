@@ -73,4 +73,9 @@ BENCHMARK(BM_RecentIncorrect20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    world();  // generation is not part of any figure
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

@@ -75,4 +75,9 @@ BENCHMARK(BM_Badges)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HistoryCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StatisticsScreenTogether)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    world();  // generation is not part of any figure
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

@@ -123,7 +123,7 @@ public:
     }
     Query<AnswersByDowHourLocal> answersByDowHourLocal(const std::string& tzModifier, const std::string& sinceIso) const;
     template <class F> auto answersByDowHourLocal(const std::string& tzModifier, const std::string& sinceIso, F f) const {
-        return make(Stmt::answersByDowHourLocal, "answersByDowHourLocal", {tzModifier, tzModifier, sinceIso},
+        return make(Stmt::answersByDowHourLocal, "answersByDowHourLocal", {tzModifier, sinceIso},
                     {"AnswerHistoryEntity"}, &columns::intIntInt, std::move(f));
     }
     Query<std::int64_t> countAnswerHistory() const;

@@ -197,7 +197,12 @@ void SqliteDriver::openLocked() {
     }
 
     reader_ = openConnection(SQLITE_OPEN_READWRITE);
-    wrap([&] { reader_->exec("PRAGMA query_only=1"); });
+    wrap([&] {
+        reader_->exec("PRAGMA query_only=1");
+        // The statistics join the history to the catalogue; a larger page
+        // cache keeps both in memory instead of re-reading them per query.
+        reader_->exec("PRAGMA cache_size=-65536");
+    });
 }
 
 std::int64_t SqliteDriver::run(Connection& c, int id, std::string_view label, std::string_view sql,

@@ -1,4 +1,4 @@
-SELECT date(datetime(answeredAt, ?))     AS day,
+SELECT date(answeredAt, ?)                         AS day,
        COUNT(*)                                    AS answered,
        CAST(SUM(wasCorrect) AS INTEGER)            AS correct
 FROM AnswerHistoryEntity
