@@ -354,3 +354,27 @@ TEST(Gateway, RefusesAConfigOthersCanRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Auth, RateLimits) {
+  auto gw = backend().gatewayWith({{"rate_limits",
+                                    {{"signup", {{"count", 1}, {"window_s", 3600}}},
+                                     {"token", {{"count", 1}, {"window_s", 3600}}},
+                                     {"recover", {{"count", 1}, {"window_s", 3600}}}}}});
+  Api api = gw->api();
+  Account a = signUp(api);
+  Reply second = api.post("/auth/v1/signup", {{"email", "late-" + uniqueSuffix() + "@example.com"}, {"password", "long-enough-1"}});
+  EXPECT_EQ(second.status, 429);
+  EXPECT_EQ(second.body["error_code"], "over_request_rate_limit");
+  EXPECT_EQ(passwordGrant(api, a.email, a.password).status, 200);
+  Reply grant = passwordGrant(api, a.email, a.password);
+  EXPECT_EQ(grant.status, 429);
+  EXPECT_EQ(grant.body["error_code"], "over_request_rate_limit");
+  EXPECT_EQ(api.post("/auth/v1/recover", {{"email", a.email}}).status, 200);
+  EXPECT_EQ(api.post("/auth/v1/recover", {{"email", a.email}}).status, 429);
+  // Refreshing has its own budget.
+  EXPECT_EQ(api.post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", a.refresh}}).status, 200);
+}
+
+}  // namespace
