@@ -5,6 +5,7 @@
 
 #include "app/platform/AppLog.h"
 #include "app/shell/AppPaths.h"
+#include "core/data/catalog/FallbackQuestions.h"
 #include "core/util/async/WorkerPool.h"
 
 namespace brevanto::app {
@@ -35,12 +36,6 @@ bool isValidUtf8(const std::string& s) {
     return true;
 }
 
-// Stands in for the core's built-in sample catalogue until it lands.
-const std::string& fallbackCatalogue() {
-    static const std::string json = "[]";
-    return json;
-}
-
 }  // namespace
 
 BundleSeedSource::BundleSeedSource(std::string resourceName, std::string resourceExtension)
@@ -58,10 +53,10 @@ std::string BundleSeedSource::readNow() const {
         if (!in.bad() && isValidUtf8(text)) return text;
     }
     logLine("[BundleSeedSource] Falling back to in-source FallbackQuestions.JSON");
-    return fallbackCatalogue();
+    return std::string(palomir::trainer::data::FallbackQuestions::JSON);
 }
 
-palomir::trainer::async::Future<std::string> BundleSeedSource::readJson() const {
+palomir::trainer::async::Future<std::string> BundleSeedSource::readJson() {
     BundleSeedSource copy = *this;
     return palomir::trainer::async::WorkerPool::shared().submit([copy] { return copy.readNow(); });
 }

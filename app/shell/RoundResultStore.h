@@ -1,7 +1,7 @@
 #pragma once
 #include <QObject>
 
-#include <optional>
+#include <memory>
 
 #include "core/domain/Round.h"
 
@@ -12,20 +12,23 @@ namespace brevanto::app {
 class RoundResultStore : public QObject {
     Q_OBJECT
 public:
+    using Result = std::shared_ptr<const palomir::trainer::domain::RoundResult>;
+
     explicit RoundResultStore(QObject* parent = nullptr) : QObject(parent) {}
 
-    // The result of the last round whose end succeeded; absent at start.
-    const std::optional<palomir::trainer::domain::RoundResult>& last() const { return last_; }
-    void setLast(std::optional<palomir::trainer::domain::RoundResult> result) {
+    // The result of the last round whose end succeeded; null when none.
+    const Result& last() const { return last_; }
+    void setLast(Result result) {
         last_ = std::move(result);
         emit lastChanged();
     }
+    void clear() { setLast(nullptr); }
 
 signals:
     void lastChanged();
 
 private:
-    std::optional<palomir::trainer::domain::RoundResult> last_;
+    Result last_;
 };
 
 }  // namespace brevanto::app

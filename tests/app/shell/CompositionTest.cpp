@@ -9,6 +9,7 @@
 #include "app/platform/AppLog.h"
 #include "app/platform/BackendConfig.h"
 #include "app/shell/BundleSeedSource.h"
+#include "core/data/catalog/FallbackQuestions.h"
 #include "app/shell/L.h"
 #include "app/shell/PalomirAppHolder.h"
 
@@ -170,6 +171,7 @@ TEST(BundleSeedSource, readsTextOrFallsBackWithOneLogLine) {
         if (c.fallsBack) {
             ASSERT_EQ(log.lines.size(), 1u);
             EXPECT_EQ(log.lines[0], "[BundleSeedSource] Falling back to in-source FallbackQuestions.JSON");
+            EXPECT_EQ(text, palomir::trainer::data::FallbackQuestions::JSON);
         } else {
             EXPECT_TRUE(log.lines.empty());
             EXPECT_EQ(text, *c.bytes);

@@ -143,11 +143,11 @@ TEST(RoundResultStore, secondResultReplacesFirstAndCanBeEmptied) {
     RoundResult second;
     second.correct = 7;
     second.answered = 8;
-    store.setLast(first);
-    store.setLast(second);
+    store.setLast(std::make_shared<const RoundResult>(first));
+    store.setLast(std::make_shared<const RoundResult>(second));
     ASSERT_TRUE(store.last());
     EXPECT_EQ(*store.last(), second);
-    store.setLast(std::nullopt);
+    store.clear();
     EXPECT_FALSE(store.last());
     EXPECT_EQ(spy.count(), 3);
 }
