@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 #include "app/design/QVFont.h"
@@ -67,6 +69,20 @@ TEST_F(Fonts, RegistrationSkipsBrokenAndNestedFilesSilently) {
     QFile::copy(MacFonts::defaultFolder() + "/IBMPlexMono-Regular.ttf", dir.filePath("IBMPlexMono-Regular.ttf"));
     EXPECT_EQ(MacFonts::registerFonts(dir.path()), 1);
     EXPECT_EQ(MacFonts::registerFonts(dir.filePath("does-not-exist")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The display face ships as two subsets (Latin and extended Latin) of one family; text in either
+// range must find Anton glyphs, whichever file the font database prefers.
+TEST_F(Fonts, DisplayFaceCoversLatinAndExtendedLatin) {
+    const QRawFont raw = QRawFont::fromFont(QVFont::display(24));
+    EXPECT_EQ(raw.familyName(), QStringLiteral("Anton"));
+    for (char16_t c : {u'B', u'a', u'ä', u'ß', u'ł', u'ő', u'č', u'ș'}) EXPECT_TRUE(raw.supportsCharacter(QChar(c))) << int(c);
+    const QFontMetrics mono(QVFont::mono(11, QFont::Normal));
+    for (char16_t c : {u'0', u'%', u'ä', u'ł', u'→'}) EXPECT_TRUE(mono.inFont(QChar(c))) << int(c);
 }
 
 }  // namespace
