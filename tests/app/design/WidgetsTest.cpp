@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Shots.h"
+#include "app/design/BrandMark.h"
 #include "app/design/PalomirCard.h"
 #include "app/design/QVFont.h"
 #include "app/design/Widgets.h"
@@ -146,6 +147,36 @@ TEST(StatusBarScrim, FillsTheBandAboveTheViewAndIgnoresClicks) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThemeSwitch, RepaintsTheWholeTreeInTheNewTheme) {
+    QWidget window;
+    auto* v = new QVBoxLayout(&window);
+    auto* meter = new QVMeter(1.0, 8);
+    v->addWidget(meter);
+    const QImage before = shots::render(window, QSize(200, 40), "theme-switch-before", BrandTokens::Themes::Cirrus());
+    const QPoint mid = meter->geometry().center();
+    EXPECT_TRUE(shots::near(shots::at(before, mid.x(), mid.y()), Color(BrandTokens::Themes::Cirrus().accent)));
+    const QImage after = shots::render(window, QSize(200, 40), "theme-switch-after", BrandTokens::Themes::Stealth());
+    EXPECT_TRUE(shots::near(shots::at(after, mid.x(), mid.y()), Color(BrandTokens::Themes::Stealth().accent)));
+}
+
+TEST(BrandLockupWordmark, ShrinksToSixTenthsThenTruncates) {
+    MacFonts::registerFonts();
+    QVBrandLockup lockup(56, 40, false);
+    const qreal natural = QFontMetricsF(lockup.wordmarkFont(10000)).horizontalAdvance("Brevanto");
+    EXPECT_EQ(lockup.wordmarkFont(10000).pixelSize(), 40);
+    EXPECT_EQ(lockup.wordmarkText(10000), "Brevanto");
+    const QFont shrunk = lockup.wordmarkFont(natural * 0.8);
+    EXPECT_LT(shrunk.pixelSize(), 40);
+    EXPECT_GE(shrunk.pixelSize(), 24);
+    EXPECT_EQ(lockup.wordmarkText(natural * 0.8), "Brevanto");
+    EXPECT_EQ(lockup.wordmarkFont(natural * 0.3).pixelSize(), 24);
+    EXPECT_TRUE(lockup.wordmarkText(natural * 0.3).endsWith(QChar(0x2026)));
 }
 
 }  // namespace
