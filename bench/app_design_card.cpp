@@ -62,6 +62,20 @@ static void BM_CardPaintFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_CardPaintFirst)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// A window being resized: every card gets a new width; the shadow patch is reused.
+static void BM_CardPaintNewSize(benchmark::State& state) {
+    QImage img(QSize(640, 152) * qreal(state.range(0)), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(qreal(state.range(0)));
+    img.fill(Qt::transparent);
+    paintCard(img, false);
+    int w = 0;
+    for (auto _ : state) {
+        QPainter p(&img);
+        PalomirCardModifier{18, false}.paint(p, QRectF(16, 12, 200 + (w++ % 400), 120), theme());
+    }
+}
+BENCHMARK(BM_CardPaintNewSize)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 static void BM_LogoMarkPaint(benchmark::State& state) {
     QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

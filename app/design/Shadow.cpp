@@ -107,24 +107,62 @@ QPixmap render(const QSizeF& size, ShadowCache::Shape shape, qreal corner, const
 
 }  // namespace
 
+namespace {
+
+bool& ninePatchEnabled() {
+    static bool on = true;
+    return on;
+}
+
+const QPixmap& cached(const Key& key, QSizeF size, ShadowCache::Shape shape, qreal corner, const QColor& color,
+                      qreal blur, qreal dpr, QPixmap& scratch) {
+    auto& c = cache();
+    if (const QPixmap* pm = c.object(key)) return *pm;
+    scratch = render(size, shape, corner, color, blur, dpr);
+    const int cost = std::max(1, int(qint64(scratch.width()) * scratch.height() * 4 / 1024));
+    c.insert(key, new QPixmap(scratch), cost);
+    return scratch;
+}
+
+}  // namespace
+
 void ShadowCache::paint(QPainter& painter, const QRectF& rect, Shape shape, qreal cornerRadius, const QColor& color,
                         qreal blurRadius, QPointF offset) {
     if (rect.isEmpty() || color.alpha() == 0) return;
     const qreal dpr = paintDevicePixelRatio(painter);
+    const qreal r = reach(blurRadius);
+    const QPointF at = rect.topLeft() + offset - QPointF(r, r);
+    QPixmap scratch;
+
+    // Along a straight edge the blurred shadow does not change, so one blurred square of just the
+    // corners' size serves every card size: its corners are copied and its middle stretched.
+    const qreal side = std::ceil(2 * (cornerRadius * 1.28 + r) + 2);
+    if (ninePatchEnabled() && shape == Shape::Continuous && rect.width() >= side && rect.height() >= side) {
+        const Key key{-1, int(side), int(std::lround(cornerRadius * 4)), int(std::lround(blurRadius * 4)),
+                      int(std::lround(dpr * 4)), int(shape), color.rgba()};
+        const QPixmap& pm = cached(key, QSizeF(side, side), shape, cornerRadius, color, blurRadius, dpr, scratch);
+        const int W = pm.width(), H = pm.height();
+        const int M = int(std::lround((r + side / 2 - 1) * dpr));  // corner slice, device pixels
+        const qreal m = M / dpr;
+        const QRectF target(at, rect.size() + QSizeF(2 * r, 2 * r));
+        const qreal xs[4] = {target.left(), target.left() + m, target.right() - m, target.right()};
+        const qreal ys[4] = {target.top(), target.top() + m, target.bottom() - m, target.bottom()};
+        const int sx[4] = {0, M, W - M, W};
+        const int sy[4] = {0, M, H - M, H};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                painter.drawPixmap(QRectF(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]), pm,
+                                   QRectF(sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]));
+        return;
+    }
+
     const Key key{int(std::lround(rect.width() * 4)), int(std::lround(rect.height() * 4)),
                   int(std::lround(cornerRadius * 4)), int(std::lround(blurRadius * 4)), int(std::lround(dpr * 4)),
                   int(shape), color.rgba()};
-    const QPointF at = rect.topLeft() + offset - QPointF(reach(blurRadius), reach(blurRadius));
-    auto& c = cache();
-    if (const QPixmap* pm = c.object(key)) {
-        painter.drawPixmap(at, *pm);
-        return;
-    }
-    const QPixmap fresh = render(rect.size(), shape, cornerRadius, color, blurRadius, dpr);
-    painter.drawPixmap(at, fresh);
-    const int cost = std::max(1, int(qint64(fresh.width()) * fresh.height() * 4 / 1024));
-    c.insert(key, new QPixmap(fresh), cost);
+    painter.drawPixmap(at, cached(key, rect.size(), shape, cornerRadius, color, blurRadius, dpr, scratch));
 }
+
+void ShadowCache::setNinePatchForTesting(bool enabled) { ninePatchEnabled() = enabled; }
 
 int ShadowCache::cachedCount() { return int(cache().count()); }
 void ShadowCache::clear() { cache().clear(); }

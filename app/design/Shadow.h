@@ -22,6 +22,8 @@ public:
     static qreal reach(qreal blurRadius) { return blurRadius * 1.5; }
 
     static int cachedCount();
+    // Draw every shadow from a blur of its full size instead of stretching a corner patch.
+    static void setNinePatchForTesting(bool enabled);
     static void clear();
 };
 

@@ -8,6 +8,7 @@
 #include "app/design/BrandMark.h"
 #include "app/design/PalomirCard.h"
 #include "app/design/QVFont.h"
+#include "app/design/Shadow.h"
 #include "app/design/Widgets.h"
 #include "core/design/BrandTokens.h"
 
@@ -177,6 +178,40 @@ TEST(BrandLockupWordmark, ShrinksToSixTenthsThenTruncates) {
     EXPECT_EQ(lockup.wordmarkText(natural * 0.8), "Brevanto");
     EXPECT_EQ(lockup.wordmarkFont(natural * 0.3).pixelSize(), 24);
     EXPECT_TRUE(lockup.wordmarkText(natural * 0.3).endsWith(QChar(0x2026)));
+}
+
+}  // namespace
+
+namespace {
+
+// Stretching one blurred corner patch must look like blurring the whole shadow.
+TEST(ShadowPatch, MatchesAFullBlur) {
+    MacFonts::registerFonts();
+    for (qreal dpr : {1.0, 2.0}) {
+        for (const auto& [w, h, corner, blur] : {std::tuple{320.0, 120.0, 18.0, 12.0}, std::tuple{500.0, 90.0, 12.0, 16.0}}) {
+            QImage full(QSize(560, 180) * dpr, QImage::Format_ARGB32_Premultiplied), patch = full;
+            for (QImage* img : {&full, &patch}) {
+                img->setDevicePixelRatio(dpr);
+                img->fill(Qt::transparent);
+            }
+            const QRectF rect(30, 20, w, h);
+            ShadowCache::setNinePatchForTesting(false);
+            {
+                QPainter p(&full);
+                ShadowCache::paint(p, rect, ShadowCache::Shape::Continuous, corner, QColor(10, 20, 30, 200), blur, QPointF(0, 6));
+            }
+            ShadowCache::setNinePatchForTesting(true);
+            {
+                QPainter p(&patch);
+                ShadowCache::paint(p, rect, ShadowCache::Shape::Continuous, corner, QColor(10, 20, 30, 200), blur, QPointF(0, 6));
+            }
+            int worst = 0;
+            for (int y = 0; y < full.height(); ++y)
+                for (int x = 0; x < full.width(); ++x)
+                    worst = std::max(worst, std::abs(qAlpha(full.pixel(x, y)) - qAlpha(patch.pixel(x, y))));
+            EXPECT_LE(worst, 2) << w << "x" << h << " at " << dpr;
+        }
+    }
 }
 
 }  // namespace
