@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/platform/BackendConfig.h"
+#include "core/data/AppSettings.h"
 #include "core/util/async/Future.h"
 
 namespace brevanto::app {
@@ -19,14 +20,8 @@ namespace brevanto::app {
 class BundleSeedSource;
 class FirebaseAnalyticsPort;
 
-// The fields of the settings repository's current state the shell reads.
-struct ShellSettings {
-    std::string displayLanguage = "DE";
-    std::string selectedTheme;  // empty or unknown: Cirrus
-    std::string selectedLicense = "PPL_A";
-    std::string backgroundMotion = "calm";  // off, calm, lively
-    bool operator==(const ShellSettings&) const = default;
-};
+// The settings repository's record.
+using ShellSettings = palomir::trainer::data::AppSettings;
 
 class CoreFacade {
 public:

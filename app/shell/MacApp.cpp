@@ -6,12 +6,14 @@
 #include <QMenuBar>
 
 #include "app/design/QVFont.h"
+#include "app/home/MenuSubjects.h"
+#include "app/round/RoundEnvironment.h"
+#include "app/shell/L.h"
 #include "app/shell/MacAppDelegate.h"
 #include "app/shell/MacCommands.h"
 #include "app/shell/MacContentView.h"
 #include "app/shell/MacNavigator.h"
 #include "app/shell/PalomirAppHolder.h"
-#include "core/domain/LicenseCatalog.h"
 #include "core/domain/Subject.h"
 
 namespace brevanto::app {
@@ -25,6 +27,7 @@ MacApp::MacApp(QObject* parent) : QObject(parent), nav_(std::make_unique<MacNavi
     delegate_ = new MacAppDelegate([]() -> CoreFacade& { return PalomirAppHolder::shared().app(); }, this);
     terminate_ = [] { QCoreApplication::quit(); };
     MacFonts::registerFonts();
+    installScreenSources();
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Quitting goes through requestQuit, so the sync grace applies to the last window too.
         gui->setQuitOnLastWindowClosed(false);
@@ -65,18 +68,23 @@ void MacApp::requestQuit() {
     if (reply == MacAppDelegate::TerminateReply::now && terminate_) terminate_();
 }
 
-// Stands in for the home screen's subject list until it lands.
 std::vector<std::string> MacApp::menuSubjects() {
-    namespace domain = palomir::trainer::domain;
-    std::optional<ShellSettings> s = PalomirAppHolder::shared().app().settingsState();
-    std::optional<std::string_view> license;
-    if (s) license = s->selectedLicense;
-    const auto& all = domain::subjectEntries();
-    std::vector<domain::Subject> order(all.begin(), all.end());
     std::vector<std::string> out;
-    for (domain::Subject subject : domain::LicenseCatalog::subjectsFor(license, order))
-        out.emplace_back(domain::storageId(subject));
+    for (auto subject : MenuSubjects::forSelectedLicense())
+        out.emplace_back(palomir::trainer::domain::storageId(subject));
     return out;
+}
+
+// What the neighbouring screens read of the app around them, installed once.
+void MacApp::installScreenSources() {
+    MenuSubjects::setSettingsSource([]() -> std::optional<ShellSettings> {
+        return PalomirAppHolder::shared().app().settingsState();
+    });
+    RoundEnvironment::setLanguageSource([] { return L::lang(); });
+    RoundEnvironment::setBackgroundMotionSource([] {
+        std::optional<ShellSettings> s = PalomirAppHolder::shared().app().settingsState();
+        return s ? s->backgroundMotion : std::string(ShellSettings::MOTION_OFF);
+    });
 }
 
 }  // namespace brevanto::app

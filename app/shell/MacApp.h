@@ -53,6 +53,8 @@ public:
     static std::vector<std::string> menuSubjects();
 
 private:
+    static void installScreenSources();
+
     std::unique_ptr<MacNavigator> nav_;
     MacAppDelegate* delegate_;
     MacMainWindow* window_ = nullptr;

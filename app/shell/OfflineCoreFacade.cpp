@@ -1,18 +1,15 @@
 #include "app/shell/OfflineCoreFacade.h"
 
-#include <cctype>
+#include "core/i18n/UiStrings.h"
 
 namespace brevanto::app {
 namespace async = palomir::trainer::async;
 
 namespace {
-// "de_DE.UTF-8" or "de-DE" gives "DE"; the core's own rule replaces this.
 std::string languageCode(const std::optional<std::string>& tag) {
-    if (!tag || tag->size() < 2) return "DE";
-    std::string code = tag->substr(0, 2);
-    for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (code == "IS") return "IC";
-    return code;
+    std::optional<std::string_view> view;
+    if (tag) view = *tag;
+    return std::string(palomir::trainer::i18n::UiStrings::deviceDefault(view));
 }
 }  // namespace
 
