@@ -10,6 +10,7 @@
 #include "app/design/AccentPill.h"
 #include "app/design/BrandMark.h"
 #include "app/design/Charts.h"
+#include "app/design/PadLayout.h"
 #include "app/design/PalomirCard.h"
 #include "app/design/QVFont.h"
 #include "app/design/ReduceMotion.h"
@@ -282,6 +283,55 @@ TEST_F(Gallery, WidgetCardTilesMeterSparkline) {
     shots::render(noEyebrow, QSize(420, noEyebrow.sizeHint().height()), "widget-card-plain", Nocturne());
     EXPECT_EQ(noEyebrow.eyebrowText(), nullptr);
     EXPECT_EQ(noEyebrow.accessory(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The kit as the statistics screen combines it: charts inside widget cards in one column.
+TEST_F(Gallery, StatisticsColumn) {
+    for (const auto* theme : {&Cirrus(), &Nocturne()}) {
+        QWidget page;
+        auto* column = new QWidget;
+        auto* v = new QVBoxLayout(column);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        std::vector<int> days(30);
+        std::vector<std::optional<float>> line(30);
+        for (int i = 0; i < 30; ++i) {
+            days[size_t(i)] = (i * 13) % 17;
+            line[size_t(i)] = days[size_t(i)] ? std::optional<float>(0.55f + 0.02f * float(i % 9)) : std::nullopt;
+        }
+        v->addWidget(new QVWidgetCard("Activity", QString("Last 30 days"), new QVBarLineChart(days, line, 140)));
+        auto* mix = new QWidget;
+        auto* h = new QHBoxLayout(mix);
+        h->setContentsMargins(0, 0, 0, 0);
+        std::vector<QVDonut::Slice> slices;
+        const double shares[] = {0.3, 0.2, 0.15, 0.1, 0.25};
+        for (int i = 0; i < 5; ++i)
+            slices.push_back({shares[i], Color(BrandTokens::paletteFor(std::size_t(i))->accent), ""});
+        h->addWidget(new QVDonut(slices, 132, 22));
+        h->addSpacing(16);
+        h->addWidget(new QVPairedBars({{"Air law", 0.72f, 0.64f}, {"Aircraft general", 0.55f, 0.61f},
+                                       {"Flight planning", 0.81f, std::nullopt}}),
+                     1);
+        v->addWidget(new QVWidgetCard("Subjects", QString("Mix and accuracy"), mix));
+        std::vector<QVRhythmGrid::Cell> cells;
+        for (int d = 0; d < 7; ++d)
+            for (int hr = 6; hr < 23; hr += 1 + d % 3) cells.push_back({d, hr, (d * 5 + hr) % 9});
+        v->addWidget(new QVWidgetCard("Rhythm", QString("90 days"),
+                                      new QVRhythmGrid(cells, 8, {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"})));
+        v->addWidget(new QVWidgetCard("Rank", std::nullopt, new QVRankProgress(0.62f, "Student Pilot", QString("Solo Pilot"))));
+        auto* outer = new QVBoxLayout(&page);
+        outer->setContentsMargins(8, 8, 8, 8);
+        outer->addWidget(padColumn(column, 560));
+        outer->addStretch();
+        const QSize size(640, page.sizeHint().height());
+        const QImage img = shots::render(page, size, QStringLiteral("statistics-%1").arg(QString::fromStdString(theme->id)), *theme);
+        EXPECT_GE(size.height(), 600);
+        EXPECT_GT(count(img, Color(theme->accent), {}, 4), 500) << theme->id;
+    }
 }
 
 }  // namespace
