@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 #include "core/db/EmbeddedSql.h"
 #include "core/util/IsoTime.h"
@@ -121,8 +122,12 @@ std::vector<std::pair<std::string, std::string>> StatsRepository::unlockedBadges
 }
 
 void StatsRepository::pruneNow(std::int32_t keepDays) const {
+    // In batches: one statement over 100k rows would hold the write
+    // connection for most of a second and stall a round end waiting to save.
+    constexpr std::int64_t kBatch = 10000;
     try {
-        queries_.pruneAnswerHistoryBefore(sinceIso(keepDays));
+        const std::string cutoff = sinceIso(keepDays);
+        while (queries_.pruneAnswerHistoryBatch(cutoff, kBatch) == kBatch) std::this_thread::yield();
     } catch (...) {
     }
 }

@@ -92,6 +92,9 @@ std::int64_t PalomirDatabaseQueries::recordAnswer(const std::string& questionId,
 std::int64_t PalomirDatabaseQueries::pruneAnswerHistoryBefore(const std::string& cutoffIso) const {
     return write(Stmt::pruneAnswerHistoryBefore, "pruneAnswerHistoryBefore", {cutoffIso}, {"AnswerHistoryEntity"});
 }
+std::int64_t PalomirDatabaseQueries::pruneAnswerHistoryBatch(const std::string& cutoffIso, std::int64_t limit) const {
+    return write(Stmt::pruneAnswerHistoryBatch, "pruneAnswerHistoryBatch", {cutoffIso, limit}, {"AnswerHistoryEntity"});
+}
 std::int64_t PalomirDatabaseQueries::upsertGameState(const GameStateEntity& g) const {
     return driver_->transactionWithResult([&] {
         return write(Stmt::upsertGameState, "upsertGameState",

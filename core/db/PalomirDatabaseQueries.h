@@ -50,7 +50,7 @@ enum class Stmt : int {
     questionCountBySubjectForLicense, unlockedBadgesByDate,
     clearQuestions = 100, insertQuestion, upsertQuestion, deleteNonFreeQuestions, upsertSetting, deleteSetting,
     upsertSubjectStats, unlockBadge, recordAnswer, pruneAnswerHistoryBefore, upsertGameState,
-    resetGameState1, resetGameState2, resetGameState3, resetGameState4, wipeUserProgress3,
+    resetGameState1, resetGameState2, resetGameState3, resetGameState4, wipeUserProgress3, pruneAnswerHistoryBatch,
 };
 
 // The one object through which the core reads and writes the local database.
@@ -164,6 +164,9 @@ public:
     std::int64_t unlockBadge(const std::string& badgeId, const std::string& unlockedAt) const;
     std::int64_t recordAnswer(const std::string& questionId, std::int64_t wasCorrect, const std::string& answeredAt) const;
     std::int64_t pruneAnswerHistoryBefore(const std::string& cutoffIso) const;
+    // The same deletion, at most `limit` rows per call, so a long prune can
+    // leave the write connection to others between calls.
+    std::int64_t pruneAnswerHistoryBatch(const std::string& cutoffIso, std::int64_t limit) const;
     // The row's twelve values; its id is always 0.
     std::int64_t upsertGameState(const GameStateEntity& row) const;
     std::int64_t resetGameState() const;

@@ -40,6 +40,29 @@ std::optional<std::string> SqlRow::optText(int column) const {
     return text(column);
 }
 
+// ---- write lock -------------------------------------------------------------
+
+void FairRecursiveMutex::lock() {
+    std::unique_lock lock(mutex_);
+    const auto self = std::this_thread::get_id();
+    if (depth_ > 0 && owner_ == self) {
+        ++depth_;
+        return;
+    }
+    const std::uint64_t ticket = nextTicket_++;
+    turn_.wait(lock, [&] { return serving_ == ticket; });
+    owner_ = self;
+    depth_ = 1;
+}
+
+void FairRecursiveMutex::unlock() {
+    std::lock_guard lock(mutex_);
+    if (--depth_ > 0) return;
+    owner_ = std::thread::id{};
+    ++serving_;
+    turn_.notify_all();
+}
+
 // ---- connections ----------------------------------------------------------
 
 struct SqliteDriver::Connection {
@@ -159,6 +182,7 @@ void SqliteDriver::openLocked() {
         writer_->exec("PRAGMA journal_mode=WAL");
         writer_->exec("PRAGMA foreign_keys=OFF");
         writer_->exec("PRAGMA recursive_triggers=OFF");
+        writer_->exec("PRAGMA cache_size=-65536");
     });
 
     // Version check and creation in one write transaction, so two processes

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,6 +32,22 @@ public:
 // writes and transactions, and a query-only read connection beside it (WAL, so
 // a read never waits for a write). The file is opened, created and versioned
 // at the first statement. Safe to use from any thread.
+// A recursive lock granted in arrival order, so a writer queued behind a long
+// series of statements (a batched prune) gets its turn after the current one.
+class FairRecursiveMutex {
+public:
+    void lock();
+    void unlock();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    std::uint64_t nextTicket_ = 0;
+    std::uint64_t serving_ = 0;
+    std::thread::id owner_{};
+    int depth_ = 0;
+};
+
 class SqliteDriver {
 public:
     using RowHandler = std::function<void(const SqlRow&)>;
@@ -102,7 +119,7 @@ private:
     std::unique_ptr<Connection> writer_;
     std::unique_ptr<Connection> reader_;
 
-    std::recursive_mutex writeMutex_;
+    FairRecursiveMutex writeMutex_;
     std::atomic<std::thread::id> writeOwner_{};
     int writeDepth_ = 0;       // guarded by writeMutex_
     bool rollbackOnly_ = false;

@@ -163,6 +163,16 @@ TEST(StatsRepository, PruneAndIndex) {
     EXPECT_EQ(found, 1);
 }
 
+TEST(StatsRepository, PruneDeletesEveryOldRowAcrossManyBatches) {
+    Fixture f;
+    f.t.q.transaction([&] {
+        for (int i = 0; i < 25003; ++i) f.answer("old" + std::to_string(i % 7), true, "2023-01-01T00:00:00Z");
+        f.answer("young", true, "2025-03-01T00:00:00Z");
+    });
+    f.stats.prune(400).get();
+    EXPECT_EQ(f.t.q.countAnswerHistory().executeAsOne(), 1);
+}
+
 TEST(StatsRepository, FailuresGiveNeutralResults) {
     {  // an unreadable answer time fails the day and rhythm queries
         Fixture f;
