@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/data/StatsRepository.h"
+#include "core/util/IsoTime.h"
+
+#include <cstdlib>
+#include <ctime>
 #include "tests/core/db/TestDb.h"
 
 using namespace palomir::trainer;
@@ -196,4 +200,37 @@ TEST(StatsRepository, FailuresGiveNeutralResults) {
         EXPECT_TRUE(stats.unlockedBadges().get().empty());
         EXPECT_NO_THROW(stats.prune(400).get());
     }
+}
+
+// The production clock follows the process time zone (TZ), read anew per call.
+TEST(StatsRepository, SystemTimeZoneDrivesTheModifierAndTheBuckets) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    struct Case {
+        const char* tz;
+        const char* modifier;
+    };
+    for (const auto& c : {Case{"UTC0", "+0 minutes"}, Case{"XST-2", "+120 minutes"}, Case{"XST5", "-300 minutes"},
+                          Case{"XST-5:30", "+330 minutes"}}) {
+        setenv("TZ", c.tz, 1);
+        tzset();
+        storetest::TestDb t;
+        StatsRepository stats(t.database, t.driver, Clock::system());
+        EXPECT_EQ(stats.tzModifier(), c.modifier) << c.tz;
+        // An answer one minute ago lands on today's local day and the local hour of now.
+        const auto at = system_clock::now() - minutes{1};
+        t.q.recordAnswer("q", 1, formatIsoInstant(floor<seconds>(at)));
+        const auto days = stats.activity(2).get();
+        ASSERT_EQ(days.size(), 2u);
+        const auto localAt = floor<seconds>(at) + Clock::system()->utcOffset(at);
+        const auto localDay = floor<std::chrono::days>(localAt);
+        EXPECT_EQ(days.back().day, formatIsoDate(year_month_day{localDay})) << c.tz;
+        EXPECT_EQ(days.back().answered + days.front().answered, 1) << c.tz;
+        const int hour = static_cast<int>(duration_cast<hours>(localAt - localDay).count());
+        const int dow = static_cast<int>(weekday{localDay}.c_encoding());
+        EXPECT_EQ(stats.rhythm(1).get()[dow * 24 + hour].answered, 1) << c.tz;
+    }
+    if (old) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
