@@ -30,4 +30,18 @@ private:
     std::string reason_;
 };
 
+// SQLite found the file damaged while reading or writing it. Names the file;
+// nothing is repaired or deleted.
+class DatabaseCorruptError : public SqlError {
+public:
+    DatabaseCorruptError(const std::string& path, const std::string& reason, int code)
+        : SqlError("Database " + path + " is damaged: " + reason, code), path_(path), reason_(reason) {}
+    const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string path_;
+    std::string reason_;
+};
+
 }  // namespace palomir::trainer::db

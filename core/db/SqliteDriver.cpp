@@ -74,14 +74,21 @@ struct SqliteDriver::Connection {
         if (db) sqlite3_close_v2(db);
     }
 
-    [[noreturn]] void fail() const { throw SqlError(sqlite3_errmsg(db), sqlite3_extended_errcode(db)); }
+    std::string path;
+
+    [[noreturn]] void fail() const { raise(sqlite3_errmsg(db), sqlite3_extended_errcode(db)); }
+    [[noreturn]] void raise(const std::string& message, int code) const {
+        const int primary = code & 0xff;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) throw DatabaseCorruptError(path, message, code);
+        throw SqlError(message, code);
+    }
 
     void exec(const char* sql) const {
         char* err = nullptr;
         if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
             std::string message = err ? err : sqlite3_errmsg(db);
             sqlite3_free(err);
-            throw SqlError(message, sqlite3_extended_errcode(db));
+            raise(message, sqlite3_extended_errcode(db));
         }
     }
 };
@@ -143,6 +150,7 @@ void SqliteDriver::ensureOpen() {
 void SqliteDriver::openLocked() {
     auto openConnection = [&](int flags) {
         auto c = std::make_unique<Connection>();
+        c->path = path_;
         int rc = sqlite3_open_v2(path_.c_str(), &c->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             std::string message = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
@@ -157,6 +165,8 @@ void SqliteDriver::openLocked() {
             step();
         } catch (const DatabaseOpenError&) {
             throw;
+        } catch (const DatabaseCorruptError& e) {
+            throw DatabaseOpenError(path_, e.reason(), e.code());
         } catch (const SqlError& e) {
             throw DatabaseOpenError(path_, e.what(), e.code());
         } catch (const std::exception& e) {

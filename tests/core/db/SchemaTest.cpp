@@ -186,3 +186,33 @@ TEST(Schema, ConstraintsAreEnforced) {
     EXPECT_EQ(t.q.questionById("1").executeAsOne().subjectId, "METEOROLOGY");
     EXPECT_THROW(t.exec("INSERT INTO SettingEntity(key, value) VALUES ('a', NULL)"), SqlError);
 }
+
+TEST(Schema, DamageFoundLaterFailsNamingTheFileAndChangesNothing) {
+    TempDir dir;
+    const auto path = dir.file("palomir.db");
+    {
+        auto d = storetest::openDriver(path);
+        PalomirDatabaseQueries q(d);
+        q.transaction([&] {
+            for (int i = 0; i < 2000; ++i) q.recordAnswer("question-" + std::to_string(i), 1, "2025-03-07T00:00:00Z");
+        });
+        d->execute(SqliteDriver::kNoCache, "PRAGMA wal_checkpoint(TRUNCATE)", {});
+    }
+    std::string bytes = bytesOf(path);
+    ASSERT_GT(bytes.size(), 4096u * 8);
+    // Scribble over the tail pages (table and index b-trees), keep the header page.
+    for (std::size_t i = 4096 * 3; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(0xA5);
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
+    auto d = storetest::openDriver(path);
+    try {
+        PalomirDatabaseQueries(d).recentlyAnsweredQuestionIds(-1).executeAsList();
+        PalomirDatabaseQueries(d).countAnswerHistory().executeAsOne();
+        FAIL() << "damage went unnoticed";
+    } catch (const DatabaseCorruptError& e) {
+        EXPECT_EQ(e.path(), path);
+    } catch (const DatabaseOpenError& e) {
+        EXPECT_EQ(e.path(), path);
+    }
+    d.reset();
+    EXPECT_TRUE(bytesOf(path) == bytes);
+}
