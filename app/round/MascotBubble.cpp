@@ -1,0 +1,100 @@
+#include "app/round/MascotBubble.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+#include "app/design/ReduceMotion.h"
+#include "app/design/Shapes.h"
+#include "app/design/Theme.h"
+#include "app/round/RoundEnvironment.h"
+#include "app/round/RoundWidgets.h"
+
+namespace brevanto::app {
+
+MascotBubble::MascotBubble(std::optional<QString> message, QWidget* parent)
+    : QWidget(parent), clock_(defaultMotionClock()), presence_(AnimatedValue::Kind::Spring, 0.25, 0) {
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, [this] {
+        if (presence_.settled(clock_())) {
+            frames_.stop();
+            if (!message_) {
+                drawn_.clear();
+                hide();
+            }
+        }
+        update();
+    });
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    hide();
+    setMessage(std::move(message));
+}
+
+bool MascotBubble::animates() {
+    const std::string motion = RoundEnvironment::backgroundMotion();
+    return (motion == "calm" || motion == "lively") && !ReduceMotion::enabled();
+}
+
+void MascotBubble::setMessage(std::optional<QString> message) {
+    const bool had = message_.has_value();
+    if (message == message_) return;
+    message_ = std::move(message);
+    const double now = clock_();
+    const bool anim = animates() && isVisible();
+    if (message_) {
+        drawn_ = *message_;
+        updateGeometry();
+        show();
+        if (anim) {
+            if (!had) presence_.jumpTo(0);
+            presence_.setTarget(1, now);
+            frames_.start();
+        } else {
+            presence_.jumpTo(1);
+        }
+    } else {
+        if (anim) {
+            presence_.setTarget(0, now);
+            frames_.start();
+        } else {
+            presence_.jumpTo(0);
+            drawn_.clear();
+            hide();
+        }
+    }
+    update();
+}
+
+QSize MascotBubble::sizeHint() const {
+    if (drawn_.isEmpty()) return QSize(0, 0);
+    const QFontMetricsF fm(rstyle::headline());
+    const QRectF r = fm.boundingRect(QRectF(0, 0, 560, 10000), Qt::TextWordWrap, drawn_);
+    return QSize(int(std::ceil(r.width() + 32)), int(std::ceil(r.height() + 16)));
+}
+
+QSize MascotBubble::minimumSizeHint() const { return sizeHint(); }
+
+void MascotBubble::paintEvent(QPaintEvent*) {
+    if (drawn_.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& t = palomirTheme(this).tokens;
+    const double v = std::clamp(presence_.value(clock_()), 0.0, 1.0);
+    const qreal scale = 0.7 + 0.3 * v;
+    p.setOpacity(v);
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(scale, scale);
+    p.translate(-width() / 2.0, -height() / 2.0);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QPainterPath shape = capsule(r);
+    p.fillPath(shape, Color(t.cardBg));
+    p.setPen(QPen(Color(t.accent), 2));
+    p.drawPath(shape);
+    p.setFont(rstyle::headline());
+    p.setPen(Color(t.text));
+    p.drawText(r.adjusted(15, 7, -15, -7), Qt::AlignCenter | Qt::TextWordWrap, drawn_);
+}
+
+}  // namespace brevanto::app

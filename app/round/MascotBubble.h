@@ -1,0 +1,36 @@
+#pragma once
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/design/Motion.h"
+
+namespace brevanto::app {
+
+// The mascot's speech bubble: the text it is given in a capsule; comes,
+// changes and goes with a short spring unless motion is off or reduced.
+class MascotBubble : public QWidget {
+    Q_OBJECT
+public:
+    explicit MascotBubble(std::optional<QString> message, QWidget* parent = nullptr);
+    void setMessage(std::optional<QString> message);
+    const std::optional<QString>& message() const { return message_; }
+    // Whether changes animate: motion calm or lively and no reduce motion.
+    static bool animates();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::optional<QString> message_;
+    QString drawn_;  // text on screen (kept while the bubble leaves)
+    MotionClock clock_;
+    AnimatedValue presence_;  // 0 gone … 1 shown
+    QTimer frames_;
+};
+
+}  // namespace brevanto::app

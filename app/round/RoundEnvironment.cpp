@@ -1,0 +1,72 @@
+#include "app/round/RoundEnvironment.h"
+
+#include "core/i18n/UiStrings.h"
+
+namespace brevanto::app {
+
+namespace {
+std::function<std::string()>& languageSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+std::function<std::string()>& motionSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+std::optional<std::string>& backendOverride() {
+    static std::optional<std::string> url;
+    return url;
+}
+RoundEnvironment::BurstFactory& burstFactory() {
+    static RoundEnvironment::BurstFactory f;
+    return f;
+}
+RoundEnvironment::BackdropFactory& backdropFactory() {
+    static RoundEnvironment::BackdropFactory f;
+    return f;
+}
+}  // namespace
+
+void RoundEnvironment::setLanguageSource(std::function<std::string()> source) { languageSource() = std::move(source); }
+
+std::string RoundEnvironment::lang() {
+    if (languageSource()) return languageSource()();
+    return "DE";
+}
+
+void RoundEnvironment::setBackgroundMotionSource(std::function<std::string()> source) {
+    motionSource() = std::move(source);
+}
+
+std::string RoundEnvironment::backgroundMotion() {
+    if (motionSource()) return motionSource()();
+    return "off";
+}
+
+std::string RoundEnvironment::builtInBackendUrl() {
+    if (backendOverride()) return *backendOverride();
+    return BREVANTO_DEFAULT_SUPABASE_URL;
+}
+
+void RoundEnvironment::setBuiltInBackendUrlForTesting(std::optional<std::string> url) { backendOverride() = std::move(url); }
+
+void RoundEnvironment::setBurstFactory(BurstFactory factory) { burstFactory() = std::move(factory); }
+void RoundEnvironment::setBackdropFactory(BackdropFactory factory) { backdropFactory() = std::move(factory); }
+
+RoundEnvironment::BurstLayer RoundEnvironment::makeBurst(QWidget* overlayParent) {
+    if (burstFactory()) return burstFactory()(overlayParent);
+    return {};
+}
+
+QWidget* RoundEnvironment::makeBackdrop(QWidget* parent) {
+    if (backdropFactory()) return backdropFactory()(parent);
+    return nullptr;
+}
+
+QString roundText(const char* key) {
+    const std::string lang = RoundEnvironment::lang();
+    const auto text = palomir::trainer::i18n::UiStrings::get(lang, key);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+}  // namespace brevanto::app

@@ -1,0 +1,269 @@
+#include "app/round/RoundWidgets.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace brevanto::app {
+
+namespace rstyle {
+namespace {
+QFont sys(qreal size, QFont::Weight w) {
+    QFont f;
+    f.setPointSizeF(size);
+    f.setWeight(w);
+    return f;
+}
+}  // namespace
+QFont largeTitle(QFont::Weight w) { return sys(26, w); }
+QFont title(QFont::Weight w) { return sys(22, w); }
+QFont title2() { return sys(17, QFont::Normal); }
+QFont title3() { return sys(15, QFont::Normal); }
+QFont headline(QFont::Weight w) { return sys(13, w); }
+QFont body() { return sys(13, QFont::Normal); }
+QFont callout(QFont::Weight w) { return sys(12, w); }
+QFont subheadline(QFont::Weight w) { return sys(11, w); }
+QFont footnote() { return sys(10, QFont::Normal); }
+QFont caption(QFont::Weight w) { return sys(10, w); }
+QFont caption2() { return sys(10, QFont::Normal); }
+}  // namespace rstyle
+
+QFont withSpacing(QFont f, qreal points) {
+    f.setLetterSpacing(QFont::AbsoluteSpacing, points);
+    return f;
+}
+
+// ---- WrapText ----
+
+namespace {
+// Lays the text out in `width`; returns the lines' height (all, or maxLines).
+struct Laid {
+    qreal height = 0;
+    int lines = 0;
+};
+Laid layoutText(QTextLayout& layout, qreal width, int maxLines) {
+    Laid laid;
+    layout.beginLayout();
+    qreal y = 0;
+    const qreal leading = QFontMetricsF(layout.font()).leading();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height() + leading;
+        ++laid.lines;
+        if (maxLines > 0 && laid.lines >= maxLines) break;
+    }
+    layout.endLayout();
+    laid.height = std::max<qreal>(0, y - leading);
+    return laid;
+}
+QTextOption wrapOption(Qt::Alignment align) {
+    QTextOption o(align);
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return o;
+}
+}  // namespace
+
+WrapText::WrapText(const QString& text, const QFont& font, ColorRole color, QWidget* parent)
+    : QWidget(parent), text_(text), color_(std::move(color)) {
+    setFont(font);
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void WrapText::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void WrapText::setColorRole(ColorRole color) {
+    color_ = std::move(color);
+    update();
+}
+
+void WrapText::setMaxLines(int lines) {
+    maxLines_ = lines;
+    updateGeometry();
+}
+
+void WrapText::setAlignment(Qt::Alignment a) {
+    align_ = a;
+    update();
+}
+
+int WrapText::heightForWidth(int width) const {
+    if (text_.isEmpty()) return 0;
+    QTextLayout layout(text_, font());
+    layout.setTextOption(wrapOption(align_));
+    return int(std::ceil(layoutText(layout, width, maxLines_).height));
+}
+
+QSize WrapText::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const int natural = int(std::ceil(fm.horizontalAdvance(text_))) + 1;
+    const int w = std::min(natural, 480);
+    return QSize(w, heightForWidth(w));
+}
+
+QSize WrapText::minimumSizeHint() const {
+    const QFontMetricsF fm(font());
+    return QSize(std::min(int(std::ceil(fm.horizontalAdvance(text_))) + 1, 40), int(std::ceil(fm.height())));
+}
+
+void WrapText::paintEvent(QPaintEvent*) {
+    if (text_.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(color_(palomirTheme(this)));
+    QTextLayout layout(text_, font());
+    layout.setTextOption(wrapOption(align_));
+    const Laid laid = layoutText(layout, width(), maxLines_);
+    const qreal dy = (align_ & Qt::AlignVCenter) ? (height() - laid.height) / 2 : 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        const bool last = maxLines_ > 0 && i == layout.lineCount() - 1 &&
+                          line.textStart() + line.textLength() < text_.size();
+        if (last) {
+            const QString rest = text_.mid(line.textStart());
+            const QString elided = QFontMetricsF(font()).elidedText(rest.simplified(), Qt::ElideRight, width());
+            p.drawText(QPointF(0, line.y() + dy + line.ascent()), elided);
+        } else {
+            line.draw(&p, QPointF(0, dy));
+        }
+    }
+}
+
+// ---- symbols ----
+
+namespace symbol {
+namespace {
+QPen strokePen(const QColor& c, qreal w) {
+    QPen pen(c, w);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+}  // namespace
+
+void xmark(QPainter& p, const QRectF& r, const QColor& c, qreal width) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(strokePen(c, width));
+    const QRectF s = r.adjusted(r.width() * 0.2, r.height() * 0.2, -r.width() * 0.2, -r.height() * 0.2);
+    p.drawLine(s.topLeft(), s.bottomRight());
+    p.drawLine(s.topRight(), s.bottomLeft());
+    p.restore();
+}
+
+void checkmark(QPainter& p, const QRectF& r, const QColor& c, qreal width) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(strokePen(c, width));
+    QPainterPath path;
+    path.moveTo(r.left() + r.width() * 0.18, r.top() + r.height() * 0.55);
+    path.lineTo(r.left() + r.width() * 0.42, r.top() + r.height() * 0.78);
+    path.lineTo(r.left() + r.width() * 0.84, r.top() + r.height() * 0.26);
+    p.drawPath(path);
+    p.restore();
+}
+
+void chevronRight(QPainter& p, const QRectF& r, const QColor& c, qreal width) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(strokePen(c, width));
+    QPainterPath path;
+    path.moveTo(r.left() + r.width() * 0.35, r.top() + r.height() * 0.2);
+    path.lineTo(r.left() + r.width() * 0.68, r.center().y());
+    path.lineTo(r.left() + r.width() * 0.35, r.bottom() - r.height() * 0.2);
+    p.drawPath(path);
+    p.restore();
+}
+
+void chevronLeft(QPainter& p, const QRectF& r, const QColor& c, qreal width) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(strokePen(c, width));
+    QPainterPath path;
+    path.moveTo(r.right() - r.width() * 0.35, r.top() + r.height() * 0.2);
+    path.lineTo(r.right() - r.width() * 0.68, r.center().y());
+    path.lineTo(r.right() - r.width() * 0.35, r.bottom() - r.height() * 0.2);
+    p.drawPath(path);
+    p.restore();
+}
+
+QPainterPath heart(const QRectF& r) {
+    QPainterPath path;
+    const qreal w = r.width(), h = r.height(), x = r.left(), y = r.top();
+    path.moveTo(x + w / 2, y + h * 0.95);
+    path.cubicTo(x - w * 0.1, y + h * 0.5, x + w * 0.05, y - h * 0.05, x + w / 2, y + h * 0.25);
+    path.cubicTo(x + w * 0.95, y - h * 0.05, x + w * 1.1, y + h * 0.5, x + w / 2, y + h * 0.95);
+    return path;
+}
+
+void book(QPainter& p, const QRectF& r, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(strokePen(c, 1.4));
+    const QRectF s = r.adjusted(1, 2, -1, -2);
+    p.drawRoundedRect(s, 2, 2);
+    p.drawLine(QPointF(s.left() + s.width() * 0.3, s.top()), QPointF(s.left() + s.width() * 0.3, s.bottom()));
+    p.restore();
+}
+
+void antenna(QPainter& p, const QRectF& r, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(strokePen(c, 1.4));
+    const QPointF m = r.center();
+    p.drawEllipse(m, 1.5, 1.5);
+    for (int i = 1; i <= 2; ++i) {
+        const qreal rad = i * r.width() * 0.2;
+        const QRectF arc(m.x() - rad, m.y() - rad, 2 * rad, 2 * rad);
+        p.drawArc(arc, 135 * 16, 90 * 16);
+        p.drawArc(arc, -45 * 16, 90 * 16);
+    }
+    p.restore();
+}
+
+void photo(QPainter& p, const QRectF& r, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(strokePen(c, 2));
+    p.drawRoundedRect(r, 4, 4);
+    QPainterPath hill;
+    hill.moveTo(r.left() + 3, r.bottom() - 3);
+    hill.lineTo(r.left() + r.width() * 0.4, r.top() + r.height() * 0.45);
+    hill.lineTo(r.left() + r.width() * 0.6, r.top() + r.height() * 0.65);
+    hill.lineTo(r.left() + r.width() * 0.75, r.top() + r.height() * 0.5);
+    hill.lineTo(r.right() - 3, r.bottom() - 3);
+    p.drawPath(hill);
+    p.drawEllipse(QPointF(r.left() + r.width() * 0.75, r.top() + r.height() * 0.28), r.width() * 0.06,
+                  r.width() * 0.06);
+    p.restore();
+}
+}  // namespace symbol
+
+// ---- SymbolButton ----
+
+SymbolButton::SymbolButton(Painter painter, QSize size, QWidget* parent)
+    : QAbstractButton(parent), painter_(std::move(painter)), size_(size) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void SymbolButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isDown()) p.setOpacity(0.6);
+    painter_(p, QRectF(rect()), palomirTheme(this));
+}
+
+}  // namespace brevanto::app

@@ -1,0 +1,93 @@
+#pragma once
+// Small drawing pieces shared by the round screens: the named text styles,
+// a wrapping plain-text widget, and the few symbols the screens draw.
+#include <QAbstractButton>
+#include <QFont>
+#include <QPainterPath>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/design/QVPressStyle.h"
+#include "app/design/Theme.h"
+
+namespace brevanto::app {
+
+// Desktop sizes of the named text styles.
+namespace rstyle {
+QFont largeTitle(QFont::Weight w = QFont::DemiBold);  // 26
+QFont title(QFont::Weight w = QFont::Bold);           // 22
+QFont title2();                                       // 17
+QFont title3();                                       // 15
+QFont headline(QFont::Weight w = QFont::Bold);        // 13
+QFont body();                                         // 13
+QFont callout(QFont::Weight w = QFont::Normal);       // 12
+QFont subheadline(QFont::Weight w = QFont::Normal);   // 11
+QFont footnote();                                     // 10
+QFont caption(QFont::Weight w = QFont::Normal);       // 10
+QFont caption2();                                     // 10
+}  // namespace rstyle
+
+using ColorRole = std::function<QColor(const PalomirThemeColors&)>;
+
+// Plain text (never rich text) that wraps to as many lines as it needs, or
+// at most `maxLines` (then elided). Height follows the width.
+class WrapText : public QWidget {
+    Q_OBJECT
+public:
+    WrapText(const QString& text, const QFont& font, ColorRole color, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    void setColorRole(ColorRole color);
+    void setMaxLines(int lines);
+    void setAlignment(Qt::Alignment a);
+    QColor color() const { return color_(palomirTheme(this)); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    ColorRole color_;
+    int maxLines_ = 0;
+    Qt::Alignment align_ = Qt::AlignLeft;
+};
+
+// The drawn stand-ins of the platform's named symbols.
+namespace symbol {
+void xmark(QPainter& p, const QRectF& r, const QColor& c, qreal width = 2);
+void checkmark(QPainter& p, const QRectF& r, const QColor& c, qreal width = 2);
+void chevronRight(QPainter& p, const QRectF& r, const QColor& c, qreal width = 2);
+void chevronLeft(QPainter& p, const QRectF& r, const QColor& c, qreal width = 2);
+QPainterPath heart(const QRectF& r);
+void book(QPainter& p, const QRectF& r, const QColor& c);
+void antenna(QPainter& p, const QRectF& r, const QColor& c);
+void photo(QPainter& p, const QRectF& r, const QColor& c);
+}  // namespace symbol
+
+// A borderless button of one drawn symbol in a frame of at least 44 × 44
+// (the quit and close controls, which take no press style).
+class SymbolButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    using Painter = std::function<void(QPainter&, const QRectF&, const PalomirThemeColors&)>;
+    SymbolButton(Painter painter, QSize size, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return size_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Painter painter_;
+    QSize size_;
+};
+
+// Draws plain text with letter spacing (kerning in points).
+QFont withSpacing(QFont f, qreal points);
+
+}  // namespace brevanto::app
