@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,28 +29,26 @@ public:
 
     // Returns whether the value changed.
     bool set(T next) {
-        std::shared_ptr<const T> published;
         {
             std::lock_guard lock(core_->mutex);
             if (*core_->value == next) return false;
             core_->value = std::make_shared<const T>(std::move(next));
-            published = core_->value;
+            ++core_->version;
         }
-        notify(*published);
+        notify();
         return true;
     }
 
     // Replaces the value only when it still equals `expected`.
     bool compareAndSet(const T& expected, T next) {
-        std::shared_ptr<const T> published;
         {
             std::lock_guard lock(core_->mutex);
             if (!(*core_->value == expected)) return false;
             if (*core_->value == next) return true;
             core_->value = std::make_shared<const T>(std::move(next));
-            published = core_->value;
+            ++core_->version;
         }
-        notify(*published);
+        notify();
         return true;
     }
 
@@ -64,18 +63,19 @@ public:
         }
     }
 
-    // Tells `listener` the current value at once, then every change.
+    // Tells `listener` the current value at once, then every change. A
+    // listener that falls behind hears only the latest value, never an older
+    // one after a newer, and never the same value twice.
     Subscription subscribe(Listener listener) const {
-        auto shared = std::make_shared<Listener>(std::move(listener));
-        T current;
+        auto entry = std::make_shared<Entry>();
+        entry->listener = std::move(listener);
         int id;
         {
             std::lock_guard lock(core_->mutex);
             id = core_->nextId++;
-            core_->listeners.emplace(id, shared);
-            current = *core_->value;
+            core_->listeners.emplace(id, entry);
         }
-        (*shared)(current);
+        core_->deliver({entry});
         std::weak_ptr<Core> weak = core_;
         return Subscription([weak, id] {
             if (auto core = weak.lock()) {
@@ -86,21 +86,44 @@ public:
     }
 
 private:
+    struct Entry {
+        Listener listener;
+        std::uint64_t seen = 0;  // version last delivered; guarded by Core::deliveryMutex
+    };
     struct Core {
         explicit Core(T v) : value(std::make_shared<const T>(std::move(v))) {}
         mutable std::mutex mutex;
         std::shared_ptr<const T> value;
-        std::map<int, std::shared_ptr<Listener>> listeners;
+        std::uint64_t version = 1;
+        std::map<int, std::shared_ptr<Entry>> listeners;
         int nextId = 0;
+        // Deliveries run one at a time, always with the latest value.
+        std::recursive_mutex deliveryMutex;
+
+        void deliver(const std::vector<std::shared_ptr<Entry>>& entries) {
+            std::lock_guard delivery(deliveryMutex);
+            std::shared_ptr<const T> latest;
+            std::uint64_t v;
+            {
+                std::lock_guard lock(mutex);
+                latest = value;
+                v = version;
+            }
+            for (auto& e : entries) {
+                if (e->seen >= v) continue;
+                e->seen = v;
+                e->listener(*latest);
+            }
+        }
     };
 
-    void notify(const T& published) {
-        std::vector<std::shared_ptr<Listener>> listeners;
+    void notify() {
+        std::vector<std::shared_ptr<Entry>> entries;
         {
             std::lock_guard lock(core_->mutex);
-            for (auto& [id, l] : core_->listeners) listeners.push_back(l);
+            for (auto& [id, e] : core_->listeners) entries.push_back(e);
         }
-        for (auto& l : listeners) (*l)(published);
+        core_->deliver(entries);
     }
 
     std::shared_ptr<Core> core_;

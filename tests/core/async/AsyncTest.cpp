@@ -79,6 +79,26 @@ TEST(StateValue, ConcurrentUpdatesLoseNothing) {
     EXPECT_EQ(v.value(), 4000);
 }
 
+TEST(StateValue, ASubscriberAlwaysEndsOnTheLatestValueWithoutRepeats) {
+    for (int round = 0; round < 20; ++round) {
+        StateValue<int> v(0);
+        std::vector<int> seen;  // deliveries are serialised, so no lock here
+        std::vector<std::thread> writers;
+        std::atomic<bool> go{false};
+        for (int t = 1; t <= 4; ++t)
+            writers.emplace_back([&, t] {
+                while (!go) std::this_thread::yield();
+                for (int i = 0; i < 200; ++i) v.set(t * 1000 + i);
+            });
+        go = true;
+        auto sub = v.subscribe([&](const int& x) { seen.push_back(x); });
+        for (auto& w : writers) w.join();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), v.value());
+        for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_NE(seen[i], seen[i - 1]);
+    }
+}
+
 TEST(TaskScope, AFailureDoesNotStopSiblingsAndCancelSkipsPendingJobs) {
     WorkerPool pool(2);
     std::atomic<int> ran{0};
