@@ -245,3 +245,36 @@ TEST(GameStateRepository, ObserverNeverSeesAHalfWrittenState) {
     EXPECT_FALSE(mixed);
     EXPECT_GE(emissions, 2);
 }
+
+TEST(GameStateRepository, AFailingReadEndsTheStreamWithItsError) {
+    Fixture f;
+    std::mutex m;
+    std::condition_variable cv;
+    int values = 0;
+    std::exception_ptr failure;
+    auto sub = f.repo.observe().collect(
+        [&](const GameState&) {
+            std::lock_guard lock(m);
+            ++values;
+            cv.notify_all();
+        },
+        [&](std::exception_ptr e) {
+            std::lock_guard lock(m);
+            failure = e;
+            cv.notify_all();
+        });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, seconds(5), [&] { return values == 1; }));
+    }
+    f.t.exec("DROP TABLE UnlockedBadgeEntity");
+    f.t.q.upsertGameState(db::GameStateEntity{});
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, seconds(5), [&] { return failure != nullptr; }));
+    EXPECT_THROW(std::rethrow_exception(failure), db::SqlError);
+    lock.unlock();
+    f.t.q.upsertGameState(db::GameStateEntity{});
+    std::this_thread::sleep_for(milliseconds(100));
+    lock.lock();
+    EXPECT_EQ(values, 1);
+}
