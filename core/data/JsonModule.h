@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ public:
     // Keeps the stored member order; fails with the decoder's error.
     domain::Translations decodeTranslations(std::string_view text) const;
     std::vector<domain::Question> decodeQuestions(std::string_view text) const;
+    // The stored form as this module writes it, read without building a
+    // JSON tree. Anything else (escapes of code points, extra members,
+    // duplicates, bad UTF-8, errors) gives nothing and the full reader decides.
+    static std::optional<domain::Translations> decodeTranslationsFast(std::string_view text);
 };
 
 struct JsonModule {

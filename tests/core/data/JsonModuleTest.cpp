@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "core/data/JsonModule.h"
+
+using namespace palomir::trainer;
+using namespace palomir::trainer::data;
+
+// The quick reader of the stored translations must agree with the full JSON
+// reader wherever it answers, and leave everything else to it.
+TEST(JsonModule, QuickTranslationsReaderAgreesWithTheFullReader) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool quick;  // expected to be read by the quick path
+    };
+    const std::vector<Case> cases = {
+        {"plain", R"({"DE":{"q":"Wie hoch?","options":["a","b","c","d"]},"EN":{"q":"How high?","options":["1","2"]}})", true},
+        {"blanks", " { \"DE\" : { \"options\" : [ \"x\" , \"y\" ] , \"q\" : \"?\" } } ", true},
+        {"umlauts and escapes", R"({"DE":{"q":"Höhe \"QNH\"\n\t\\ / ©€😀","options":[]}})", true},
+        {"written by the encoder", "", true},
+        {"unicode escape", R"({"DE":{"q":"\u00e4","options":["a"]}})", false},
+        {"extra member", R"({"DE":{"q":"?","options":["a"],"hint":{"x":[1,2]}}})", false},
+        {"duplicate language", R"({"DE":{"q":"1","options":[]},"DE":{"q":"2","options":[]}})", false},
+        {"empty object", "{}", false},
+        {"missing options", R"({"DE":{"q":"?"}})", false},
+        {"number option", R"({"DE":{"q":"?","options":[1]}})", false},
+        {"bad utf-8", std::string(R"({"DE":{"q":")") + "\xC3\x28" + R"(","options":[]}})", false},
+        {"overlong utf-8", std::string(R"({"DE":{"q":")") + "\xC0\xAF" + R"(","options":[]}})", false},
+        {"raw control", std::string(R"({"DE":{"q":"a)") + "\x01" + R"(","options":[]}})", false},
+        {"trailing comma", R"({"DE":{"q":"?","options":["a",]}})", false},
+        {"trailing text", R"({"DE":{"q":"?","options":[]}} x)", false},
+        {"not an object", R"(["DE"])", false},
+        {"truncated", R"({"DE":{"q":"?","opt)", false},
+    };
+    domain::Translations encoded;
+    encoded.put("FR", domain::QuestionText{"Quelle \"altitude\" ?", {"é", "ü\\", "\n"}});
+    encoded.put("DE", domain::QuestionText{"", {}});
+    for (auto c : cases) {
+        if (c.text.empty()) c.text = JsonModule::json().encodeTranslations(encoded);
+        auto quick = JsonFormat::decodeTranslationsFast(c.text);
+        EXPECT_EQ(quick.has_value(), c.quick) << c.name;
+        std::optional<domain::Translations> full;
+        try {
+            full = domain::Question::translationsFromJson(parseJson(c.text));
+        } catch (const std::exception&) {
+        }
+        if (quick) EXPECT_EQ(quick, full) << c.name;
+        try {
+            EXPECT_EQ(JsonModule::json().decodeTranslations(c.text), full) << c.name;
+            EXPECT_TRUE(full) << c.name;
+        } catch (const std::exception&) {
+            EXPECT_FALSE(full) << c.name;
+        }
+    }
+}
