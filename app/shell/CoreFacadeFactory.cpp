@@ -1,11 +1,11 @@
 #include "app/shell/CoreFacade.h"
-#include "app/shell/OfflineCoreFacade.h"
+#include "app/shell/PalomirAppCoreFacade.h"
 
 namespace brevanto::app {
 
-// FACADE SEAM: replace with the adapter over `PalomirApp` once it exists.
+// The facade seam: the shell's core is the core facade, built once here.
 std::unique_ptr<CoreFacade> makeCoreFacade(const FacadeArgs& args) {
-    return std::make_unique<OfflineCoreFacade>(args.deviceLanguage);
+    return std::make_unique<PalomirAppCoreFacade>(args);
 }
 
 }  // namespace brevanto::app

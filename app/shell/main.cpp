@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "app/platform/AppLog.h"
-#include "app/shell/AppPaths.h"
+#include "core/data/DriverFactory.h"
 #include "app/shell/MacApp.h"
 #include "app/shell/PalomirAppHolder.h"
 #include "app/shell/StartupErrorDialog.h"
@@ -17,17 +17,18 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationDomain(QStringLiteral("palomir.trainer"));
     QApplication::setDesktopFileName(QStringLiteral("palomir.trainer.Brevanto"));
 
-    MacApp app;
+    // The core first: when it cannot start, nothing else may touch it.
     try {
         PalomirAppHolder::shared();
     } catch (...) {
-        StartupError error = describeStartupError(std::current_exception(), databaseFilePath());
+        StartupError error = describeStartupError(std::current_exception(), palomir::trainer::data::DriverFactory().databasePath());
         logFailure("PalomirAppHolder", "start", error.file + ": " + error.error);
         QMessageBox* box = makeStartupErrorDialog(error, QLocale::system().name());
         box->exec();
         delete box;
         return 1;
     }
+    MacApp app;
     app.buildWindow()->show();
     return qapp.exec();
 }

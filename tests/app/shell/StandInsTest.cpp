@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMainWindow>
@@ -110,5 +111,9 @@ TEST(StartupError, namesTheFileAndTheError) {
         EXPECT_TRUE(box->informativeText().contains("/data/palomir.db"));
         EXPECT_TRUE(box->informativeText().contains("file is not a database"));
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        box->show();
+        QDir().mkpath(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots"));
+        box->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/shell-startup-error-") + tag + ".png");
+        box->close();
     }
 }

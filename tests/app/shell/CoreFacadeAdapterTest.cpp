@@ -1,0 +1,77 @@
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/shell/BundleSeedSource.h"
+#include "app/shell/FirebaseAnalyticsPort.h"
+#include "app/shell/PalomirAppCoreFacade.h"
+#include "core/db/SqlError.h"
+
+using namespace brevanto::app;
+
+namespace {
+
+// Points the core's data folder at a throwaway one for the test's life.
+class DataHome {
+public:
+    DataHome() {
+        const char* old = std::getenv("XDG_DATA_HOME");
+        if (old) saved_ = old;
+        setenv("XDG_DATA_HOME", dir_.path().toUtf8().constData(), 1);
+    }
+    ~DataHome() {
+        if (saved_) setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+        else unsetenv("XDG_DATA_HOME");
+    }
+    std::string dbPath() const { return dir_.path().toStdString() + "/palomir.trainer.Brevanto/palomir.db"; }
+    std::string folder() const { return dir_.path().toStdString() + "/palomir.trainer.Brevanto"; }
+
+private:
+    QTemporaryDir dir_;
+    std::optional<std::string> saved_;
+};
+
+FacadeArgs offlineArgs() {
+    FacadeArgs args;
+    args.seedSource = std::make_shared<BundleSeedSource>("questions", "json");
+    args.deviceName = "testhost";
+    args.deviceLanguage = "fr-FR";
+    args.analytics = std::make_shared<FirebaseAnalyticsPort>();
+    return args;
+}
+
+}  // namespace
+
+TEST(PalomirAppCoreFacade, offlineCoreSeedsAndReadsSettings) {
+    DataHome home;
+    PalomirAppCoreFacade core(offlineArgs());
+    EXPECT_FALSE(core.hasSyncManager());
+    EXPECT_FALSE(core.hasAuthRepository());
+    EXPECT_FALSE(core.anzeigeName());
+    ASSERT_TRUE(core.settingsState());
+    EXPECT_EQ(core.settingsState()->displayLanguage, "FR");  // from the device until one is stored
+    EXPECT_GT(core.loadQuestions(false).get(), 0);
+    core.loadSettings().get();
+    core.touchDailyStreakNow().get();
+    EXPECT_TRUE(std::ifstream(home.dbPath()).good());
+}
+
+TEST(PalomirAppCoreFacade, unreadableDatabaseFailsNamingTheFileAndLeavesIt) {
+    DataHome home;
+    std::filesystem::create_directories(home.folder());
+    const std::string garbage(4096, '\x5a');
+    std::ofstream(home.dbPath(), std::ios::binary) << garbage;
+    try {
+        PalomirAppCoreFacade core(offlineArgs());
+        FAIL() << "a garbage file opened as a database";
+    } catch (const palomir::trainer::db::DatabaseOpenError& e) {
+        EXPECT_EQ(e.path(), home.dbPath());
+    }
+    std::ifstream in(home.dbPath(), std::ios::binary);
+    std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, garbage);
+}
