@@ -52,13 +52,19 @@ async::Future<std::int32_t> LoadQuestionsUseCase::invoke(bool force) {
 }
 
 async::Future<std::int32_t> LoadQuestionsUseCase::seed() {
-    auto text = seedSource_->readJson();
-    auto parsed = chain::then(text, [](const std::string& t) {
-        return async::WorkerPool::shared().submit([t] { return decode(t); });
+    return chain::then(decodedSeed(), [this](const Decoded& qs) {
+        const auto n = static_cast<std::int32_t>(qs->size());
+        return chain::then(repository_->replaceAll(std::move(*qs)), [n] { return n; });
     });
-    return chain::then(parsed, [this](const std::vector<Question>& qs) {
-        const auto n = static_cast<std::int32_t>(qs.size());
-        return chain::then(repository_->replaceAll(qs), [n] { return n; });
+}
+
+// The catalogue travels between the steps by pointer: copying ten thousand
+// questions per step would cost more than the insert.
+async::Future<LoadQuestionsUseCase::Decoded> LoadQuestionsUseCase::decodedSeed() {
+    return chain::then(seedSource_->readJson(), [](const std::string& t) {
+        auto text = std::make_shared<const std::string>(t);
+        return async::WorkerPool::shared().submit(
+            [text] { return std::make_shared<std::vector<Question>>(decode(*text)); });
     });
 }
 
@@ -93,13 +99,10 @@ async::Future<void> LoadQuestionsUseCase::nachliefern() {
     };
     return chain::then(Step::anyRadio(repository_, 0), [this](const bool& present) {
         if (present) return async::readyFuture();
-        auto parsed = chain::then(seedSource_->readJson(), [](const std::string& t) {
-            return async::WorkerPool::shared().submit([t] { return decode(t); });
-        });
-        return chain::then(parsed, [this](const std::vector<Question>& qs) {
+        return chain::then(decodedSeed(), [this](const Decoded& qs) {
             std::vector<Question> radio;
-            for (const auto& q : qs)
-                if (listsRadioLicense(q)) radio.push_back(q);
+            for (auto& q : *qs)
+                if (listsRadioLicense(q)) radio.push_back(std::move(q));
             if (radio.empty()) return async::readyFuture();
             return repository_->addAll(std::move(radio));
         });

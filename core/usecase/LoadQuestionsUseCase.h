@@ -26,6 +26,8 @@ public:
     static std::vector<domain::Question> decode(std::string_view text);
 
 private:
+    using Decoded = std::shared_ptr<std::vector<domain::Question>>;
+    async::Future<Decoded> decodedSeed();
     async::Future<void> nachliefern();
     async::Future<std::int32_t> seed();
     async::Future<std::int32_t> fallBack();

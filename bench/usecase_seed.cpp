@@ -1,0 +1,149 @@
+// First-start seeding of a 10k-question catalogue in seven languages (decode
+// and insert through the use case), next to a bare sqlite3 bulk insert of the
+// same rows in one transaction.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "core/data/JsonModule.h"
+#include "core/data/QuestionRepository.h"
+#include "core/usecase/LoadQuestionsUseCase.h"
+#include "gen/StorageData.h"
+
+using namespace palomir::trainer;
+
+namespace {
+
+constexpr std::size_t kQuestions = 10000;
+
+struct Seed {
+    std::string json;
+    std::vector<db::QuestionEntity> rows;
+    std::string folder = benchgen::tempFolder("seed");
+    Seed() {
+        auto qs = benchgen::catalogue(kQuestions);
+        Json list = Json::array();
+        for (const auto& q : qs) list.push_back(domain::Question::toJson(q));
+        json = dumpJson(list);
+        data::QuestionRepository mapper(freshDatabase("mapper"));
+        for (const auto& q : qs) rows.push_back(mapper.toEntity(q));
+    }
+    std::shared_ptr<db::PalomirDatabase> freshDatabase(const std::string& name) {
+        const std::string path = folder + "/" + name + ".db";
+        std::error_code ec;
+        for (auto suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
+        return db::PalomirDatabase::invoke(std::make_shared<db::SqliteDriver>(path, db::PalomirDatabase::Schema()));
+    }
+};
+
+Seed& seed() {
+    static Seed s;
+    return s;
+}
+
+double useCaseSeconds = 0;
+double bareSeconds = 0;
+
+void BM_FirstStartSeed(benchmark::State& s) {
+    auto& seedData = seed();
+    double total = 0;
+    for (auto _ : s) {
+        s.PauseTiming();
+        auto database = seedData.freshDatabase("seed");
+        database->driver().open();
+        auto repo = std::make_shared<data::QuestionRepository>(database);
+        usecase::LoadQuestionsUseCase useCase{repo, std::make_shared<data::InMemorySeedSource>(seedData.json)};
+        s.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto n = useCase.invoke(false).get();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (n != static_cast<std::int32_t>(kQuestions)) s.SkipWithError("seed did not store every question");
+    }
+    useCaseSeconds = total / static_cast<double>(s.iterations());
+    s.counters["questions"] = kQuestions;
+    s.counters["json_MB"] = static_cast<double>(seedData.json.size()) / 1e6;
+}
+
+void bind(sqlite3_stmt* st, int i, const std::string& v) { sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC); }
+
+void BM_BareSqliteInsert(benchmark::State& s) {
+    auto& seedData = seed();
+    double total = 0;
+    for (auto _ : s) {
+        s.PauseTiming();
+        auto database = seedData.freshDatabase("bare");
+        database->driver().open();
+        const std::string path = database->driver().path();
+        database.reset();
+        sqlite3* conn = nullptr;
+        sqlite3_open(path.c_str(), &conn);
+        sqlite3_exec(conn, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        s.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        sqlite3_exec(conn, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(conn, "DELETE FROM QuestionEntity", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(conn,
+                           "INSERT INTO QuestionEntity(id, subjectId, translations, correctIndex, licenses, imageRef, "
+                           "explanation, difficulty, isFree) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1, &st, nullptr);
+        for (const auto& r : seedData.rows) {
+            bind(st, 1, r.id);
+            bind(st, 2, r.subjectId);
+            bind(st, 3, r.translations);
+            sqlite3_bind_int64(st, 4, r.correctIndex);
+            bind(st, 5, r.licenses);
+            if (r.imageRef) bind(st, 6, *r.imageRef);
+            else sqlite3_bind_null(st, 6);
+            bind(st, 7, r.explanation);
+            sqlite3_bind_int64(st, 8, r.difficulty);
+            sqlite3_bind_int64(st, 9, r.isFree);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        s.PauseTiming();
+        sqlite3_close(conn);
+        s.ResumeTiming();
+    }
+    bareSeconds = total / static_cast<double>(s.iterations());
+}
+
+// The two halves of the seed on their own.
+void BM_DecodeOnly(benchmark::State& s) {
+    auto& seedData = seed();
+    for (auto _ : s) benchmark::DoNotOptimize(usecase::LoadQuestionsUseCase::decode(seedData.json));
+}
+void BM_ParseOnly(benchmark::State& s) {
+    auto& seedData = seed();
+    for (auto _ : s) benchmark::DoNotOptimize(parseJson(seedData.json));
+}
+void BM_ReplaceAllOnly(benchmark::State& s) {
+    auto& seedData = seed();
+    auto qs = usecase::LoadQuestionsUseCase::decode(seedData.json);
+    auto database = seedData.freshDatabase("replace");
+    data::QuestionRepository repo(database);
+    for (auto _ : s) repo.replaceAll(qs).get();
+}
+
+}  // namespace
+
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReplaceAllOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FirstStartSeed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    seed();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (useCaseSeconds > 0 && bareSeconds > 0)
+        std::printf("first-start seed %.1f ms, bare sqlite3 insert %.1f ms, ratio %.2f\n", useCaseSeconds * 1e3,
+                    bareSeconds * 1e3, useCaseSeconds / bareSeconds);
+    return 0;
+}
