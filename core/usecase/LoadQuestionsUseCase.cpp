@@ -6,6 +6,7 @@
 #include "core/data/catalog/FallbackQuestions.h"
 #include "core/domain/LicenseCatalog.h"
 #include "core/usecase/Chain.h"
+#include "core/usecase/SeedDecoder.h"
 #include "core/util/async/WorkerPool.h"
 
 namespace palomir::trainer::usecase {
@@ -28,7 +29,7 @@ LoadQuestionsUseCase::LoadQuestionsUseCase(std::shared_ptr<data::QuestionReposit
     : repository_(std::move(repository)), seedSource_(std::move(seedSource)) {}
 
 std::vector<Question> LoadQuestionsUseCase::decode(std::string_view text) {
-    return data::JsonModule::json().decodeQuestions(text);
+    return SeedDecoder::decode(text);
 }
 
 async::Future<std::int32_t> LoadQuestionsUseCase::invoke(bool force) {
