@@ -1,0 +1,387 @@
+#include "app/round/PlayView.h"
+
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/design/PadLayout.h"
+#include "app/design/QVPressStyle.h"
+#include "app/design/ReduceMotion.h"
+#include "app/design/Shapes.h"
+#include "app/round/AnswerOptions.h"
+#include "app/round/CockpitClock.h"
+#include "app/round/ExplanationPanel.h"
+#include "app/round/LanguageFlagRow.h"
+#include "app/round/MascotBubble.h"
+#include "app/round/PlayViewModel.h"
+#include "app/round/PowerUpRow.h"
+#include "app/round/QuestionCard.h"
+#include "app/round/RoundHud.h"
+#include "app/round/RoundWidgets.h"
+#include "app/design/QVText.h"
+
+namespace brevanto::app {
+
+using namespace palomir::trainer::domain;
+
+namespace {
+
+// Plain text button of the loading and error states.
+QAbstractButton* makeBackButton(QWidget* parent, std::function<void()> onExit) {
+    auto* b = new QPushButton(roundText("common.back"), parent);
+    b->setFlat(true);
+    b->setFont(rstyle::subheadline(QFont::DemiBold));
+    b->setMinimumHeight(44);
+    b->setCursor(Qt::PointingHandCursor);
+    QObject::connect(b, &QPushButton::clicked, parent, [onExit] {
+        if (onExit) onExit();
+    });
+    return b;
+}
+
+class RetryButton : public QVButton {
+public:
+    explicit RetryButton(QWidget* parent) : QVButton(parent) { setAccessibleName(roundText("common.retry")); }
+    QSize sizeHint() const override {
+        const QFontMetricsF f(rstyle::headline(QFont::Bold));
+        return QSize(int(f.horizontalAdvance(roundText("common.retry")) + 64), int(std::ceil(f.height() + 28)));
+    }
+
+protected:
+    void paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors& theme) override {
+        p.fillPath(capsule(rect), Color(theme.tokens.accent));
+        p.setFont(rstyle::headline(QFont::Bold));
+        p.setPen(Color(theme.tokens.onAccent));
+        p.drawText(rect, Qt::AlignCenter, roundText("common.retry"));
+    }
+};
+
+// A layer that passes the mouse through (the burst overlay).
+class Overlay : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+
+QWidget* padded(QWidget* w, int l, int t, int r, int b, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* lay = new QVBoxLayout(box);
+    lay->setContentsMargins(l, t, r, b);
+    lay->setSpacing(0);
+    lay->addWidget(w);
+    return box;
+}
+
+}  // namespace
+
+PlayView::PlayView(RoundCore& core, RoundResults& results, std::optional<Subject> subject,
+                   std::function<void()> onFinished, std::function<void()> onExit,
+                   std::optional<std::string> radioLicense, std::optional<std::string> radioArea, QWidget* parent)
+    : QWidget(parent), onFinished_(std::move(onFinished)), onExit_(std::move(onExit)) {
+    vm_ = new PlayViewModel(core, results, subject, std::move(radioLicense), std::move(radioArea), this);
+
+    backdrop_ = RoundEnvironment::makeBackdrop(this);
+    if (backdrop_) backdrop_->lower();
+
+    auto* host = new QWidget(this);
+    stack_ = new QStackedLayout(host);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(host);
+
+    empty_ = new QWidget(host);
+    stack_->addWidget(empty_);
+
+    // Loading
+    loadingView_ = new QWidget(host);
+    {
+        auto* col = new QVBoxLayout(loadingView_);
+        col->setSpacing(16);
+        col->addStretch(1);
+        auto* text = new WrapText(roundText("play.loading"), rstyle::body(), role::text, loadingView_);
+        text->setAlignment(Qt::AlignHCenter);
+        col->addWidget(text);
+        loadingBack_ = makeBackButton(loadingView_, [this] {
+            if (onExit_) onExit_();
+        });
+        col->addWidget(loadingBack_, 0, Qt::AlignHCenter);
+        col->addStretch(1);
+    }
+    stack_->addWidget(loadingView_);
+
+    // Error
+    errorView_ = new QWidget(host);
+    {
+        auto* col = new QVBoxLayout(errorView_);
+        col->setSpacing(16);
+        col->addStretch(1);
+        auto* text = new WrapText(roundText("play.loadError"), rstyle::body(), role::text, errorView_);
+        text->setAlignment(Qt::AlignHCenter);
+        col->addWidget(text);
+        retry_ = new RetryButton(errorView_);
+        connect(retry_, &QAbstractButton::clicked, this, [this] { vm_->retry(); });
+        col->addWidget(retry_, 0, Qt::AlignHCenter);
+        errorBack_ = makeBackButton(errorView_, [this] {
+            if (onExit_) onExit_();
+        });
+        col->addWidget(errorBack_, 0, Qt::AlignHCenter);
+        col->addStretch(1);
+    }
+    stack_->addWidget(errorView_);
+
+    buildRoundView();
+    stack_->addWidget(roundView_);
+
+    burstOverlay_ = new Overlay(this);
+    burstOverlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    burst_ = RoundEnvironment::makeBurst(burstOverlay_);
+
+    connect(vm_, &PlayViewModel::changed, this, &PlayView::refresh);
+    connect(vm_, &PlayViewModel::timeLeftChanged, this, &PlayView::onTick);
+    refresh();
+}
+
+PlayView::~PlayView() = default;
+
+void PlayView::buildRoundView() {
+    auto* column = new QWidget;
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    hud_ = new PlayHud(0, 0, 0, 0, 0, [this] {
+        vm_->exit();
+        if (onExit_) onExit_();
+    }, column);
+    col->addWidget(hud_);
+
+    auto* timerRow = new QWidget(column);
+    auto* tr = new QHBoxLayout(timerRow);
+    tr->setContentsMargins(16, 4, 16, 0);
+    tr->setSpacing(10);
+    timer_ = new TimerBar(0, 0, timerRow);
+    tr->addWidget(timer_, 1, Qt::AlignVCenter);
+    clock_ = new CockpitClock("today", 0, 0, 0, false, [this] { vm_->toggleClockMode(); }, timerRow);
+    clock_->hide();
+    tr->addWidget(clock_, 0, Qt::AlignVCenter);
+    col->addWidget(timerRow);
+
+    mascotRow_ = new QWidget(column);
+    auto* mr = new QHBoxLayout(mascotRow_);
+    mr->setContentsMargins(16, 8, 16, 0);
+    mascot_ = new MascotBubble(std::nullopt, mascotRow_);
+    mr->addWidget(mascot_, 0, Qt::AlignHCenter);
+    mascotRow_->hide();
+    col->addWidget(mascotRow_);
+
+    flags_ = new LanguageFlagRow({}, "DE", PalomirThemeColors::cirrus(), [this](const std::string& code) {
+        vm_->setDisplayLang(code);
+    }, column);
+    flagsRow_ = padded(flags_, 16, 6, 16, 0, column);
+    flagsRow_->hide();
+    col->addWidget(flagsRow_);
+
+    scroll_ = new QScrollArea(column);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
+    scrollBody_ = new QWidget;
+    scrollBody_->setAutoFillBackground(false);
+    scrollCol_ = new QVBoxLayout(scrollBody_);
+    scrollCol_->setContentsMargins(16, 16, 16, 0);
+    scrollCol_->setSpacing(12);
+    feedbackEnd_ = new QWidget(scrollBody_);
+    feedbackEnd_->setFixedHeight(8);
+    feedbackEnd_->setObjectName("feedback-end");
+    scrollCol_->addWidget(feedbackEnd_);
+    scrollCol_->addStretch(1);
+    scroll_->setWidget(scrollBody_);
+    auto* scrollBox = padMaxHeight(scroll_, 640);
+    col->addWidget(scrollBox, 1);
+
+    noQuestion_ = new QWidget(column);
+    noQuestion_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    noQuestion_->hide();
+    col->addWidget(noQuestion_, 1);
+
+    next_ = new NextButton([this] { vm_->next(); }, column);
+    nextRow_ = padded(next_, 16, 8, 16, 0, column);
+    nextRow_->hide();
+    col->addWidget(nextRow_);
+
+    powers_ = new PowerUpRow(0, 0, false, true, [this](PowerUpKind k) { vm_->usePower(k); }, column);
+    powersRow_ = padded(powers_, 16, 0, 16, 0, column);
+    powersRow_->hide();
+    col->addWidget(powersRow_);
+
+    auto* bottom = new QWidget(column);
+    bottom->setFixedHeight(20);
+    col->addWidget(bottom);
+
+    roundView_ = padColumn(column, 840);
+}
+
+std::string PlayView::questionLanguage(const std::vector<std::string>& langs, const std::string& displayLang) {
+    if (std::find(langs.begin(), langs.end(), displayLang) != langs.end()) return displayLang;
+    if (std::find(langs.begin(), langs.end(), "EN") != langs.end()) return "EN";
+    if (!langs.empty()) return langs.front();
+    return "DE";
+}
+
+std::optional<QString> PlayView::burstKey(const RoundState& round, bool reduceMotion) {
+    if (round.status != RoundStatus::ANSWERED || !round.pickedIndex || round.mode != RoundMode::LEARN || reduceMotion)
+        return std::nullopt;
+    const Question* q = round.currentQuestion();
+    const int correct = q ? q->correctIndex() : -1;
+    if (*round.pickedIndex != correct) return std::nullopt;
+    return QString::number(round.index) + "-" + QString::number(round.correct);
+}
+
+PlayView::Shown PlayView::shown() const {
+    QWidget* w = stack_->currentWidget();
+    if (w == loadingView_) return Shown::loading;
+    if (w == errorView_) return Shown::failed;
+    if (w == roundView_) return Shown::round;
+    return Shown::backdrop;
+}
+
+QAbstractButton* PlayView::retryButton() const { return retry_; }
+QAbstractButton* PlayView::loadingBackButton() const { return loadingBack_; }
+QAbstractButton* PlayView::errorBackButton() const { return errorBack_; }
+
+void PlayView::onTick() {
+    const auto& round = vm_->round();
+    if (!round) return;
+    // Only the two time displays follow the ticker.
+    timer_->setTime(vm_->timeLeft(), round->timeTotal);
+    if (clock_->isVisibleTo(this))
+        clock_->setValues(vm_->clockMode(), vm_->studyTodaySeconds(), vm_->timeLeft(), round->timeTotal,
+                          round->status == RoundStatus::ACTIVE);
+}
+
+void PlayView::refresh() {
+    const auto& round = vm_->round();
+    if (!round) {
+        if (vm_->loading()) stack_->setCurrentWidget(loadingView_);
+        else if (vm_->loadFailed()) stack_->setCurrentWidget(errorView_);
+        else stack_->setCurrentWidget(empty_);
+    } else {
+        if (stack_->currentWidget() != roundView_) stack_->setCurrentWidget(roundView_);
+        const bool exam = round->mode == RoundMode::EXAM;
+        const bool answered = round->status == RoundStatus::ANSWERED;
+        const Question* q = round->currentQuestion();
+
+        hud_->setValues(round->lives, round->streak, round->flightSecondsGained, round->index,
+                        round->totalQuestions());
+        timer_->setTime(vm_->timeLeft(), round->timeTotal);
+        clock_->setVisible(vm_->clockEnabled());
+        clock_->setValues(vm_->clockMode(), vm_->studyTodaySeconds(), vm_->timeLeft(), round->timeTotal,
+                          round->status == RoundStatus::ACTIVE);
+
+        if (round->mascotMessage) {
+            mascot_->setMessage(roundText(round->mascotMessage->c_str()));
+            mascotRow_->show();
+        } else {
+            mascot_->setMessage(std::nullopt);
+            mascotRow_->hide();
+        }
+
+        std::set<int> eliminated(round->eliminated.begin(), round->eliminated.end());
+        if (q) {
+            const auto langs = q->availableLanguages();
+            const std::string lang = questionLanguage(langs, vm_->displayLang());
+            const bool showFlags = vm_->languageSwitchEnabled() && langs.size() > 1;
+            if (showFlags) flags_->setValues(langs, lang, palomirTheme(this));
+            flagsRow_->setVisible(showFlags);
+            scroll_->parentWidget()->show();
+            noQuestion_->hide();
+
+            std::optional<int> picked;
+            if (round->pickedIndex) picked = *round->pickedIndex;
+            if (!card_ || cardIndex_ != round->index) {
+                // A new question gets a new card.
+                delete card_;
+                delete panel_;
+                panel_ = nullptr;
+                card_ = new QuestionCard(*q, lang, picked, answered, !exam, eliminated, round->doubleXpArmed,
+                                         [this](int i) { vm_->answer(i); }, scrollBody_);
+                cardIndex_ = round->index;
+                scrollCol_->insertWidget(0, card_);
+                card_->show();
+                scroll_->verticalScrollBar()->setValue(0);
+            } else {
+                card_->setValues(lang, picked, answered, !exam, eliminated, round->doubleXpArmed);
+            }
+            const bool wantPanel = answered && !exam;
+            if (wantPanel && !panel_) {
+                panel_ = new ExplanationPanel(*q, picked, scrollBody_);
+                scrollCol_->insertWidget(1, panel_);
+                panel_->show();
+            } else if (!wantPanel && panel_) {
+                delete panel_;
+                panel_ = nullptr;
+            }
+        } else {
+            flagsRow_->hide();
+            scroll_->parentWidget()->hide();
+            noQuestion_->show();
+        }
+
+        nextRow_->setVisible(answered);
+        const bool showPowers = !answered && !exam;
+        if (showPowers)
+            powers_->setValues(round->roundPowerUps.fifty, round->roundPowerUps.doubleXp, round->doubleXpArmed,
+                               round->eliminated.empty());
+        powersRow_->setVisible(showPowers);
+
+        if (answered && !wasAnswered_ && !exam) scrollToFeedback();
+        wasAnswered_ = answered;
+
+        const auto key = burstKey(*round, ReduceMotion::enabled());
+        if (key && key != lastBurst_) lastBurst_ = key;
+        if (burst_) burst_(RoundEnvironment::BurstParams{key, {}, 28, 1100});
+    }
+
+    if (vm_->finished() && !finishedSeen_) {
+        finishedSeen_ = true;
+        if (onFinished_) onFinished_();
+    } else if (!vm_->finished()) {
+        finishedSeen_ = false;
+    }
+}
+
+void PlayView::scrollToFeedback() {
+    QPointer<QScrollArea> scroll = scroll_;
+    QPointer<QWidget> end = feedbackEnd_;
+    QTimer::singleShot(80, scroll, [scroll, end] {
+        if (scroll && end) scroll->ensureWidgetVisible(end, 0, 0);
+    });
+}
+
+void PlayView::resizeEvent(QResizeEvent*) {
+    if (backdrop_) backdrop_->setGeometry(rect());
+    burstOverlay_->setGeometry(rect());
+    burstOverlay_->raise();
+}
+
+void PlayView::paintEvent(QPaintEvent* e) {
+    if (backdrop_) return;
+    // Plain sky while no animated backdrop is installed.
+    QPainter p(this);
+    const auto sky = palomirTheme(this).sky();
+    if (sky.isEmpty()) return;
+    QLinearGradient g(0, 0, 0, height());
+    for (int i = 0; i < sky.size(); ++i) g.setColorAt(sky.size() == 1 ? 0 : qreal(i) / (sky.size() - 1), sky[i]);
+    p.fillRect(e->rect(), g);
+}
+
+}  // namespace brevanto::app

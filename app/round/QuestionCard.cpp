@@ -1,0 +1,393 @@
+#include "app/round/QuestionCard.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/design/Shapes.h"
+#include "app/round/AnswerOptions.h"
+#include "app/round/RoundEnvironment.h"
+#include "app/round/RoundWidgets.h"
+#include "app/design/QVText.h"
+
+namespace brevanto::app {
+
+using palomir::trainer::domain::Question;
+
+// Fixed colours of the zoom view, the same in every theme.
+static const QColor QVDarkScopeBackdrop(10, 12, 16);
+static const QColor QVDarkScopeInk(238, 242, 246);
+
+// ---- loading ----
+
+namespace {
+QuestionImageLoader::Fetcher& fetcher() {
+    static QuestionImageLoader::Fetcher f;
+    return f;
+}
+QNetworkAccessManager& network() {
+    static auto* nam = new QNetworkAccessManager();
+    return *nam;
+}
+}  // namespace
+
+void QuestionImageLoader::setFetcherForTesting(Fetcher f) { fetcher() = std::move(f); }
+
+void QuestionImageLoader::load(const QUrl& url, QObject* context, Done done) {
+    if (url.scheme() != QLatin1String("https")) {
+        done(QImage());
+        return;
+    }
+    if (fetcher()) {
+        fetcher()(url, context, std::move(done));
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(20000);
+    QNetworkReply* reply = network().get(request);
+    QPointer<QObject> guard(context);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done = std::move(done)] {
+        reply->deleteLater();
+        if (!guard) return;
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
+        done(image);
+    });
+}
+
+std::optional<QUrl> questionPictureUrl(const Question& question) {
+    const std::string base = RoundEnvironment::builtInBackendUrl();
+    if (base.empty()) return std::nullopt;
+    const auto text = question.imageUrl(base);
+    if (!text) return std::nullopt;
+    QUrl url(QString::fromStdString(*text), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return std::nullopt;
+    return url;
+}
+
+QDialog* presentRoundSheet(QWidget* parent, QWidget* content, int minW, int minH) {
+    auto* dialog = new QDialog(parent ? parent->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumSize(minW, minH);
+    dialog->resize(std::max(minW, 640), std::max(minH, 760));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    if (parent) setPalomirTheme(dialog, palomirTheme(parent));
+    dialog->show();
+    return dialog;
+}
+
+// ---- zoom view ----
+
+namespace {
+constexpr double kMaxScale = 5;
+}
+
+ZoomableImageView::ZoomableImageView(QUrl url, QString closeLabel, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), url_(std::move(url)) {
+    close_ = new SymbolButton(
+        [](QPainter& p, const QRectF& r, const PalomirThemeColors&) {
+            symbol::xmark(p, QRectF(r.center() - QPointF(9, 9), QSizeF(18, 18)), QVDarkScopeInk, 2.4);
+        },
+        QSize(44, 44), this);
+    close_->setAccessibleName(closeLabel);
+    connect(close_, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] {
+        if (onClose) onClose();
+    });
+    grabGesture(Qt::PinchGesture);
+    QuestionImageLoader::load(url_, this, [this](const QImage& img) {
+        if (img.isNull()) failed_ = true;
+        else image_ = img;
+        update();
+    });
+}
+
+void ZoomableImageView::setImage(const QImage& image) {
+    image_ = image;
+    failed_ = image.isNull();
+    update();
+}
+
+void ZoomableImageView::resizeEvent(QResizeEvent*) { close_->move(width() - 44 - 12, 12); }
+
+QRectF ZoomableImageView::pictureRect() const {
+    const QRectF area = QRectF(rect()).adjusted(24, 24, -24, -24);
+    if (image_.isNull()) return area;
+    QSizeF s = QSizeF(image_.size()).scaled(area.size(), Qt::KeepAspectRatio);
+    return QRectF(area.center() - QPointF(s.width() / 2, s.height() / 2), s);
+}
+
+QSizeF ZoomableImageView::flaeche() const { return pictureRect().size(); }
+
+QPointF ZoomableImageView::inGrenzen(QPointF o) const {
+    const QSizeF f = flaeche();
+    const double lx = std::max(0.0, f.width() * (scale_ - 1) * 0.5);
+    const double ly = std::max(0.0, f.height() * (scale_ - 1) * 0.5);
+    return QPointF(std::clamp(o.x(), -lx, lx), std::clamp(o.y(), -ly, ly));
+}
+
+void ZoomableImageView::pinchChanged(double m) {
+    scale_ = std::clamp(lastScale_ * m, 1.0, kMaxScale);
+    update();
+}
+
+void ZoomableImageView::pinchEnded() {
+    lastScale_ = scale_;
+    offset_ = scale_ <= 1 ? QPointF() : inGrenzen(offset_);
+    lastOffset_ = offset_;
+    update();
+}
+
+void ZoomableImageView::dragChanged(QPointF t) {
+    if (scale_ <= 1) return;
+    const QSizeF f = flaeche();
+    const double limits[2] = {std::max(0.0, f.width() * (scale_ - 1) * 0.5),
+                              std::max(0.0, f.height() * (scale_ - 1) * 0.5)};
+    const double proposed[2] = {lastOffset_.x() + t.x(), lastOffset_.y() + t.y()};
+    double out[2];
+    for (int i = 0; i < 2; ++i) {
+        const double excess = std::abs(proposed[i]) - limits[i];
+        // Rubber band: past the bound the picture follows with growing resistance.
+        out[i] = excess > 0 ? std::copysign(limits[i] + excess * 0.55 / (excess / 160 + 1), proposed[i]) : proposed[i];
+    }
+    offset_ = QPointF(out[0], out[1]);
+    update();
+}
+
+void ZoomableImageView::dragEnded() {
+    offset_ = inGrenzen(offset_);
+    lastOffset_ = offset_;
+    update();
+}
+
+void ZoomableImageView::doubleClicked() {
+    if (scale_ > 1) {
+        scale_ = lastScale_ = 1;
+        offset_ = lastOffset_ = QPointF();
+    } else {
+        scale_ = lastScale_ = 2.5;
+    }
+    update();
+}
+
+void ZoomableImageView::mousePressEvent(QMouseEvent* e) {
+    pressAt_ = e->position();
+    dragging_ = false;
+}
+
+void ZoomableImageView::mouseMoveEvent(QMouseEvent* e) {
+    const QPointF d = e->position() - pressAt_;
+    if (!dragging_ && std::hypot(d.x(), d.y()) < 10) return;
+    dragging_ = true;
+    dragChanged(d);
+}
+
+void ZoomableImageView::mouseReleaseEvent(QMouseEvent*) {
+    dragEnded();
+    dragging_ = false;
+}
+
+void ZoomableImageView::mouseDoubleClickEvent(QMouseEvent*) { doubleClicked(); }
+
+void ZoomableImageView::wheelEvent(QWheelEvent* e) {
+    // Ctrl + wheel stands in for the pinch on a mouse.
+    if (!(e->modifiers() & Qt::ControlModifier)) return;
+    pinchChanged(std::pow(1.0015, e->angleDelta().y()));
+    pinchEnded();
+}
+
+bool ZoomableImageView::event(QEvent* e) {
+    if (e->type() == QEvent::NativeGesture) {
+        auto* g = static_cast<QNativeGestureEvent*>(e);
+        if (g->gestureType() == Qt::ZoomNativeGesture) {
+            scale_ = std::clamp(scale_ * (1 + g->value()), 1.0, kMaxScale);
+            update();
+            return true;
+        }
+        if (g->gestureType() == Qt::EndNativeGesture) {
+            pinchEnded();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void ZoomableImageView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QColor backdrop = QVDarkScopeBackdrop;
+    backdrop.setAlphaF(0.92f);
+    p.fillRect(rect(), backdrop);
+    if (!image_.isNull()) {
+        const QRectF r = pictureRect();
+        p.translate(r.center() + offset_);
+        p.scale(scale_, scale_);
+        p.drawImage(QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height()), image_);
+    } else if (failed_) {
+        symbol::photo(p, QRectF(rect().center() - QPoint(24, 18), QSizeF(48, 36)), QVDarkScopeInk);
+    } else {
+        p.setPen(QVDarkScopeInk);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("…"));
+    }
+}
+
+// ---- card ----
+
+namespace {
+
+class Marker : public QWidget {
+public:
+    explicit Marker(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
+    QSize sizeHint() const override {
+        const QFontMetricsF f(rstyle::caption(QFont::Bold));
+        return QSize(int(f.horizontalAdvance(roundText("play.doubleXpArmed")) + 21), int(std::ceil(f.height() + 8)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& t = palomirTheme(this).tokens;
+        p.fillPath(capsule(QRectF(rect())), Color(t.accent));
+        p.setFont(rstyle::caption(QFont::Bold));
+        p.setPen(Color(t.onAccent));
+        p.drawText(rect(), Qt::AlignCenter, roundText("play.doubleXpArmed"));
+    }
+};
+
+// The picture in the card: at most 200 high, aspect kept, clipped to radius 12.
+class CardPicture : public QWidget {
+public:
+    CardPicture(QUrl url, std::function<void()> onClick, QWidget* parent)
+        : QWidget(parent), onClick_(std::move(onClick)) {
+        setCursor(Qt::PointingHandCursor);
+        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+        QuestionImageLoader::load(url, this, [this](const QImage& img) {
+            image_ = img;
+            loading_ = false;
+            updateGeometry();
+            update();
+        });
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        if (image_.isNull()) return loading_ ? 60 : 0;
+        return int(std::min(200.0, w * double(image_.height()) / std::max(1, image_.width())));
+    }
+    QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (image_.isNull()) {
+            if (loading_) {
+                p.setPen(Color(palomirTheme(this).tokens.softText));
+                p.drawText(rect(), Qt::AlignCenter, QStringLiteral("…"));
+            }
+            return;
+        }
+        const QSizeF s = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        const QRectF r(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+        p.setClipPath(continuousRoundedRect(r, 12));
+        p.drawImage(r, image_);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (rect().contains(e->position().toPoint()) && onClick_) onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+    QImage image_;
+    bool loading_ = true;
+};
+
+}  // namespace
+
+QuestionCard::QuestionCard(Question question, std::string lang, std::optional<int> picked, bool answered, bool reveal,
+                           std::set<int> eliminated, bool doubleXpArmed, std::function<void(int)> onAnswer,
+                           QWidget* parent)
+    : QWidget(parent), question_(std::move(question)), lang_(std::move(lang)), onAnswer_(std::move(onAnswer)) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(20, 20, 20, 20);
+    layout_->setSpacing(12);
+    marker_ = new Marker(this);
+    layout_->addWidget(marker_, 0, Qt::AlignLeft);
+    url_ = questionPictureUrl(question_);
+    if (url_) {
+        picture_ = new CardPicture(*url_, [this] { openZoom(); }, this);
+        layout_->addWidget(picture_);
+        layout_->addWidget(new WrapText(roundText("play.zoomHint"), rstyle::caption2(), role::softText, this));
+    }
+    text_ = new WrapText(QString(), rstyle::headline(QFont::DemiBold), role::text, this);
+    layout_->addWidget(text_);
+    // One button per option the chosen texts really have, at most four: a
+    // short translation never indexes past its list.
+    const auto& opts = question_.optionsFor(lang_);
+    const int n = int(std::min<std::size_t>(opts.size(), 4));
+    for (int i = 0; i < n; ++i) {
+        auto* b = new OptionButton(i, QString(), picked, question_.correctIndex(), answered, reveal,
+                                   eliminated.count(i) > 0, [this, i] {
+                                       if (onAnswer_) onAnswer_(i);
+                                   },
+                                   this);
+        options_.push_back(b);
+        layout_->addWidget(b);
+    }
+    marker_->setVisible(doubleXpArmed);
+    applyTexts();
+}
+
+void QuestionCard::applyTexts() {
+    text_->setText(QString::fromStdString(question_.textFor(lang_)));
+    const auto& opts = question_.optionsFor(lang_);
+    for (std::size_t i = 0; i < options_.size(); ++i)
+        options_[i]->setText(i < opts.size() ? QString::fromStdString(opts[i]) : QString());
+}
+
+void QuestionCard::setValues(std::string lang, std::optional<int> picked, bool answered, bool reveal,
+                             std::set<int> eliminated, bool doubleXpArmed) {
+    if (lang != lang_) {
+        lang_ = std::move(lang);
+        applyTexts();
+    }
+    for (auto* b : options_) b->setValues(picked, answered, reveal, eliminated.count(b->index()) > 0);
+    if (marker_->isVisibleTo(this) != doubleXpArmed) marker_->setVisible(doubleXpArmed);
+}
+
+QString QuestionCard::questionText() const { return text_->text(); }
+bool QuestionCard::markerShown() const { return marker_->isVisibleTo(const_cast<QuestionCard*>(this)); }
+
+void QuestionCard::openZoom() {
+    if (!url_) return;
+    // A fresh view per opening, so every opening starts at scale 1.
+    auto* view = new ZoomableImageView(*url_, roundText("common.close"), {});
+    zoom_ = presentRoundSheet(this, view, 560, 600);
+    QPointer<QDialog> sheet = zoom_;
+    connect(view->closeButton(), &QAbstractButton::clicked, view, [sheet] {
+        if (sheet) sheet->close();
+    });
+}
+
+void QuestionCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& t = palomirTheme(this).tokens;
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18);
+    p.fillPath(shape, Color(t.cardBg));
+    p.setPen(QPen(Color(t.lineHi), 1));
+    p.drawPath(shape);
+}
+
+}  // namespace brevanto::app
