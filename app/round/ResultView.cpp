@@ -1,0 +1,311 @@
+#include "app/round/ResultView.h"
+
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/design/PadLayout.h"
+#include "app/design/PalomirCard.h"
+#include "app/design/QVPressStyle.h"
+#include "app/design/QVText.h"
+#include "app/design/ReduceMotion.h"
+#include "app/design/Shapes.h"
+#include "app/round/RoundAsync.h"
+#include "app/round/RoundWidgets.h"
+#include "core/domain/FlightTime.h"
+#include "core/i18n/BadgeStrings.h"
+
+namespace brevanto::app {
+
+using namespace palomir::trainer;
+using domain::RoundMode;
+using domain::RoundResult;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A capsule with a text (verdict, goal reached, buttons).
+class Pill : public QVButton {
+public:
+    Pill(QString text, QFont font, ColorRole fill, ColorRole ink, ColorRole border, QMarginsF pad, QWidget* parent)
+        : QVButton(parent), text_(std::move(text)), font_(font), fill_(std::move(fill)), ink_(std::move(ink)),
+          border_(std::move(border)), pad_(pad) {
+        setAccessibleName(text_);
+    }
+    QString text() const { return text_; }
+    QSize sizeHint() const override {
+        const QFontMetricsF f(font_);
+        return QSize(int(std::ceil(f.horizontalAdvance(text_) + pad_.left() + pad_.right())),
+                     int(std::ceil(f.height() + pad_.top() + pad_.bottom())));
+    }
+
+protected:
+    void paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors& theme) override {
+        const QPainterPath shape = capsule(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.fillPath(shape, fill_(theme));
+        if (border_) {
+            p.setPen(QPen(border_(theme), 1));
+            p.drawPath(shape);
+        }
+        p.setFont(font_);
+        p.setPen(ink_(theme));
+        p.drawText(rect, Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+    QFont font_;
+    ColorRole fill_, ink_, border_;
+    QMarginsF pad_;
+};
+
+ColorRole token(Argb ThemeTokens::*field) {
+    return [field](const PalomirThemeColors& t) { return Color(t.tokens.*field); };
+}
+
+// The stand-in badge art until the badge artwork lands: a medal with the
+// badge's initial.
+class BadgeArt : public QWidget {
+public:
+    BadgeArt(QString initial, QWidget* parent) : QWidget(parent), initial_(std::move(initial)) { setFixedSize(48, 48); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& t = palomirTheme(this).tokens;
+        p.setBrush(PalomirThemeColors::gold());
+        p.setPen(QPen(Color(t.lineHi), 1));
+        p.drawEllipse(QRectF(4, 4, 40, 40));
+        p.setPen(QColor(10, 12, 16));
+        p.setFont(rstyle::headline(QFont::Bold));
+        p.drawText(rect(), Qt::AlignCenter, initial_);
+    }
+
+private:
+    QString initial_;
+};
+
+}  // namespace
+
+ResultView::ResultView(RoundCore& core, RoundResults& holder, std::function<void()> onMenu,
+                       std::function<void(std::optional<Subject>)> onReplay, QWidget* parent)
+    : QWidget(parent), core_(core), holder_(&holder), onMenu_(std::move(onMenu)), onReplay_(std::move(onReplay)) {
+    root_ = new QVBoxLayout(this);
+    root_->setContentsMargins(0, 0, 0, 0);
+    overlay_ = new QWidget(this);
+    overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    burst_ = RoundEnvironment::makeBurst(overlay_);
+    connect(&holder, &RoundResults::lastChanged, this, &ResultView::rebuild);
+    poller_.setInterval(500);
+    connect(&poller_, &QTimer::timeout, this, &ResultView::poll);
+    poller_.start();
+    poll();
+    rebuild();
+}
+
+int ResultView::accuracy(const RoundResult& r) {
+    if (r.answered == 0) return 0;
+    return int(double(r.correct) / double(r.answered) * 100.0);
+}
+
+bool ResultView::celebrate(const RoundResult& r) {
+    return (r.mode == RoundMode::EXAM && r.passed.value_or(false)) || !r.newBadges.empty();
+}
+
+const char* ResultView::titleKey(const RoundResult& r) {
+    if (r.mode == RoundMode::EXAM) return "result.examScore";
+    if (r.livesRemaining < 1) return "result.gameOver";
+    return "result.roundFlown";
+}
+
+const char* ResultView::primaryKey(const RoundResult& r) {
+    return r.livesRemaining < 1 ? "result.retry" : "result.keepFlying";
+}
+
+void ResultView::poll() {
+    round_async::onGui(this, core_.gameStateSnapshot(), [this](const async::Outcome<domain::GameState>& o) {
+        if (!o.ok()) return;
+        if (gameState_ && *gameState_ == o.value()) return;
+        gameState_ = o.value();
+        rebuild();
+    });
+}
+
+void ResultView::rebuild() {
+    delete content_;
+    content_ = new QWidget(this);
+    menu_ = replay_ = nullptr;
+    root_->addWidget(content_);
+    auto* outer = new QVBoxLayout(content_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    const RoundResults::Result r = holder_ ? holder_->last() : nullptr;
+    if (!r) {
+        auto* t = new WrapText(roundText("result.noRound"), rstyle::body(), role::text, content_);
+        t->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        outer->addWidget(t);
+        burstKey_.reset();
+        if (burst_) burst_(RoundEnvironment::BurstParams{std::nullopt, {}, 28, 1100});
+        return;
+    }
+    const std::string lang = RoundEnvironment::lang();
+    auto* column = new QWidget;
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->setSpacing(0);
+
+    auto* scroll = new QScrollArea(column);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget;
+    auto* items = new QVBoxLayout(body);
+    items->setSpacing(12);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->addSpacing(24);
+    auto centred = [&](QWidget* w) { items->addWidget(w, 0, Qt::AlignHCenter); };
+    auto text = [&](const QString& s, QFont f, ColorRole c) {
+        auto* t = new WrapText(s, f, std::move(c), body);
+        t->setAlignment(Qt::AlignHCenter);
+        items->addWidget(t);
+        return t;
+    };
+    text(roundText(titleKey(*r)), rstyle::largeTitle(), role::text);
+    text(roundText("result.accuracyLabel") + ": " + QString::number(accuracy(*r)) + "%", rstyle::title3(),
+         role::softText);
+    if (gameState_) {
+        if (gameState_->todayXp < gameState_->dailyGoalXp) {
+            text(roundText("result.dailyGoal") + ": " + QString::number(gameState_->todayXp) + "/" +
+                     QString::number(gameState_->dailyGoalXp) + " min",
+                 rstyle::subheadline(), role::softText);
+        } else {
+            auto* pill = new Pill(QString::fromUtf8("\u2713 ") + roundText("result.dailyGoalDone"),
+                                  rstyle::subheadline(QFont::Bold), token(&ThemeTokens::accent),
+                                  token(&ThemeTokens::onAccent), {}, QMarginsF(16, 6, 16, 6), body);
+            pill->setEnabled(false);
+            centred(pill);
+        }
+    }
+    if (r->mode == RoundMode::EXAM) {
+        const bool passed = r->passed.value_or(false);
+        auto* pill = new Pill(roundText(passed ? "result.passed" : "result.failed"), rstyle::headline(QFont::Bold),
+                              token(passed ? &ThemeTokens::correctBg : &ThemeTokens::wrongBg),
+                              token(&ThemeTokens::onState), {}, QMarginsF(20, 8, 20, 8), body);
+        pill->setEnabled(false);
+        centred(pill);
+    }
+    // Stats card
+    {
+        auto* stats = new QWidget;
+        auto* row = new QHBoxLayout(stats);
+        row->setContentsMargins(20, 20, 20, 20);
+        auto tile = [&](const QString& value, const char* key, ColorRole c) {
+            auto* t = new QWidget(stats);
+            auto* v = new QVBoxLayout(t);
+            v->setSpacing(0);
+            v->setContentsMargins(0, 0, 0, 0);
+            auto* a = new QVText(value, rstyle::title(), std::move(c), t);
+            a->setAlignment(Qt::AlignCenter);
+            auto* b = new QVText(roundText(key), rstyle::caption(), role::softText, t);
+            b->setAlignment(Qt::AlignCenter);
+            v->addWidget(a);
+            v->addWidget(b);
+            return t;
+        };
+        row->addWidget(tile(qs(domain::FlightTime::deltaSeconds(r->flightSecondsGained, true)), "stats.flightTime",
+                            role::accentText));
+        row->addStretch(1);
+        row->addWidget(tile("+" + QString::number(r->gemsGained), "result.avgas", role::text));
+        row->addStretch(1);
+        row->addWidget(tile(QString::number(r->bestStreak), "result.bestRun", token(&ThemeTokens::warningBg)));
+        items->addWidget(palomirCard(stats, 18, false));
+    }
+    if (!r->newBadges.empty()) {
+        auto* h = new WrapText(roundText("result.newBadges"), rstyle::headline(), role::text, body);
+        items->addWidget(h);
+        auto* list = new QScrollArea(body);
+        list->setFrameShape(QFrame::NoFrame);
+        list->setWidgetResizable(true);
+        list->viewport()->setAutoFillBackground(false);
+        list->setMaximumHeight(200);
+        auto* inner = new QWidget;
+        auto* rows = new QVBoxLayout(inner);
+        rows->setSpacing(8);
+        rows->setContentsMargins(0, 0, 0, 0);
+        for (const auto& badge : r->newBadges) {
+            auto* rowW = new QWidget;
+            auto* hb = new QHBoxLayout(rowW);
+            hb->setContentsMargins(14, 14, 14, 14);
+            const QString name = qs(i18n::BadgeStrings::name(lang, badge));
+            hb->addWidget(new BadgeArt(name.left(1), rowW));
+            auto* texts = new QVBoxLayout;
+            texts->addWidget(new WrapText(name, rstyle::subheadline(QFont::Bold), role::text, rowW));
+            texts->addWidget(new WrapText(qs(i18n::BadgeStrings::description(lang, badge)), rstyle::caption(),
+                                          role::softText, rowW));
+            hb->addLayout(texts, 1);
+            rows->addWidget(palomirCard(rowW, 18, false));
+        }
+        list->setWidget(inner);
+        items->addWidget(list);
+    }
+    items->addStretch(1);
+    scroll->setWidget(body);
+    col->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    menu_ = new Pill(roundText("result.menu"), rstyle::headline(QFont::DemiBold), token(&ThemeTokens::cardBg),
+                     role::text, token(&ThemeTokens::lineHi), QMarginsF(16, 14, 16, 14), column);
+    replay_ = new Pill(roundText(primaryKey(*r)), rstyle::headline(QFont::Bold), token(&ThemeTokens::accent),
+                       token(&ThemeTokens::onAccent), {}, QMarginsF(16, 14, 16, 14), column);
+    menu_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    replay_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(menu_, &QAbstractButton::clicked, this, [this] {
+        if (onMenu_) onMenu_();
+    });
+    const std::optional<Subject> subject = r->subject;
+    connect(replay_, &QAbstractButton::clicked, this, [this, subject] {
+        // The store is emptied before the next round is asked for.
+        auto onReplay = onReplay_;
+        if (holder_) holder_->clear();
+        if (onReplay) onReplay(subject);
+    });
+    buttons->addWidget(menu_, 1);
+    buttons->addWidget(replay_, 1);
+    col->addLayout(buttons);
+
+    outer->addWidget(padColumn(column, 840));
+    burstKey_ = celebrate(*r) && !ReduceMotion::enabled() ? std::optional<QString>("result-celebration") : std::nullopt;
+    if (burst_) burst_(RoundEnvironment::BurstParams{burstKey_, {}, 28, 1100});
+    overlay_->setGeometry(rect());
+    overlay_->raise();
+}
+
+QStringList ResultView::shownTexts() const {
+    QStringList out;
+    if (!content_) return out;
+    for (QWidget* w : content_->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(content_)) continue;
+        if (auto* t = qobject_cast<WrapText*>(w)) out << t->text();
+        else if (auto* v = qobject_cast<QVText*>(w)) out << v->text();
+        else if (auto* b = qobject_cast<QVButton*>(w)) out << b->accessibleName();
+    }
+    return out;
+}
+
+void ResultView::paintEvent(QPaintEvent* e) {
+    overlay_->setGeometry(rect());
+    QPainter p(this);
+    const auto sky = palomirTheme(this).sky();
+    if (sky.isEmpty()) return;
+    QLinearGradient g(0, 0, 0, height());
+    for (int i = 0; i < sky.size(); ++i) g.setColorAt(sky.size() == 1 ? 0 : qreal(i) / (sky.size() - 1), sky[i]);
+    p.fillRect(e->rect(), g);
+}
+
+}  // namespace brevanto::app
