@@ -1,10 +1,9 @@
 #pragma once
 // ---------------------------------------------------------------------------
 // FACADE SEAM. The shell reaches the core's state only through this interface.
-// Once the core facade `PalomirApp` exists, an adapter over it implements
-// CoreFacade and `makeCoreFacade` (CoreFacadeFactory.cpp) builds that adapter
-// from FacadeArgs; nothing else in the shell changes. Until then the factory
-// builds OfflineCoreFacade.
+// PalomirAppCoreFacade implements it over the core facade `PalomirApp`, and
+// `makeCoreFacade` (CoreFacadeFactory.cpp) builds it from FacadeArgs; tests
+// put their own core behind PalomirAppHolder::configure.
 // ---------------------------------------------------------------------------
 #include <functional>
 #include <memory>
