@@ -1,0 +1,79 @@
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "core/util/http/HttpClient.h"
+
+namespace palomir::trainer::http {
+
+std::string describeRequest(const HttpRequest& request) {
+    std::string path = request.url;
+    auto scheme = path.find("://");
+    if (scheme != std::string::npos) {
+        auto slash = path.find('/', scheme + 3);
+        path = slash == std::string::npos ? "/" : path.substr(slash);
+    }
+    // The query may carry values the caller chose; leave it out.
+    auto q = path.find_first_of("?#");
+    if (q != std::string::npos) path.resize(q);
+    return request.method + " " + path;
+}
+
+namespace {
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(data, size * n);
+    return size * n;
+}
+
+class CurlHttpClient final : public HttpClient {
+public:
+    CurlHttpClient() {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    }
+
+    HttpResponse send(const HttpRequest& request) override {
+        CURL* curl = curl_easy_init();
+        if (!curl) throw TransportError(describeRequest(request) + ": cannot start a transfer");
+        HttpResponse response;
+        curl_slist* headers = nullptr;
+        for (const auto& [name, value] : request.headers)
+            headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        // The backend wants a length on every body-carrying request, also 0.
+        if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH")
+            headers = curl_slist_append(headers, ("Content-Length: " + std::to_string(request.body.size())).c_str());
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (request.method == "GET") curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        else if (request.method != "DELETE" || !request.body.empty()) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        }
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+        CURLcode rc = curl_easy_perform(curl);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+        if (rc != CURLE_OK) throw TransportError(describeRequest(request) + ": " + curl_easy_strerror(rc));
+        response.status = static_cast<int>(status);
+        return response;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<HttpClient> makeCurlHttpClient() { return std::make_shared<CurlHttpClient>(); }
+
+}  // namespace palomir::trainer::http
