@@ -209,3 +209,44 @@ TEST_F(FacadeOperations, AFailedProfileLoadGivesNoProfile) {
 
 }  // namespace
 }  // namespace facade_test
+
+namespace facade_test {
+namespace {
+
+class FacadeWriteFailures : public FacadeFixture {
+protected:
+    // A trigger makes every write of one table fail with SQLite's message.
+    void refuseWrites(const std::string& table) {
+        offline().reset();  // creates the schema
+        auto driver = factory().createDriver();
+        for (const char* op : {"INSERT", "UPDATE"}) {
+            driver->execute(db::SqliteDriver::kNoCache,
+                            std::string("CREATE TRIGGER refuse_") + op + "_" + table + " BEFORE " + op + " ON " +
+                                table + " BEGIN SELECT RAISE(ABORT, 'disk says no'); END",
+                            {}, {});
+        }
+    }
+};
+
+TEST_F(FacadeWriteFailures, ConsentIsChangedOnlyAfterItWasStored) {
+    refuseWrites("SettingEntity");
+    analytics = std::make_shared<RecordingAnalytics>();
+    auto app = offline();
+    EXPECT_THROW(app->setAnalyticsConsent(true), db::SqlError);
+    EXPECT_FALSE(app->analyticsConsent().value());
+    app->track("screen", {});
+    std::lock_guard lock(analytics->mutex);
+    EXPECT_EQ(analytics->enabledCalls, std::vector<bool>{false});
+    EXPECT_TRUE(analytics->events.empty());
+}
+
+TEST_F(FacadeWriteFailures, StreakTouchReportsAFailedWrite) {
+    refuseWrites("GameStateEntity");
+    auto app = offline();
+    const auto before = app->gameStateRepository()->snapshot().get();
+    EXPECT_THROW(app->touchDailyStreakNow().get(), db::SqlError);
+    EXPECT_EQ(app->gameStateRepository()->snapshot().get(), before);
+}
+
+}  // namespace
+}  // namespace facade_test
