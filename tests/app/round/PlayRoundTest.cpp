@@ -1,0 +1,317 @@
+// Whole rounds played through the real widgets over the real core.
+#include <QRegularExpression>
+
+#include "app/round/AnswerOptions.h"
+#include "app/round/ExplanationPanel.h"
+#include "app/round/MascotBubble.h"
+#include "app/round/PlayView.h"
+#include "app/round/PlayViewModel.h"
+#include "app/round/PowerUpRow.h"
+#include "app/round/QuestionCard.h"
+#include "app/round/RadioView.h"
+#include "app/round/ResultView.h"
+#include "app/round/RoundHud.h"
+#include "RoundFixture.h"
+
+using namespace roundtest;
+using domain::RoundMode;
+using domain::RoundStatus;
+
+namespace {
+
+struct Screen {
+    std::unique_ptr<PlayView> view;
+    int finished = 0;
+    int exits = 0;
+};
+
+std::unique_ptr<Screen> open(RoundFixture*, CountingCore& core, MemoryRoundResults& results,
+                             std::optional<domain::Subject> subject = domain::Subject::AIR_LAW,
+                             std::optional<std::string> radio = std::nullopt,
+                             std::optional<std::string> area = std::nullopt) {
+    auto s = std::make_unique<Screen>();
+    Screen* raw = s.get();
+    s->view = std::make_unique<PlayView>(core, results, subject, [raw] { ++raw->finished; }, [raw] { ++raw->exits; },
+                                         radio, area);
+    s->view->viewModel().setManualTicks(true);
+    setPalomirTheme(s->view.get(), PalomirThemeColors::cirrus());
+    s->view->resize(900, 820);
+    s->view->show();
+    QApplication::setActiveWindow(s->view.get());
+    s->view->activateWindow();
+    EXPECT_TRUE(eventually([&] { return s->view->viewModel().round().has_value(); }));
+    return s;
+}
+
+const Qt::Key kKeys[4] = {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_D};
+
+}  // namespace
+
+class PlayRoundTest : public RoundFixture {};
+
+TEST_F(PlayRoundTest, LearnRoundWithKeysStoresEveryAnswer) {
+    core->syncOn = true;
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    ASSERT_EQ(vm.round()->mode, RoundMode::LEARN);
+    ASSERT_EQ(vm.round()->totalQuestions(), 8);
+    int right = 0;
+    for (int n = 0; n < 8; ++n) {
+        ASSERT_EQ(vm.round()->status, RoundStatus::ACTIVE);
+        EXPECT_EQ(s->view->hud()->positionText(), QString("%1/8").arg(n + 1));
+        EXPECT_TRUE(s->view->powerUpRow()->isVisibleTo(s->view.get()));
+        const int correct = vm.round()->currentQuestion()->correctIndex();
+        // Two wrong answers (2 lives lost), the rest right.
+        const int pick = (n == 2 || n == 5) ? (correct + 1) % 4 : correct;
+        QTest::keyClick(s->view.get(), kKeys[pick]);
+        ASSERT_EQ(vm.round()->status, RoundStatus::ANSWERED) << "key did not answer question " << n;
+        right += pick == correct;
+        if (n == 0) shot(*s->view, "round-learn-answered-correct");
+        if (n == 2) shot(*s->view, "round-learn-answered-wrong");
+        ASSERT_NE(s->view->explanationPanel(), nullptr);
+        EXPECT_EQ(s->view->explanationPanel()->correct(), pick == correct);
+        EXPECT_TRUE(s->view->nextButton()->isVisibleTo(s->view.get()));
+        // A second key on the answered question changes nothing.
+        QTest::keyClick(s->view.get(), kKeys[(pick + 1) % 4]);
+        EXPECT_EQ(*vm.round()->pickedIndex, pick);
+        QTest::keyClick(s->view.get(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(eventually([&] { return s->finished == 1; }));
+    ASSERT_TRUE(results.last());
+    EXPECT_EQ(results.last()->answered, 8);
+    EXPECT_EQ(results.last()->correct, right);
+    EXPECT_EQ(results.last()->livesRemaining, 1);
+    EXPECT_EQ(results.last()->mode, RoundMode::LEARN);
+    const auto g = state();
+    EXPECT_EQ(g.totalAnswered, 8);
+    EXPECT_EQ(g.totalCorrect, right);
+    EXPECT_EQ(historyRows(), 8u);
+    ASSERT_TRUE(eventually([&] { return core->eventCount() == 8; }));
+    const QRegularExpression uuid("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
+    const QRegularExpression iso("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$");
+    for (const auto& e : core->events) {
+        EXPECT_TRUE(uuid.match(QString::fromStdString(e.clientUuid)).hasMatch()) << e.clientUuid;
+        EXPECT_TRUE(iso.match(QString::fromStdString(e.answeredAt)).hasMatch()) << e.answeredAt;
+        EXPECT_TRUE(e.chosenIndex.has_value());
+        EXPECT_EQ(e.secondsLeft, 30.0f);
+    }
+
+    // The result screen shows the stored figures.
+    ResultView rv(*core, results, [] {}, [](auto) {});
+    setPalomirTheme(&rv, PalomirThemeColors::cirrus());
+    rv.resize(900, 820);
+    rv.show();
+    ASSERT_TRUE(eventually([&] { return rv.gameState().has_value(); }));
+    const QStringList texts = rv.shownTexts();
+    EXPECT_TRUE(texts.contains(roundText("result.roundFlown")));
+    EXPECT_TRUE(texts.contains(roundText("result.accuracyLabel") + ": " + QString::number(right * 100 / 8) + "%"));
+    EXPECT_TRUE(texts.contains(QString::number(results.last()->bestStreak)));
+    EXPECT_TRUE(texts.contains(roundText("result.keepFlying")));
+    shot(rv, "round-result-learn");
+}
+
+TEST_F(PlayRoundTest, ExamRoundWithTimeoutAndNoSyncManager) {
+    app->settingsRepository()->setExamMode(true).get();
+    auto s = open(this, *core, results, std::nullopt);  // mixed flight
+    auto& vm = s->view->viewModel();
+    ASSERT_EQ(vm.round()->mode, RoundMode::EXAM);
+    EXPECT_FALSE(s->view->powerUpRow()->isVisibleTo(s->view.get()));
+    shot(*s->view, "round-exam-open");
+    // First question: no answer, 299 ticks leave it open, the 300th times out.
+    for (int i = 0; i < 299; ++i) vm.tick();
+    EXPECT_EQ(vm.round()->status, RoundStatus::ACTIVE);
+    EXPECT_NEAR(vm.timeLeft(), 0.1f, 1e-5);
+    vm.tick();
+    EXPECT_EQ(vm.round()->status, RoundStatus::ANSWERED);
+    EXPECT_EQ(vm.timeLeft(), 0.0f);
+    EXPECT_EQ(vm.studyTodaySeconds(), 30);
+    EXPECT_EQ(vm.round()->lives, 3);  // exam rounds cost no life
+    EXPECT_EQ(s->view->explanationPanel(), nullptr);
+    EXPECT_TRUE(s->view->nextButton()->isVisibleTo(s->view.get()));
+    shot(*s->view, "round-exam-timeout");
+    QTest::keyClick(s->view.get(), Qt::Key_Return);
+    int right = 0;
+    for (int n = 1; n < 8; ++n) {
+        const int correct = vm.round()->currentQuestion()->correctIndex();
+        QTest::keyClick(s->view.get(), kKeys[correct]);
+        ++right;
+        // Exam: the pick is only marked, never revealed.
+        auto opts = s->view->card()->options();
+        EXPECT_EQ(opts[correct]->state(), OptionButton::State::pickedExam);
+        EXPECT_FALSE(opts[correct]->correctMark());
+        QTest::keyClick(s->view.get(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(eventually([&] { return s->finished == 1; }));
+    EXPECT_EQ(results.last()->answered, 8);
+    EXPECT_EQ(results.last()->correct, right);
+    EXPECT_EQ(results.last()->passed, std::optional<bool>(true));  // 7/8 = 87 %
+    EXPECT_EQ(historyRows(), 8u);
+    EXPECT_EQ(core->eventCount(), 0u);
+    EXPECT_EQ(state().totalAnswered, 8);
+
+    ResultView rv(*core, results, [] {}, [](auto) {});
+    setPalomirTheme(&rv, PalomirThemeColors::cirrus());
+    rv.resize(900, 820);
+    rv.show();
+    ASSERT_TRUE(eventually([&] { return rv.gameState().has_value(); }));
+    EXPECT_TRUE(rv.shownTexts().contains(roundText("result.examScore")));
+    EXPECT_TRUE(rv.shownTexts().contains(roundText("result.passed")));
+    EXPECT_EQ(rv.burstKey(), std::optional<QString>("result-celebration"));
+    shot(rv, "round-result-exam");
+}
+
+TEST_F(PlayRoundTest, LearnTimeoutCostsALifeAndRecordsNoChoice) {
+    core->syncOn = true;
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    for (int i = 0; i < 300; ++i) vm.tick();
+    ASSERT_EQ(vm.round()->status, RoundStatus::ANSWERED);
+    EXPECT_EQ(vm.round()->lives, 2);
+    EXPECT_EQ(s->view->mascot()->message(), std::optional<QString>(roundText("mascot.timeUp")));
+    ASSERT_NE(s->view->explanationPanel(), nullptr);
+    EXPECT_EQ(s->view->explanationPanel()->headline(), roundText("play.wrong"));
+    const int correct = vm.round()->currentQuestion()->correctIndex();
+    EXPECT_TRUE(s->view->card()->options()[correct]->correctMark());
+    EXPECT_EQ(s->view->lastBurstKey(), std::nullopt);
+    shot(*s->view, "round-learn-timeout");
+    ASSERT_TRUE(eventually([&] { return core->eventCount() == 1; }));
+    EXPECT_EQ(core->events[0].chosenIndex, std::nullopt);
+    EXPECT_EQ(core->events[0].secondsLeft, 0.0f);
+}
+
+TEST_F(PlayRoundTest, QuitAfterOneAnswerSavesAfterTheScreenIsGone) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    vm.answer(vm.round()->currentQuestion()->correctIndex());
+    s->view->hud()->quitButton()->click();
+    EXPECT_EQ(s->exits, 1);
+    s->view.reset();  // the shell pops the screen at once
+    ASSERT_TRUE(eventually([&] { return results.last() != nullptr; }));
+    EXPECT_EQ(results.last()->answered, 1);
+    EXPECT_EQ(state().totalAnswered, 1);
+}
+
+TEST_F(PlayRoundTest, QuitBeforeAnyAnswerStoresNothing) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    s->view->hud()->quitButton()->click();
+    EXPECT_TRUE(vm.committed());
+    vm.next();
+    vm.usePower(domain::PowerUpKind::FIFTY);
+    EXPECT_FALSE(vm.usingPower());
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(results.last(), nullptr);
+    EXPECT_EQ(state().totalAnswered, 0);
+}
+
+TEST_F(PlayRoundTest, ClosingTheWindowMidRoundSavesTheAnswers) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    vm.answer(0);
+    vm.next();
+    vm.answer(1);
+    s->view.reset();  // window closed without quitting the round
+    PlayViewModel::waitForPendingEnds();
+    EXPECT_EQ(state().totalAnswered, 2);
+}
+
+TEST_F(PlayRoundTest, LatePowerUpResultIsIgnored) {
+    async::Promise<domain::RoundState> pending;
+    core->powerOverride = [&](const domain::RoundState&, domain::PowerUpKind) { return pending.future(); };
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    const auto asked = *vm.round();
+    vm.usePower(domain::PowerUpKind::FIFTY);
+    EXPECT_TRUE(vm.usingPower());
+    vm.answer(asked.currentQuestion()->correctIndex());
+    auto reopened = asked;
+    reopened.eliminated = {0, 1};
+    pending.setValue(reopened);  // computed from the open question
+    ASSERT_TRUE(eventually([&] { return !vm.usingPower(); }));
+    EXPECT_EQ(vm.round()->status, RoundStatus::ANSWERED);
+    EXPECT_TRUE(vm.round()->eliminated.empty());
+    EXPECT_EQ(vm.round()->answerLog.size(), 1u);
+}
+
+TEST_F(PlayRoundTest, FiftyFiftyThroughTheRow) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    ASSERT_GT(vm.round()->roundPowerUps.fifty, 0);
+    s->view->powerUpRow()->fiftyButton()->click();
+    ASSERT_TRUE(eventually([&] { return !vm.round()->eliminated.empty(); }));
+    EXPECT_FALSE(s->view->powerUpRow()->fiftyButton()->isEnabled());
+    int gone = 0;
+    for (auto* o : s->view->card()->options()) {
+        if (o->state() == OptionButton::State::eliminated) {
+            ++gone;
+            EXPECT_FALSE(o->isEnabled());
+        }
+    }
+    EXPECT_EQ(gone, 2);
+    shot(*s->view, "round-learn-fifty");
+}
+
+TEST_F(PlayRoundTest, FailedStartShowsRetryAndBackLeaves) {
+    auto s = std::make_unique<Screen>();
+    Screen* raw = s.get();
+    s->view = std::make_unique<PlayView>(*core, results, std::nullopt, [raw] { ++raw->finished; },
+                                         [raw] { ++raw->exits; }, std::string("BZF_I"), std::string("nowhere"));
+    setPalomirTheme(s->view.get(), PalomirThemeColors::cirrus());
+    s->view->resize(900, 700);
+    s->view->show();
+    ASSERT_TRUE(eventually([&] { return s->view->viewModel().loadFailed(); }));
+    EXPECT_EQ(s->view->shown(), PlayView::Shown::failed);
+    shot(*s->view, "round-load-failed");
+    s->view->retryButton()->click();
+    EXPECT_TRUE(s->view->viewModel().loading());
+    ASSERT_TRUE(eventually([&] { return s->view->viewModel().loadFailed(); }));
+    s->view->errorBackButton()->click();
+    EXPECT_EQ(s->exits, 1);
+}
+
+TEST_F(PlayRoundTest, RadioRoundUsesTheAreaNotTheLicence) {
+    auto s = open(this, *core, results, domain::Subject::COMMUNICATION, std::string("BZF_I"), std::string("basics"));
+    const auto& r = *s->view->viewModel().round();
+    EXPECT_EQ(r.totalQuestions(), 3);
+    for (const auto& q : r.questions) EXPECT_EQ(domain::RadioAreas::areaOf(q.id()), std::optional<std::string>("basics"));
+}
+
+TEST_F(PlayRoundTest, RadioScreenListsBothCataloguesAndStartsAnArea) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> started;
+    RadioView rv(*core, [] {}, [&](const std::string& l, const std::optional<std::string>& a) {
+        started.emplace_back(l, a);
+    });
+    setPalomirTheme(&rv, PalomirThemeColors::cirrus());
+    rv.resize(900, 820);
+    rv.show();
+    EXPECT_EQ(rv.listStateText(), roundText("common.loading"));
+    ASSERT_TRUE(eventually([&] { return rv.geladen(); }));
+    EXPECT_EQ(rv.license(), "BZF_I");
+    EXPECT_EQ(rv.total(), 5);
+    ASSERT_EQ(rv.areas().size(), 2u);
+    EXPECT_EQ(rv.areas()[0], (domain::RadioAreas::Area{"basics", 3}));
+    EXPECT_EQ(rv.areas()[1], (domain::RadioAreas::Area{"qcodes", 2}));
+    shot(rv, "radio-bzf");
+    auto rows = rv.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    rows[0]->click();
+    rows[2]->click();
+    const int loads = rv.loads();
+    rv.bzfPill()->click();  // already active: no reload
+    EXPECT_EQ(rv.loads(), loads);
+    rv.azfPill()->click();
+    ASSERT_TRUE(eventually([&] { return rv.geladen(); }));
+    EXPECT_EQ(rv.total(), 2);
+    ASSERT_EQ(rv.areas().size(), 2u);
+    shot(rv, "radio-azf");
+    rv.rows()[1]->click();
+    using P = std::pair<std::string, std::optional<std::string>>;
+    EXPECT_EQ(started, (std::vector<P>{{"BZF_I", std::nullopt}, {"BZF_I", "qcodes"}, {"AZF", rv.areas()[0].id}}));
+}
+
+TEST_F(PlayRoundTest, RadioScreenOpensOnAzfForAnAzfStudent) {
+    app->settingsRepository()->load().get();
+    app->settingsRepository()->setSelectedLicense("AZF").get();
+    RadioView rv(*core, [] {}, [](auto&, auto&) {});
+    EXPECT_TRUE(rv.azf());
+}
