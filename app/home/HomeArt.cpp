@@ -1,0 +1,355 @@
+#include "app/home/HomeArt.h"
+
+#include <QHideEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
+#include <mutex>
+
+#include "app/design/ReduceMotion.h"
+#include "app/design/Shapes.h"
+#include "app/design/Theme.h"
+#include "core/design/BrandTokens.h"
+#include "core/domain/Rating.h"
+
+namespace brevanto::app {
+namespace {
+using palomir::trainer::design::BrandTokens;
+using palomir::trainer::domain::Subject;
+
+struct Hooks {
+    std::mutex mutex;
+    HomeArt::RatingBadgePainter badge;
+    HomeArt::StageFactory stage;
+    HomeArt::CompassFactory compass;
+    HomeArt::DailyTopic topic;
+};
+Hooks& hooks() {
+    static Hooks h;
+    return h;
+}
+
+QColor rankColor(const std::string& id) {
+    for (const auto& r : palomir::trainer::domain::Rating::ALL()) {
+        if (r.id == id) {
+            QColor c(QString::fromStdString(r.colorHex));
+            if (c.isValid()) return c;
+        }
+    }
+    return QColor(0xA8, 0x98, 0x78);
+}
+
+// A winged disc: the rank colour (or the tint) with a lighter rim.
+void defaultBadge(QPainter& p, const QRectF& box, const std::string& ratingId, std::optional<QColor> tint) {
+    const QColor base = tint.value_or(rankColor(ratingId));
+    const qreal s = std::min(box.width(), box.height());
+    const QPointF c = box.center();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QPainterPath wings;
+    wings.moveTo(c + QPointF(-s * 0.5, -s * 0.08));
+    wings.lineTo(c + QPointF(-s * 0.18, -s * 0.02));
+    wings.lineTo(c + QPointF(-s * 0.18, s * 0.12));
+    wings.closeSubpath();
+    wings.moveTo(c + QPointF(s * 0.5, -s * 0.08));
+    wings.lineTo(c + QPointF(s * 0.18, -s * 0.02));
+    wings.lineTo(c + QPointF(s * 0.18, s * 0.12));
+    wings.closeSubpath();
+    p.setBrush(base.lighter(125));
+    p.drawPath(wings);
+    p.setBrush(base);
+    p.drawEllipse(c, s * 0.3, s * 0.3);
+    p.setBrush(base.darker(130));
+    p.drawEllipse(c, s * 0.16, s * 0.16);
+    p.restore();
+}
+
+}  // namespace
+
+void HomeSymbols::paint(QPainter& p, std::string_view name, const QRectF& box, const QColor& color) {
+    const qreal s = std::min(box.width(), box.height());
+    const QRectF r(box.center() - QPointF(s / 2, s / 2), QSizeF(s, s));
+    auto at = [&](qreal x, qreal y) { return QPointF(r.left() + x * s, r.top() + y * s); };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    if (name == "chevron.right") {
+        p.setPen(QPen(color, std::max<qreal>(1.4, s * 0.16), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({at(0.35, 0.15), at(0.68, 0.5), at(0.35, 0.85)}));
+    } else if (name == "map.fill") {
+        QPolygonF folds({at(0.05, 0.2), at(0.35, 0.1), at(0.65, 0.2), at(0.95, 0.1), at(0.95, 0.8), at(0.65, 0.9),
+                         at(0.35, 0.8), at(0.05, 0.9)});
+        p.drawPolygon(folds);
+        p.setPen(QPen(QColor(0, 0, 0, 70), s * 0.05));
+        p.drawLine(at(0.35, 0.1), at(0.35, 0.8));
+        p.drawLine(at(0.65, 0.2), at(0.65, 0.9));
+    } else if (name == "cart.fill") {
+        p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(at(0.04, 0.16), at(0.18, 0.16));
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF({at(0.16, 0.22), at(0.94, 0.22), at(0.84, 0.62), at(0.28, 0.62)}));
+        p.drawEllipse(at(0.34, 0.82), s * 0.08, s * 0.08);
+        p.drawEllipse(at(0.78, 0.82), s * 0.08, s * 0.08);
+    } else if (name == "gearshape.fill") {
+        QPainterPath gear;
+        const QPointF c = r.center();
+        const int teeth = 8;
+        for (int i = 0; i < teeth * 2; ++i) {
+            qreal a = M_PI * i / teeth;
+            qreal rad = (i % 2 == 0) ? s * 0.48 : s * 0.36;
+            QPointF pt = c + QPointF(std::cos(a) * rad, std::sin(a) * rad);
+            if (i == 0) gear.moveTo(pt);
+            else gear.lineTo(pt);
+        }
+        gear.closeSubpath();
+        gear.addEllipse(c, s * 0.15, s * 0.15);
+        gear.setFillRule(Qt::OddEvenFill);
+        p.drawPath(gear);
+    } else if (name == "person.fill") {
+        p.drawEllipse(at(0.5, 0.28), s * 0.2, s * 0.2);
+        QPainterPath body;
+        body.moveTo(at(0.1, 0.95));
+        body.cubicTo(at(0.12, 0.55), at(0.88, 0.55), at(0.9, 0.95));
+        body.closeSubpath();
+        p.drawPath(body);
+    } else if (name == "antenna.radiowaves.left.and.right") {
+        p.drawEllipse(at(0.5, 0.42), s * 0.08, s * 0.08);
+        p.drawPolygon(QPolygonF({at(0.46, 0.48), at(0.54, 0.48), at(0.62, 0.95), at(0.38, 0.95)}));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(color, s * 0.07, Qt::SolidLine, Qt::RoundCap));
+        for (qreal k : {0.2, 0.36}) {
+            QRectF arc(at(0.5 - k, 0.42 - k), QSizeF(2 * k * s, 2 * k * s));
+            p.drawArc(arc, 135 * 16, 90 * 16);
+            p.drawArc(arc, -45 * 16, 90 * 16);
+        }
+    } else if (name == "bubble.left.and.bubble.right.fill") {
+        p.drawRoundedRect(QRectF(at(0.02, 0.1), QSizeF(s * 0.6, s * 0.42)), s * 0.14, s * 0.14);
+        p.drawPolygon(QPolygonF({at(0.12, 0.48), at(0.28, 0.5), at(0.08, 0.66)}));
+        QColor back = color;
+        back.setAlphaF(color.alphaF() * 0.75);
+        p.setBrush(back);
+        p.drawRoundedRect(QRectF(at(0.38, 0.42), QSizeF(s * 0.6, s * 0.4)), s * 0.14, s * 0.14);
+        p.drawPolygon(QPolygonF({at(0.88, 0.78), at(0.72, 0.8), at(0.92, 0.96)}));
+    }
+    p.restore();
+}
+
+void HomeArt::setRatingBadgePainter(RatingBadgePainter painter) {
+    std::lock_guard lock(hooks().mutex);
+    hooks().badge = std::move(painter);
+}
+void HomeArt::setStageFactory(StageFactory factory) {
+    std::lock_guard lock(hooks().mutex);
+    hooks().stage = std::move(factory);
+}
+void HomeArt::setCompassFactory(CompassFactory factory) {
+    std::lock_guard lock(hooks().mutex);
+    hooks().compass = std::move(factory);
+}
+void HomeArt::setDailyTopic(DailyTopic source) {
+    std::lock_guard lock(hooks().mutex);
+    hooks().topic = std::move(source);
+}
+
+void HomeArt::paintRatingBadge(QPainter& p, const QRectF& box, const std::string& ratingId,
+                               std::optional<QColor> tint) {
+    RatingBadgePainter painter;
+    {
+        std::lock_guard lock(hooks().mutex);
+        painter = hooks().badge;
+    }
+    if (painter) painter(p, box, ratingId, tint);
+    else defaultBadge(p, box, ratingId, tint);
+}
+
+HomeStageView* HomeArt::makeStage(QWidget* parent) {
+    StageFactory f;
+    {
+        std::lock_guard lock(hooks().mutex);
+        f = hooks().stage;
+    }
+    if (f) {
+        if (HomeStageView* v = f(parent)) return v;
+    }
+    return new PaletteStage(parent);
+}
+
+HomeCompassView* HomeArt::makeCompass(QWidget* parent) {
+    CompassFactory f;
+    {
+        std::lock_guard lock(hooks().mutex);
+        f = hooks().compass;
+    }
+    if (f) {
+        if (HomeCompassView* v = f(parent)) return v;
+    }
+    return new SimpleCompass(parent);
+}
+
+std::optional<HomeTopicEntry> HomeArt::dailyTopic(const QDateTime& now) {
+    DailyTopic f;
+    {
+        std::lock_guard lock(hooks().mutex);
+        f = hooks().topic;
+    }
+    return f ? f(now) : std::nullopt;
+}
+
+// ---- stand-in stage ----
+
+PaletteStage::PaletteStage(QWidget* parent) : HomeStageView(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, [this] {
+        if (fade_.settled(clock_())) frames_.stop();
+        update();
+    });
+}
+
+void PaletteStage::setSubject(Subject subject) {
+    if (subject_ == subject) return;
+    previous_ = subject_;
+    subject_ = subject;
+    if (previous_ && isVisible() && !ReduceMotion::enabled()) {
+        fade_.jumpTo(0);
+        fade_.setTarget(1, clock_());
+        frames_.start();
+    } else {
+        fade_.jumpTo(1);
+    }
+    update();
+}
+
+void PaletteStage::setScrollY(qreal scrollY) {
+    if (scrollY_ == scrollY) return;
+    scrollY_ = scrollY;
+    update();
+}
+
+qreal PaletteStage::pictureOffset() const { return ReduceMotion::enabled() ? 0.0 : 0.12 * scrollY_; }
+
+QPixmap PaletteStage::picture(Subject s, qreal dpr) {
+    const QSize px = (QSizeF(size()) * dpr).toSize();
+    for (int i = 0; i < 2; ++i) {
+        if (cacheKey_[i] == s && cache_[i].size() == px) return cache_[i];
+    }
+    const auto pal = BrandTokens::paletteFor(s);
+    QPixmap pm(px);
+    pm.setDevicePixelRatio(dpr);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(QPointF(0, 0), QSizeF(size()));
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, Color(pal.ink).darker(140));
+    g.setColorAt(0.55, Color(pal.ink));
+    g.setColorAt(1, Color(pal.surface).darker(110));
+    p.fillRect(r, g);
+    QRadialGradient glow(QPointF(r.width() * 0.68, r.height() * 0.3), r.width() * 0.55);
+    glow.setColorAt(0, withOpacity(Color(pal.glow), 0.55));
+    glow.setColorAt(1, withOpacity(Color(pal.glow), 0.0));
+    p.fillRect(r, glow);
+    // A faint horizon and the subject code, large, as the picture's motif.
+    p.setPen(QPen(withOpacity(Color(pal.mist), 0.25), 1));
+    p.drawLine(QPointF(0, r.height() * 0.42), QPointF(r.width(), r.height() * 0.42));
+    QFont f;
+    f.setPixelSize(int(std::max<qreal>(60, r.height() * 0.22)));
+    f.setWeight(QFont::Black);
+    p.setFont(f);
+    p.setPen(withOpacity(Color(pal.mist), 0.10));
+    p.drawText(QRectF(0, r.height() * 0.08, r.width() * 0.94, r.height() * 0.3), Qt::AlignRight | Qt::AlignVCenter,
+               QString::fromUtf8(palomir::trainer::domain::icao(s).data()));
+    p.end();
+    // Keep the picture of the other subject of a cross-fade.
+    int slot = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (!cacheKey_[i] || (cacheKey_[i] != subject_ && cacheKey_[i] != previous_)) {
+            slot = i;
+            break;
+        }
+    }
+    cache_[slot] = pm;
+    cacheKey_[slot] = s;
+    return pm;
+}
+
+void PaletteStage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!subject_) {
+        p.fillRect(rect(), Qt::black);
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    const qreal dy = pictureOffset();
+    const qreal t = fade_.value(clock_());
+    if (previous_ && t < 1) {
+        QPixmap old = picture(*previous_, dpr);
+        p.fillRect(rect(), Color(BrandTokens::paletteFor(*previous_).ink));
+        p.drawPixmap(QPointF(0, dy), old);
+        p.setOpacity(t);
+    } else {
+        p.fillRect(rect(), Color(BrandTokens::paletteFor(*subject_).ink));
+    }
+    p.drawPixmap(QPointF(0, dy), picture(*subject_, dpr));
+}
+
+// ---- stand-in compass ----
+
+SimpleCompass::SimpleCompass(QWidget* parent) : HomeCompassView(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(96, 96);
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, [this] {
+        if (heading_.settled(clock_())) frames_.stop();
+        update();
+    });
+}
+
+void SimpleCompass::setHeadingFromIndex(int index) {
+    const double target = 60.0 * index;
+    if (heading_.target() == target) return;
+    if (!isVisible() || ReduceMotion::enabled()) {
+        heading_.jumpTo(target);
+    } else {
+        heading_.setTarget(target, clock_());
+        frames_.start();
+    }
+    update();
+}
+
+void SimpleCompass::hideEvent(QHideEvent* e) {
+    frames_.stop();
+    heading_.jumpTo(heading_.target());
+    HomeCompassView::hideEvent(e);
+}
+
+void SimpleCompass::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(rect()).center();
+    const qreal r = 44;
+    const QColor ink = Color(BrandTokens::Stage::INK);
+    p.setPen(QPen(withOpacity(ink, BrandTokens::Stage::EDGE), 1));
+    p.setBrush(withOpacity(QColor(0, 0, 0), 0.18));
+    p.drawEllipse(c, r, r);
+    p.translate(c);
+    p.rotate(-heading_.value(clock_()));
+    for (int i = 0; i < 36; ++i) {
+        const bool major = i % 9 == 0;
+        p.setPen(QPen(withOpacity(ink, major ? BrandTokens::Stage::TIER2 : BrandTokens::Stage::HAIRLINE * 2), 1));
+        p.drawLine(QPointF(0, -r + 2), QPointF(0, -r + (major ? 10 : 5)));
+        p.rotate(10);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(ink, BrandTokens::Stage::TIER2));
+    p.drawPolygon(QPolygonF({QPointF(0, -30), QPointF(6, 0), QPointF(0, 6), QPointF(-6, 0)}));
+    p.setBrush(withOpacity(ink, BrandTokens::Stage::HAIRLINE));
+    p.drawPolygon(QPolygonF({QPointF(0, 30), QPointF(6, 0), QPointF(0, -6), QPointF(-6, 0)}));
+}
+
+}  // namespace brevanto::app

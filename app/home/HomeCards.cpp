@@ -1,0 +1,248 @@
+#include "app/home/HomeCards.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+#include "app/design/QVFont.h"
+#include "app/design/Shapes.h"
+#include "core/design/BrandTokens.h"
+#include "core/i18n/RadioAreaStrings.h"
+#include "core/i18n/SubjectStrings.h"
+
+namespace brevanto::app {
+namespace {
+using palomir::trainer::design::BrandTokens;
+using palomir::trainer::domain::Subject;
+namespace ht = home_text;
+
+constexpr qreal kChipPadH = 9, kChipPadV = 4;
+constexpr qreal kPillPadH = 26;
+constexpr qreal kInsetH = 36, kInsetTop = 72;
+
+QFont chipFont() { return ht::spaced(QVFont::mono(12, QFont::DemiBold), 3.6); }
+QFont startFont() { return ht::headline(QFont::Bold); }
+
+// Words into at most two lines of `width`; false when a word or a third line does not fit.
+bool wrapTwo(const QString& text, const QFont& font, qreal width, QStringList& out) {
+    QFontMetricsF fm(font);
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    out.clear();
+    QString line;
+    for (const QString& w : words) {
+        QString candidate = line.isEmpty() ? w : line + QLatin1Char(' ') + w;
+        if (fm.horizontalAdvance(candidate) <= width) {
+            line = candidate;
+            continue;
+        }
+        if (line.isEmpty() || fm.horizontalAdvance(w) > width) {
+            out.append(line.isEmpty() ? w : line);
+            if (!line.isEmpty()) out.append(w);
+            return false;
+        }
+        out.append(line);
+        line = w;
+        if (out.size() >= 2) {
+            out.append(line);
+            return false;
+        }
+    }
+    if (!line.isEmpty()) out.append(line);
+    return out.size() <= 2;
+}
+
+// Draws `text` with the two stage shadows: a tight dark one and a wide soft one.
+void drawShadowedLines(QPainter& p, const QFont& font, const QStringList& lines, const QRectF& rect, qreal dpr) {
+    QFontMetricsF fm(font);
+    const qreal lh = fm.height();
+    const QSize px = (rect.size() * dpr + QSizeF(48 * dpr, 48 * dpr)).toSize();
+    QImage mask(px, QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(Qt::transparent);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::TextAntialiasing);
+        mp.setFont(font);
+        mp.setPen(Qt::black);
+        for (int i = 0; i < lines.size(); ++i) mp.drawText(QPointF(24, 24 + fm.ascent() + i * lh), lines[i]);
+    }
+    auto blurred = [&](qreal radius) {
+        const qreal k = std::max<qreal>(1, radius * dpr / 1.5);
+        QImage small = mask.scaled((QSizeF(mask.size()) / k).toSize().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
+                                   Qt::SmoothTransformation);
+        QImage big = small.scaled(mask.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        big.setDevicePixelRatio(dpr);
+        return big;
+    };
+    const QPointF origin = rect.topLeft() - QPointF(24, 24);
+    p.save();
+    p.setOpacity(p.opacity() * 0.55);
+    p.drawImage(origin + QPointF(0, 2), blurred(12));
+    p.setOpacity(p.opacity() / 0.55 * 0.92);
+    p.drawImage(origin + QPointF(0, 1), blurred(2));
+    p.restore();
+    p.setFont(font);
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(QPointF(rect.left(), rect.top() + fm.ascent() + i * lh), lines[i]);
+}
+
+void paintPill(QPainter& p, const QRectF& r, const palomir::trainer::design::SubjectPalette& pal) {
+    const QPainterPath shape = capsule(r);
+    p.fillPath(shape, Color(pal.accent));
+    p.setPen(QPen(withOpacity(Color(BrandTokens::Stage::INK), BrandTokens::Stage::EDGE), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(capsule(r.adjusted(0.5, 0.5, -0.5, -0.5)));
+}
+
+}  // namespace
+
+StageCard::StageCard(LangSource lang, QWidget* parent) : QVButton(parent, 0.97), lang_(std::move(lang)) {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+qreal StageCard::scaleFor(qreal available) {
+    const qreal s = (available - 96) / 224;
+    return s < 0.42 ? 0.42 : std::min<qreal>(s, 1);
+}
+
+StageCard::Layout StageCard::layoutFor(const QSizeF& size) const {
+    const Texts t = texts();
+    Layout l;
+    l.scale = scaleFor(size.height());
+    l.spacing = 7 * l.scale;
+    const qreal width = std::max<qreal>(1, size.width() - 2 * kInsetH);
+    qreal y = size.height() - 6 * l.scale;
+
+    // Start pill, bottom first.
+    QFontMetricsF sfm(startFont());
+    QSizeF pill(sfm.horizontalAdvance(t.start) + 2 * kPillPadH, sfm.height() + 2 * 11 * l.scale);
+    l.start = QRectF(QPointF(kInsetH, y - pill.height()), pill);
+    y = l.start.top() - 3 * l.scale - l.spacing;
+
+    // Subtitle: one line, down to 80 %.
+    auto sub = ht::fitLine(t.subtitle, ht::footnote(), width, 0.8);
+    l.subtitleFont = sub.font;
+    l.subtitleText = sub.text;
+    const qreal subH = QFontMetricsF(sub.font).height();
+    l.subtitle = QRectF(kInsetH, y - subH, width, subH);
+    y = l.subtitle.top() - l.spacing;
+
+    // Title: at most two lines, down to 55 %, then cut.
+    const QFont base = QVFont::display(titleSize(size.height()));
+    const int basePx = base.pixelSize();
+    QStringList lines;
+    QFont chosen = base;
+    bool fits = false;
+    for (int px = basePx; px >= int(std::ceil(basePx * 0.55)); --px) {
+        chosen = ht::scaled(base, qreal(px) / basePx);
+        if (wrapTwo(t.title, chosen, width, lines)) {
+            fits = true;
+            break;
+        }
+    }
+    if (!fits) {
+        QFontMetricsF fm(chosen);
+        while (lines.size() > 2) lines.removeLast();
+        QString rest = t.title;
+        if (!lines.isEmpty()) rest = rest.mid(rest.indexOf(lines[0]) + lines[0].size()).trimmed();
+        QStringList cut;
+        cut << fm.elidedText(lines.value(0), Qt::ElideRight, width);
+        if (!rest.isEmpty()) cut << fm.elidedText(rest, Qt::ElideRight, width);
+        lines = cut;
+    }
+    l.titleFont = chosen;
+    l.titleLines = lines;
+    const qreal titleH = QFontMetricsF(chosen).height() * std::max<qsizetype>(1, lines.size());
+    l.title = QRectF(kInsetH, y - titleH, width, titleH);
+    y = l.title.top() - l.spacing;
+
+    QFontMetricsF cfm(chipFont());
+    QSizeF chip(cfm.horizontalAdvance(t.chip) + 2 * kChipPadH, cfm.height() + 2 * kChipPadV);
+    l.chip = QRectF(QPointF(kInsetH, y - chip.height()), chip);
+    return l;
+}
+
+QString StageCard::accessibleText() const {
+    const Texts t = texts();
+    return QStringList{t.chip, t.title, t.subtitle, t.start}.join(QStringLiteral(", "));
+}
+
+void StageCard::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors&) {
+    const Texts t = texts();
+    const auto pal = palette();
+    const qreal dpr = paintDevicePixelRatio(p);
+    if (cached_.isNull() || !(t == cachedTexts_) || cachedSize_ != size() || cachedDpr_ != dpr ||
+        !(pal == cachedPalette_)) {
+        cachedTexts_ = t;
+        cachedSize_ = size();
+        cachedDpr_ = dpr;
+        cachedPalette_ = pal;
+        setAccessibleName(accessibleText());
+        const Layout l = layoutFor(rect.size());
+        cached_ = QPixmap((rect.size() * dpr).toSize());
+        cached_.setDevicePixelRatio(dpr);
+        cached_.fill(Qt::transparent);
+        QPainter cp(&cached_);
+        cp.setRenderHint(QPainter::Antialiasing);
+        cp.setRenderHint(QPainter::TextAntialiasing);
+        const QColor ink = Color(BrandTokens::Stage::INK);
+
+        paintPill(cp, l.chip, pal);
+        cp.setPen(Color(pal.onAccent));
+        cp.setFont(chipFont());
+        cp.drawText(l.chip.adjusted(kChipPadH, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, t.chip);
+
+        cp.setPen(ink);
+        drawShadowedLines(cp, l.titleFont, l.titleLines, l.title, dpr);
+        cp.setPen(withOpacity(ink, BrandTokens::Stage::TIER2));
+        drawShadowedLines(cp, l.subtitleFont, {l.subtitleText}, l.subtitle, dpr);
+
+        paintPill(cp, l.start, pal);
+        cp.setPen(Color(pal.onAccent));
+        cp.setFont(startFont());
+        cp.drawText(l.start, Qt::AlignCenter, t.start);
+    }
+    p.drawPixmap(rect.topLeft(), cached_);
+}
+
+SubjectCard::SubjectCard(Subject subject, palomir::trainer::design::SubjectPalette palette, LangSource lang,
+                         std::function<void()> onTap, QWidget* parent)
+    : StageCard(std::move(lang), parent), subject_(subject), palette_(palette) {
+    setObjectName(QStringLiteral("SubjectCard.") + QString::fromUtf8(storageId(subject).data()));
+    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap) onTap();
+    });
+}
+
+StageCard::Texts SubjectCard::texts() const {
+    const std::string lang = lang_ ? lang_() : "DE";
+    using palomir::trainer::i18n::SubjectStrings;
+    return {QString::fromUtf8(icao(subject_).data(), qsizetype(icao(subject_).size())),
+            QString::fromStdString(SubjectStrings::name(lang, subject_)),
+            QString::fromStdString(SubjectStrings::tagline(lang, subject_)), ht::ui(lang, "menu.start")};
+}
+
+RadioAreaCard::RadioAreaCard(palomir::trainer::domain::RadioAreas::Area area, LangSource lang,
+                             std::function<void()> onTap, QWidget* parent)
+    : StageCard(std::move(lang), parent), area_(std::move(area)) {
+    setObjectName(QStringLiteral("RadioAreaCard.") + QString::fromStdString(area_.id));
+    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap) onTap();
+    });
+}
+
+StageCard::Texts RadioAreaCard::texts() const {
+    const std::string lang = lang_ ? lang_() : "DE";
+    return {QString::number(area_.count) + QLatin1Char(' ') + ht::ui(lang, "stats.questions"),
+            QString::fromStdString(palomir::trainer::i18n::RadioAreaStrings::name(lang, area_.id)),
+            ht::ui(lang, "radio.title"), ht::ui(lang, "menu.start")};
+}
+
+palomir::trainer::design::SubjectPalette RadioAreaCard::palette() const {
+    return BrandTokens::paletteFor(Subject::COMMUNICATION);
+}
+
+}  // namespace brevanto::app
