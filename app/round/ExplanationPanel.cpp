@@ -154,6 +154,7 @@ ExplanationSheet::ExplanationSheet(std::string explanation, std::function<void()
     }
     col->addStretch(1);
     scroll->setWidget(body);
+    body->setAutoFillBackground(false);  // setWidget turns it on
     outer->addWidget(scroll, 1);
 }
 

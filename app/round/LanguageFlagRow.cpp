@@ -102,6 +102,7 @@ LanguageFlagRow::LanguageFlagRow(std::vector<std::string> langs, std::string cur
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(6);
     setWidget(strip_);
+    strip_->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     rebuild();
 }

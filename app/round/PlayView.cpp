@@ -205,6 +205,7 @@ void PlayView::buildRoundView() {
     scrollCol_->addWidget(feedbackEnd_);
     scrollCol_->addStretch(1);
     scroll_->setWidget(scrollBody_);
+    scrollBody_->setAutoFillBackground(false);  // setWidget turns it on
     auto* scrollBox = padMaxHeight(scroll_, 640);
     col->addWidget(scrollBox, 1);
 

@@ -233,6 +233,7 @@ RadioView::RadioView(RoundCore& core, std::function<void()> onBack,
     col->addWidget(new WrapText(roundText("radio.disclaimer"), rstyle::caption2(), role::softText, body));
     col->addStretch(1);
     scroll->setWidget(padWideColumn(body));
+    scroll->widget()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     // Opens on the AZF catalogue when that is the student's licence.

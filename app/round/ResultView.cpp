@@ -251,10 +251,12 @@ void ResultView::rebuild() {
             rows->addWidget(palomirCard(rowW, 18, false));
         }
         list->setWidget(inner);
+        inner->setAutoFillBackground(false);
         items->addWidget(list);
     }
     items->addStretch(1);
     scroll->setWidget(body);
+    body->setAutoFillBackground(false);
     col->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
