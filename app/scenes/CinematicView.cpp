@@ -125,14 +125,14 @@ void CinematicView::step() {
     const double e = now - appearAt_;
     if (animate_) {
         auto mark = [&](std::optional<double>& flag, double at) {
-            if (!flag && e >= at) flag = appearAt_ + at;
+            if (!flag && e >= at - 1e-9) flag = appearAt_ + at;
         };
         mark(startCurtainsAt_, kCurtains);
         mark(showBuildingAt_, kBuilding);
         mark(showIcaoAt_, kIcao);
         mark(showTextAt_, kText);
     }
-    if (e >= (animate_ ? kHandOver : kStillHandOver)) {
+    if (e >= (animate_ ? kHandOver : kStillHandOver) - 1e-9) {
         running_ = false;
         complete();
         // Keep frames only for the pulsing glow while on screen.
