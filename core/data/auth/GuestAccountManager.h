@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/data/auth/GuestAccountResult.h"
+#include "core/data/auth/SecureGuestResult.h"
 #include "core/data/auth/SupabaseClient.h"
 #include "core/domain/Account.h"
 #include "core/util/async/FifoMutex.h"
@@ -26,9 +27,11 @@ public:
     virtual async::Future<void> write(std::string text) = 0;
 };
 
-// Provides a server-made guest account when the student needs one. Calls of
-// ensureAccountFor run one at a time. This form checks the session only;
-// guest creation and resume come with the networked client.
+class GuestAccountService;
+
+// Provides a server-made guest account when the student needs one: creates,
+// stores, resumes and secures it. ensureAccountFor, resumeStoredGuest and
+// secureGuestAccount run one at a time under one lock.
 class GuestAccountManager {
 public:
     // The user id owning local progress, or none.
@@ -43,6 +46,11 @@ public:
     virtual ~GuestAccountManager() = default;
 
     virtual async::Future<GuestAccountResult> ensureAccountFor(AnlageZweck purpose);
+    virtual async::Future<GuestAccountResult> resumeStoredGuest();
+    virtual async::Future<SecureGuestResult> secureGuestAccount(std::string email, std::string password);
+    // Reads the store on the calling thread.
+    virtual bool hasStoredGuest();
+    virtual void forgetStoredGuest();
     // Handler for a deleted account: forgets a stored guest of that account.
     virtual void anschliessen(const std::string& userId, const std::optional<std::string>& email);
     // Follows the sign-in state: a stored guest secured under a real address
@@ -59,6 +67,7 @@ protected:
     std::vector<std::chrono::milliseconds> retryDelays_;
     async::WorkerPool& pool_;
     async::FifoMutex mutex_;
+    std::shared_ptr<GuestAccountService> service_;
 };
 
 }  // namespace palomir::trainer::data::auth

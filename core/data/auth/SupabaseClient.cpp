@@ -1,5 +1,9 @@
 #include "core/data/auth/SupabaseClient.h"
 
+#include <mutex>
+
+#include "core/data/auth/SupabaseBackendClient.h"
+
 namespace palomir::trainer::data::auth {
 
 std::string toString(SessionStatus s) {
@@ -12,36 +16,26 @@ std::string toString(SessionStatus s) {
     return "NotAuthenticated";
 }
 
+std::shared_ptr<SupabaseClient> buildSupabaseClient(const SupabaseConfig& config) {
+    return std::make_shared<SupabaseBackendClient>(config, defaultBackendClientOptions());
+}
+
 namespace {
-
-// Stands in for the networked client: no session, every request refused.
-class UnconnectedSupabaseClient final : public SupabaseClient {
-public:
-    explicit UnconnectedSupabaseClient(SupabaseConfig config)
-        : config_(std::move(config)), status_(SessionStatus::NotAuthenticated) {}
-
-    const SupabaseConfig& config() const override { return config_; }
-    const async::StateValue<SessionStatus>& sessionStatus() const override { return status_; }
-    std::optional<SessionUser> currentUser() const override { return std::nullopt; }
-
-    async::Future<Json> rpc(std::string name, Json) override { return refused("rpc/" + name); }
-    async::Future<Json> select(std::string table, QueryParams) override { return refused(table); }
-
-private:
-    static async::Future<Json> refused(const std::string& path) {
-        async::Promise<Json> p;
-        p.setError(std::make_exception_ptr(BackendError("backend not reachable: rest/v1/" + path)));
-        return p.future();
-    }
-
-    SupabaseConfig config_;
-    async::StateValue<SessionStatus> status_;
-};
-
+std::mutex optionsMutex;
+BackendClientOptions& sharedOptions() {
+    static BackendClientOptions options;
+    return options;
+}
 }  // namespace
 
-std::shared_ptr<SupabaseClient> buildSupabaseClient(const SupabaseConfig& config) {
-    return std::make_shared<UnconnectedSupabaseClient>(config);
+void setDefaultBackendClientOptions(BackendClientOptions options) {
+    std::lock_guard lock(optionsMutex);
+    sharedOptions() = std::move(options);
+}
+
+BackendClientOptions defaultBackendClientOptions() {
+    std::lock_guard lock(optionsMutex);
+    return sharedOptions();
 }
 
 }  // namespace palomir::trainer::data::auth

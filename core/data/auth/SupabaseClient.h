@@ -58,8 +58,13 @@ public:
     virtual async::Future<Json> select(std::string table, QueryParams query) = 0;
 };
 
-// Builds the client for `config`. Until the networked client lands this is a
-// client that never has a session and fails every request with BackendError.
+// Builds the networked client for `config` with the default options (the app
+// sets its secret store there before building the facade). Throws
+// std::invalid_argument for an address that holds a service path.
 std::shared_ptr<SupabaseClient> buildSupabaseClient(const SupabaseConfig& config);
+
+struct BackendClientOptions;
+void setDefaultBackendClientOptions(BackendClientOptions options);
+BackendClientOptions defaultBackendClientOptions();
 
 }  // namespace palomir::trainer::data::auth
