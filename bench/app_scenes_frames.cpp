@@ -1,0 +1,86 @@
+// Per-frame cost of the sky background and the burst, and proof that motion off paints nothing.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include "app/design/ReduceMotion.h"
+#include "app/design/Theme.h"
+#include "app/scenes/BurstEffect.h"
+#include "app/scenes/ParallaxDrifter.h"
+#include "core/design/BrandTokens.h"
+
+using namespace brevanto::app;
+using palomir::trainer::design::BrandTokens;
+
+namespace {
+double g_now = 1000;
+
+void BM_SkyFrame(benchmark::State& state) {
+    const auto* themes = std::array{&BrandTokens::Themes::Birds(), &BrandTokens::Themes::Sky(),
+                                    &BrandTokens::Themes::Clouds()}[state.range(0)];
+    ParallaxDrifter d;
+    setPalomirTheme(&d, *themes);
+    d.resize(1280, 840);
+    d.setBackgroundMotion(BackgroundMotion::lively);
+    QImage frame(d.size(), QImage::Format_ARGB32_Premultiplied);
+    double t = 1000;
+    for (int i = 0; i < 30; ++i) {  // warm-up: caches filled
+        QPainter p(&frame);
+        d.paintFrame(p, d.rect(), t += 1.0 / 60);
+    }
+    for (auto _ : state) {
+        QPainter p(&frame);
+        d.paintFrame(p, d.rect(), t += 1.0 / 60);
+    }
+    state.SetLabel(themes->artFamily + " full frame 1280x840");
+}
+BENCHMARK(BM_SkyFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_BurstFrame(benchmark::State& state) {
+    BurstEffect b;
+    b.setBackgroundMotion(BackgroundMotion::lively);
+    b.resize(1280, 840);
+    b.show();
+    b.setTriggerKey(QString("k"));
+    QImage frame(b.size(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    double e = 100;
+    for (auto _ : state) {
+        QPainter p(&frame);
+        b.paintBurst(p, frame.size(), g_now * 1000 + e);
+        e = e >= 1000 ? 100 : e + 16;
+    }
+    state.SetLabel("28 particles");
+}
+BENCHMARK(BM_BurstFrame)->Unit(benchmark::kMicrosecond);
+
+// Shows the background with motion off for a second of event processing and counts paints.
+void BM_MotionOffPaints(benchmark::State& state) {
+    for (auto _ : state) {
+        ParallaxDrifter d;
+        d.resize(1280, 840);
+        d.show();
+        QApplication::processEvents();
+        const int afterShow = d.framesPainted();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        state.counters["frames_after_show"] = d.framesPainted() - afterShow;
+        state.counters["clock_running"] = SceneFrameClock::instance().running();
+    }
+}
+BENCHMARK(BM_MotionOffPaints)->Iterations(1)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ReduceMotion::setOverride(false);
+    SceneFrameClock::instance().setTimeSource([] { return g_now; });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
