@@ -314,4 +314,6 @@ TEST_F(PlayRoundTest, RadioScreenOpensOnAzfForAnAzfStudent) {
     app->settingsRepository()->setSelectedLicense("AZF").get();
     RadioView rv(*core, [] {}, [](auto&, auto&) {});
     EXPECT_TRUE(rv.azf());
+    ASSERT_TRUE(eventually([&] { return rv.geladen(); }));
+    EXPECT_EQ(rv.total(), 2);
 }
