@@ -1,0 +1,30 @@
+#include "app/platform/KeychainGuestCredentialStore.h"
+
+#include "core/data/auth/StoredGuest.h"
+
+namespace brevanto::app {
+
+namespace async = palomir::trainer::async;
+
+async::Future<void> KeychainGuestCredentialStore::clear() {
+    secrets_->remove(ITEM);
+    return async::readyFuture();
+}
+
+async::Future<std::optional<std::string>> KeychainGuestCredentialStore::read() {
+    auto r = secrets_->read(ITEM);
+    switch (r.kind) {
+        case SecretStore::Kind::Found: return async::readyFuture(std::optional<std::string>(r.value));
+        case SecretStore::Kind::Missing: return async::readyFuture(std::optional<std::string>{});
+        case SecretStore::Kind::Unavailable: break;
+    }
+    return async::readyFuture(
+        std::optional<std::string>(std::string(palomir::trainer::data::auth::GUEST_STORE_UNAVAILABLE)));
+}
+
+async::Future<void> KeychainGuestCredentialStore::write(std::string text) {
+    secrets_->write(ITEM, text);
+    return async::readyFuture();
+}
+
+}  // namespace brevanto::app

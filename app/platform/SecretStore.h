@@ -1,0 +1,50 @@
+#pragma once
+// Secrets in the desktop's Secret Service (through QtKeychain). Without one,
+// they live in memory for this run only — never in a plain file.
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/data/auth/GuestAccountManager.h"
+#include "core/data/auth/SessionStore.h"
+
+namespace brevanto::app {
+
+class SecretStore {
+public:
+    enum class Kind { Found, Missing, Unavailable };
+    struct Read {
+        Kind kind = Kind::Missing;
+        std::string value;
+    };
+
+    explicit SecretStore(std::string service = "palomir.trainer.Brevanto", bool useKeychain = true);
+
+    // Blocking; callable from any thread, serialised.
+    Read read(const std::string& key);
+    bool write(const std::string& key, const std::string& value);
+    bool remove(const std::string& key);
+    bool inMemoryOnly() const;
+
+private:
+    void fallBackToMemory();
+    std::string service_;
+    mutable std::mutex mutex_;
+    bool memoryOnly_;
+    std::map<std::string, std::string> memory_;
+};
+
+// The backend client's session and PKCE verifier.
+class KeychainSessionStore final : public palomir::trainer::data::auth::SessionStore {
+public:
+    explicit KeychainSessionStore(std::shared_ptr<SecretStore> secrets) : secrets_(std::move(secrets)) {}
+    std::optional<std::string> load(const std::string& key) override;
+    void save(const std::string& key, const std::string& value) override;
+    void remove(const std::string& key) override;
+
+private:
+    std::shared_ptr<SecretStore> secrets_;
+};
+
+}  // namespace brevanto::app
