@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "HomeFixture.h"
+#include "app/home/AngemeldetAls.h"
+#include "app/home/GameStateObserver.h"
+#include "app/home/HomeArt.h"
+#include "app/home/HomePager.h"
+#include "app/home/QuickActions.h"
+#include "app/platform/AppLog.h"
+#include "core/design/BrandTokens.h"
+#include "../design/Shots.h"
+
+using namespace hometest;
+
+namespace {
+struct Calls {
+    std::vector<std::string> log;
+    MenuView::Callbacks callbacks() {
+        MenuView::Callbacks c;
+        c.onSelectCategory = [this](Subject s) { log.push_back("subject:" + std::string(storageId(s))); };
+        c.onMixedFlight = [this] { log.push_back("mixed"); };
+        c.onShop = [this] { log.push_back("shop"); };
+        c.onAchievements = [this] { log.push_back("logbook"); };
+        c.onCommunity = [this] { log.push_back("community"); };
+        c.onFlightPath = [this] { log.push_back("flightPath"); };
+        c.onSettings = [this] { log.push_back("settings"); };
+        c.onStatistics = [this] { log.push_back("statistics"); };
+        c.onTopics = [this] { log.push_back("topics"); };
+        c.onOpenTopic = [this](const std::string& s) { log.push_back("topic:" + s); };
+        c.onRadio = [this] { log.push_back("radio"); };
+        c.onRadioArea = [this](const std::string& l, const std::optional<std::string>& a) {
+            log.push_back("radioArea:" + l + ":" + a.value_or("-"));
+        };
+        return c;
+    }
+};
+
+std::unique_ptr<MenuView> shown(FakeCore& fake, Calls& calls, QSize size = {840, 1000}) {
+    auto v = std::make_unique<MenuView>(fake.core(), calls.callbacks());
+    v->setAttribute(Qt::WA_DontShowOnScreen);
+    v->resize(size);
+    v->show();
+    return v;
+}
+}  // namespace
+
+TEST(GameStateObserver, PublishesChangesOnly) {
+    FakeCore fake;
+    GameStateObserver obs(fake.core().snapshot);
+    int published = 0;
+    QObject::connect(&obs, &GameStateObserver::stateChanged, [&] { ++published; });
+    ASSERT_TRUE(waitFor([&] { return obs.state().has_value(); }));
+    int before;
+    {
+        std::lock_guard l(fake.m);
+        before = fake.snapshots;
+    }
+    waitFor([&] {
+        std::lock_guard l(fake.m);
+        return fake.snapshots >= before + 2;
+    });
+    EXPECT_EQ(published, 1);
+    auto done = obs.refresh();
+    ASSERT_TRUE(waitFor([&] { return done.ready(); }));
+    EXPECT_EQ(published, 2);  // a refresh publishes even an unchanged record
+    {
+        std::lock_guard l(fake.m);
+        fake.state.gems = 77;
+    }
+    ASSERT_TRUE(waitFor([&] { return obs.state()->gems == 77; }));
+    EXPECT_EQ(published, 3);
+}
+
+TEST(GameStateObserver, FailingSourceIsRetriedAndLoggedOnce) {
+    FakeCore fake;
+    fake.failSnapshot = true;
+    std::vector<std::string> lines;
+    std::mutex m;
+    setLogSink([&](const std::string& l) {
+        std::lock_guard lock(m);
+        lines.push_back(l);
+    });
+    {
+        GameStateObserver obs(fake.core().snapshot);
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard l(fake.m);
+            return fake.snapshots >= 3;
+        }));
+        EXPECT_FALSE(obs.state());
+        {
+            std::lock_guard lock(m);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0], "[GameStateObserver] snapshot failed: disk gone");
+        }
+        {
+            std::lock_guard l(fake.m);
+            fake.failSnapshot = false;
+        }
+        ASSERT_TRUE(waitFor([&] { return obs.state().has_value(); }));
+    }
+    setLogSink({});
+}
+
+TEST(MenuView, OneCardPerSubjectAndEmptyBandFirst) {
+    FakeCore fake;
+    Calls calls;
+    MenuView view(fake.core(), calls.callbacks());
+    // Before the first read arrives the status bar is a 60-point empty band.
+    EXPECT_EQ(view.statusBand()->objectName(), "EmptyStatusBand");
+    EXPECT_EQ(view.statusBand()->height() > 0 ? view.statusBand()->maximumHeight() : 60, 60);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(840, 1000);
+    view.show();
+    ASSERT_TRUE(waitFor([&] { return view.observer().state().has_value(); }));
+    EXPECT_EQ(view.statusBand()->objectName(), "StatsBarButton");
+    ASSERT_NE(view.categoryPager(), nullptr);
+    EXPECT_EQ(view.categoryPager()->count(), 9);
+    EXPECT_EQ(view.pageDots()->count(), 9);
+}
+
+TEST(MenuView, CardAndControlsCallTheShell) {
+    FakeCore fake;
+    Calls calls;
+    auto view = shown(fake, calls);
+    QTest::keyClick(view->categoryPager(), Qt::Key_Right);
+    EXPECT_EQ(view->page(), 1);
+    EXPECT_EQ(view->stageSubject(), Subject::AIRCRAFT_GENERAL_KNOWLEDGE);
+    EXPECT_EQ(view->pageDots()->index(), 1);
+    waitFor([&] { return !view->categoryPager()->animating(); });
+    StageCard* card = view->categoryPager()->card(1);
+    ASSERT_NE(card, nullptr);
+    card->click();
+    view->mixedFlightBox()->click();
+    view->radioBox()->click();
+    view->communityBox()->click();
+    view->topicsLink()->click();
+    for (auto* q : view->quickActions()) q->click();
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"subject:AIRCRAFT_GENERAL_KNOWLEDGE", "mixed", "radio",
+                                                   "community", "topics", "flightPath", "shop", "logbook",
+                                                   "settings"}));
+}
+
+TEST(MenuView, RadioCertificateSwitchesToTheRadioPager) {
+    FakeCore fake;
+    Calls calls;
+    auto view = shown(fake, calls);
+    view->setPage(5);
+    fake.setLicense("BZF_I");
+    // The loading task sees the change within its 2 s rhythm.
+    ASSERT_TRUE(waitFor([&] { return view->radioPager() != nullptr; }, MenuView::kLoadIntervalMs + 1000));
+    EXPECT_EQ(view->subjects(), std::vector<Subject>{Subject::COMMUNICATION});
+    EXPECT_EQ(view->page(), 0);
+    EXPECT_EQ(view->stageSubject(), Subject::COMMUNICATION);
+    EXPECT_EQ(view->radioPager()->count(), 4);
+    EXPECT_EQ(view->pageDots()->count(), 4);
+    EXPECT_EQ(view->radioLizenz(), "BZF_I");
+
+    // The licence the areas were loaded for starts the round.
+    fake.setLicense("AZF");
+    {
+        std::lock_guard l(fake.m);
+        fake.failAreas = true;
+    }
+    view->radioPager()->card(0)->click();
+    EXPECT_EQ(calls.log.back(), "radioArea:BZF_I:a1");
+
+    // A failing fetch is retried each pass and never logged.
+    std::vector<std::string> lines;
+    setLogSink([&](const std::string& l) { lines.push_back(l); });
+    view->loadPass();
+    QCoreApplication::processEvents();
+    waitFor([&] { return view->radioPager() == nullptr; }, 500);
+    EXPECT_EQ(view->categoryPager()->count(), 1);
+    EXPECT_EQ(view->radioLizenz(), "BZF_I");
+    int calls1;
+    {
+        std::lock_guard l(fake.m);
+        calls1 = fake.areaCalls;
+    }
+    view->loadPass();
+    waitFor([&] {
+        std::lock_guard l(fake.m);
+        return fake.areaCalls > calls1;
+    }, 500);
+    EXPECT_GT(fake.areaCalls, calls1);
+    EXPECT_TRUE(lines.empty());
+    setLogSink({});
+
+    // Back to a theory licence: the subject pager returns in one pass.
+    {
+        std::lock_guard l(fake.m);
+        fake.failAreas = false;
+    }
+    fake.setLicense("PPL_A");
+    waitFor([&] { return view->categoryPager() && view->categoryPager()->count() == 9; },
+            MenuView::kLoadIntervalMs + 1000);
+    EXPECT_EQ(view->categoryPager()->count(), 9);
+    EXPECT_TRUE(view->radioAreas().empty());
+    EXPECT_EQ(view->radioLizenz(), "PPL_A");
+}
+
+TEST(MenuView, SignedInHeaderFollowsLocalState) {
+    FakeCore fake;
+    Calls calls;
+    auto view = shown(fake, calls);
+    EXPECT_FALSE(view->header()->isVisible());
+    {
+        std::lock_guard l(fake.m);
+        fake.signedIn = {true, std::nullopt};
+    }
+    view->header()->refresh();
+    EXPECT_TRUE(view->header()->isVisible());
+    EXPECT_EQ(view->header()->caption(), home_text::ui("DE", "header.chooseName"));
+    {
+        std::lock_guard l(fake.m);
+        fake.signedIn = {true, std::string("Falke")};
+    }
+    view->header()->refresh();
+    EXPECT_EQ(view->header()->caption(), home_text::ui("DE", "header.signedInAs") + " Falke");
+    view->header()->click();
+    EXPECT_EQ(calls.log.back(), "community");
+}
+
+TEST(MenuView, ScrollingMovesTheStage) {
+    FakeCore fake;
+    Calls calls;
+    auto view = shown(fake, calls, {840, 600});
+    view->scrollArea()->verticalScrollBar()->setValue(100);
+    EXPECT_DOUBLE_EQ(view->scrollY(), -100);
+}
+
+TEST(MenuView, Screenshots) {
+    using palomir::trainer::design::BrandTokens;
+    struct Shot {
+        const char* name;
+        const palomir::trainer::design::ThemeTokens& theme;
+        const char* lang;
+        const char* license;
+    } shots[] = {
+        {"home_cirrus_de", BrandTokens::Themes::Cirrus(), "DE", "PPL_A"},
+        {"home_nocturne_en", BrandTokens::Themes::Nocturne(), "EN", "PPL_A"},
+        {"home_albedo_en_radio", BrandTokens::Themes::Albedo(), "EN", "BZF_I"},
+        {"home_stealth_de", BrandTokens::Themes::Stealth(), "DE", "SPL"},
+    };
+    for (const auto& s : shots) {
+        FakeCore fake;
+        fake.settings->displayLanguage = s.lang;
+        fake.settings->selectedLicense = s.license;
+        fake.state.totalXp = 420;
+        fake.state.todayXp = 18;
+        fake.state.gems = 135;
+        fake.state.dailyStreak = 4;
+        fake.signedIn = {true, std::string("Falke")};
+        Calls calls;
+        MenuView view(fake.core(), calls.callbacks());
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(1000, 1100);
+        view.show();
+        waitFor([&] { return view.observer().state().has_value() && view.header()->isVisible(); });
+        if (std::string(s.license) == "BZF_I") waitFor([&] { return view.radioPager() != nullptr; });
+        QTest::qWait(50);
+        shots::render(view, {1000, 1100}, s.name, s.theme);
+    }
+}
