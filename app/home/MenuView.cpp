@@ -303,6 +303,7 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
     cl->addWidget(lower);
     cl->addStretch();
     scroll_->setWidget(content);
+    content->setAutoFillBackground(false);  // the scroll area turns it on; the stage shows through
     col->addWidget(scroll_, 1);
 
     columnWrap_ = padColumn(column, 840);
