@@ -28,3 +28,17 @@ async::Future<void> KeychainGuestCredentialStore::write(std::string text) {
 }
 
 }  // namespace brevanto::app
+
+#include "core/data/auth/SupabaseBackendClient.h"
+
+namespace brevanto::app {
+
+std::shared_ptr<KeychainGuestCredentialStore> installKeychainStores() {
+    auto secrets = std::make_shared<SecretStore>();
+    palomir::trainer::data::auth::BackendClientOptions options;
+    options.store = std::make_shared<KeychainSessionStore>(secrets);
+    palomir::trainer::data::auth::setDefaultBackendClientOptions(std::move(options));
+    return std::make_shared<KeychainGuestCredentialStore>(secrets);
+}
+
+}  // namespace brevanto::app

@@ -20,3 +20,12 @@ private:
 };
 
 }  // namespace brevanto::app
+
+namespace brevanto::app {
+
+// Puts the backend session and the guest credentials in one secret store:
+// call before the core facade is built; install the returned store with
+// PalomirApp::installGuestCredentialStore.
+std::shared_ptr<KeychainGuestCredentialStore> installKeychainStores();
+
+}  // namespace brevanto::app
