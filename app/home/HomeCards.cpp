@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QCache>
 #include <QTextLayout>
 
 #include <cmath>
@@ -96,6 +97,20 @@ void paintPill(QPainter& p, const QRectF& r, const palomir::trainer::design::Sub
     p.drawPath(capsule(r.adjusted(0.5, 0.5, -0.5, -0.5)));
 }
 
+// Finished labels by texts, size, density and colours: a card built anew as
+// the strip moves reuses its label instead of blurring the shadows again.
+QCache<QString, QPixmap>& labelCache() {
+    static QCache<QString, QPixmap> cache(48);
+    return cache;
+}
+
+QString cacheKey(const StageCard::Texts& t, const QSize& s, qreal dpr,
+                 const palomir::trainer::design::SubjectPalette& pal) {
+    return QStringList{t.chip, t.title, t.subtitle, t.start, QString::number(s.width()), QString::number(s.height()),
+                       QString::number(dpr), QString::number(pal.accent), QString::number(pal.onAccent)}
+        .join(QChar(0x1F));
+}
+
 }  // namespace
 
 StageCard::StageCard(LangSource lang, QWidget* parent) : QVButton(parent, 0.97), lang_(std::move(lang)) {
@@ -181,6 +196,12 @@ void StageCard::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeCo
         cachedDpr_ = dpr;
         cachedPalette_ = pal;
         setAccessibleName(accessibleText());
+        const QString key = cacheKey(t, size(), dpr, pal);
+        if (QPixmap* hit = labelCache().object(key)) {
+            cached_ = *hit;
+            p.drawPixmap(rect.topLeft(), cached_);
+            return;
+        }
         const Layout l = layoutFor(rect.size());
         cached_ = QPixmap((rect.size() * dpr).toSize());
         cached_.setDevicePixelRatio(dpr);
@@ -204,6 +225,8 @@ void StageCard::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeCo
         cp.setPen(Color(pal.onAccent));
         cp.setFont(startFont());
         cp.drawText(l.start, Qt::AlignCenter, t.start);
+        cp.end();
+        labelCache().insert(key, new QPixmap(cached_));
     }
     p.drawPixmap(rect.topLeft(), cached_);
 }
