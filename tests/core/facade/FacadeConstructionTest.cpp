@@ -219,8 +219,8 @@ TEST_F(FacadeConstruction, DefaultBackendServicesBuildAndAnswerWithoutANetwork) 
               auth::GuestAccountResult{auth::guest::Failed{"guest_accounts_unavailable"}});
     app.installGuestCredentialStore(std::make_shared<MemoryStore>());
     ASSERT_NE(app.guestAccountManager(), nullptr);
-    EXPECT_EQ(app.ensureCommunityAccount().get(),
-              auth::GuestAccountResult{auth::guest::Failed{"guest_accounts_unavailable"}});
+    // With a manager the guest creation is tried, and an unreachable server is a network failure.
+    EXPECT_EQ(app.ensureCommunityAccount().get(), auth::GuestAccountResult{auth::guest::Failed{"network"}});
     app.refreshMyProfile().get();
     EXPECT_EQ(app.myProfile().value(), std::nullopt);
     EXPECT_EQ(app.fetchRemoteQuestions()->invoke().get(), std::nullopt);
