@@ -21,7 +21,12 @@ enum class SessionStatus {
     Initializing,   // the stored session is still loading
     Authenticated,
     RefreshFailed,  // a session is stored but its refresh failed
+    // The same values under the account layer's own names.
+    Loading = Initializing,
+    Active = Authenticated,
+    NoSession = NotAuthenticated,
 };
+using BackendSessionStatus = SessionStatus;
 std::string toString(SessionStatus s);
 
 // The signed-in user of the backend session.
