@@ -169,6 +169,7 @@ struct Backend {
     std::shared_ptr<FakeAuth> auth;  // only with useFakeAuth
     std::shared_ptr<FakeCommunity> community;
     std::vector<std::shared_ptr<FakeGuestManager>> managers;
+    std::mutex managersLock;  // installs may run on several threads at once
     bool useFakeAuth = false;
 };
 
@@ -216,6 +217,7 @@ protected:
                                                    std::shared_ptr<auth::GuestCredentialStore> s,
                                                    auth::GuestAccountManager::OwnerQuery o) {
             auto m = std::make_shared<FakeGuestManager>(c, s, o);
+            std::lock_guard<std::mutex> lock(b.managersLock);
             b.managers.push_back(m);
             return m;
         };
