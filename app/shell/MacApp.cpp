@@ -4,10 +4,14 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPointer>
 
 #include "app/design/QVFont.h"
 #include "app/home/MenuSubjects.h"
 #include "app/round/RoundEnvironment.h"
+#include "app/scenes/BurstEffect.h"
+#include "app/scenes/ParallaxDrifter.h"
+#include "app/scenes/SceneMotion.h"
 #include "app/shell/L.h"
 #include "app/shell/MacAppDelegate.h"
 #include "app/shell/MacCommands.h"
@@ -84,6 +88,27 @@ void MacApp::installScreenSources() {
     RoundEnvironment::setBackgroundMotionSource([] {
         std::optional<ShellSettings> s = PalomirAppHolder::shared().app().settingsState();
         return s ? s->backgroundMotion : std::string(ShellSettings::MOTION_OFF);
+    });
+    // Both layers read the motion level when built; a round screen is built afresh each time.
+    RoundEnvironment::setBackdropFactory([](QWidget* parent) -> QWidget* {
+        auto* sky = new ParallaxDrifter(parent);
+        sky->setBackgroundMotion(backgroundMotionFromText(RoundEnvironment::backgroundMotion()));
+        return sky;
+    });
+    RoundEnvironment::setBurstFactory([](QWidget* overlayParent) -> RoundEnvironment::BurstLayer {
+        QPointer<BurstEffect> burst = new BurstEffect(overlayParent);
+        burst->setGeometry(overlayParent->rect());
+        burst->setBackgroundMotion(backgroundMotionFromText(RoundEnvironment::backgroundMotion()));
+        burst->show();
+        return [burst](const RoundEnvironment::BurstParams& p) {
+            if (!burst) return;
+            burst->setGeometry(burst->parentWidget()->rect());
+            burst->raise();
+            burst->setParticlePalette(p.palette.isEmpty() ? BurstEffect::defaultPalette() : p.palette);
+            burst->setParticleCount(p.particleCount);
+            burst->setDurationMs(p.durationMs);
+            burst->setTriggerKey(p.triggerKey);
+        };
     });
 }
 

@@ -7,6 +7,15 @@
 #include <QVBoxLayout>
 
 #include "app/design/Theme.h"
+#include "app/home/HomeCore.h"
+#include "app/home/MenuView.h"
+#include "app/round/PalomirAppRoundCore.h"
+#include "app/round/PlayView.h"
+#include "app/round/RadioView.h"
+#include "app/round/ResultView.h"
+#include "app/round/RoundResults.h"
+#include "app/scenes/CinematicView.h"
+#include "app/scenes/SceneMotion.h"
 #include "app/shell/AuthStateObserver.h"
 #include "app/shell/CoreFacade.h"
 #include "app/shell/L.h"
@@ -14,6 +23,8 @@
 #include "app/shell/MacSidebar.h"
 #include "app/shell/MacStandIns.h"
 #include "app/shell/MissingRecordView.h"
+#include "app/shell/PalomirAppCoreFacade.h"
+#include "app/shell/PalomirAppHolder.h"
 #include "app/shell/ShellSettingsMirror.h"
 #include "app/shell/ShellText.h"
 #include "app/shell/ShellWidgets.h"
@@ -40,6 +51,16 @@ std::string pageName(const Route& r) {
     return "route";
 }
 
+std::optional<palomir::trainer::domain::Subject> subjectOf(const std::optional<std::string>& storageId) {
+    if (!storageId) return std::nullopt;
+    return palomir::trainer::domain::subjectFromStorageId(*storageId);
+}
+
+std::optional<std::string> storageIdOf(const std::optional<palomir::trainer::domain::Subject>& subject) {
+    if (!subject) return std::nullopt;
+    return std::string(palomir::trainer::domain::storageId(*subject));
+}
+
 // The directory is not loaded yet: no school is known.
 bool schoolKnown(const std::string& /*id*/) { return false; }
 
@@ -51,6 +72,14 @@ MacContentView::MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* par
     setMinimumSize(960, 660);
     authObserver_ = std::make_unique<AuthStateObserver>(core_);
     settings_ = std::make_unique<ShellSettingsMirror>(core_);
+    // The real screens need the core facade itself; a core of another kind
+    // (the shell's own tests) keeps the placeholder pages.
+    if (auto* facade = dynamic_cast<PalomirAppCoreFacade*>(&core_)) {
+        palomirApp_ = &facade->app();
+        roundCore_ = std::make_unique<PalomirAppRoundCore>(*palomirApp_);
+        roundResults_ = std::make_unique<RoundResultStoreAdapter<RoundResultStore>>(
+            PalomirAppHolder::shared().roundResults());
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,7 +115,11 @@ MacContentView::MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* par
     applyRoundRule();
 }
 
-MacContentView::~MacContentView() = default;
+// The screens hold the round core and the results adapter: they go first.
+MacContentView::~MacContentView() {
+    sidebarAnim_->stop();
+    delete split_;
+}
 
 QWidget* MacContentView::currentScreen() const { return pages_.empty() ? nullptr : pages_.back(); }
 
@@ -194,6 +227,41 @@ void MacContentView::syncDetail() {
 // Every section's screen comes with its own work; until then each shows its
 // title on an empty page. Root back callbacks do nothing.
 QWidget* MacContentView::root(MacSection s) {
+    MacNavigator* nav = &nav_;
+    if (palomirApp_ && s == MacSection::cockpit) {
+        MenuView::Callbacks cb;
+        cb.onSelectCategory = [nav](palomir::trainer::domain::Subject subject) {
+            nav->startSubject(std::string(palomir::trainer::domain::storageId(subject)));
+        };
+        cb.onMixedFlight = [nav] { nav->startMixed(); };
+        cb.onShop = [nav] { nav->go(MacSection::shop); };
+        cb.onAchievements = [nav] { nav->go(MacSection::logbook); };
+        cb.onCommunity = [nav] { nav->go(MacSection::community); };
+        cb.onFlightPath = [nav] { nav->go(MacSection::flightPath); };
+        cb.onSettings = [nav] { nav->go(MacSection::settings); };
+        cb.onStatistics = [nav] { nav->go(MacSection::statistics); };
+        cb.onTopics = [nav] { nav->go(MacSection::topics); };
+        cb.onOpenTopic = [nav](const std::string& slug) { nav->openTopic(slug); };
+        cb.onRadio = [nav] { nav->go(MacSection::radio); };
+        cb.onRadioArea = [nav](const std::string& license, const std::optional<std::string>& areaId) {
+            nav->startRadio(license, areaId);
+        };
+        auto* page = new MenuView(HomeCore::fromFacade(*palomirApp_), std::move(cb));
+        page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
+        return page;
+    }
+    if (roundCore_ && s == MacSection::radio) {
+        auto* page = new RadioView(
+            *roundCore_, [] {},
+            [nav](const std::string& license, const std::optional<std::string>& areaId) {
+                nav->startRadio(license, areaId);
+            });
+        // A section root has no way back: its back button stays hidden.
+        setQvBackVisible(page, false);
+        qvBackButton(page->backButton());
+        page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
+        return page;
+    }
     auto* page = new PlaceholderPage(sectionTitle(*settings_, s));
     page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
     return page;
@@ -202,6 +270,33 @@ QWidget* MacContentView::root(MacSection s) {
 QWidget* MacContentView::destination(const Route& r) {
     MacNavigator* nav = &nav_;
     const QString title = sectionTitle(*settings_, shownSection_.value_or(MacSection::cockpit));
+    if (roundCore_) {
+        switch (r.kind) {
+            case Route::Kind::cinematic: {
+                Route next = Route::play(r.subjectStorageId);
+                auto* page = new CinematicView(subjectOf(r.subjectStorageId), [nav, next] { nav->replaceLast(next); });
+                page->setLanguage(L::lang());
+                std::optional<ShellSettings> st = core_.settingsState();
+                page->setBackgroundMotion(
+                    backgroundMotionFromText(st ? st->backgroundMotion : std::string(ShellSettings::MOTION_OFF)));
+                return page;
+            }
+            case Route::Kind::play:
+            case Route::Kind::radioPlay: {
+                bool radio = r.kind == Route::Kind::radioPlay;
+                return new PlayView(
+                    *roundCore_, *roundResults_, radio ? std::nullopt : subjectOf(r.subjectStorageId),
+                    [nav] { nav->replaceLast(Route::result()); }, [nav] { nav->popToRoot(); },
+                    radio ? std::optional<std::string>(r.license) : std::nullopt,
+                    radio ? r.areaId : std::nullopt);
+            }
+            case Route::Kind::result:
+                return new ResultView(
+                    *roundCore_, *roundResults_, [nav] { nav->popToRoot(); },
+                    [nav](std::optional<palomir::trainer::domain::Subject> subject) { nav->replay(storageIdOf(subject)); });
+            default: break;
+        }
+    }
     switch (r.kind) {
         case Route::Kind::cinematic: {
             auto* page = new PlaceholderPage(title);

@@ -12,9 +12,15 @@ class QPropertyAnimation;
 class QSplitter;
 class QStackedWidget;
 
+namespace palomir::trainer {
+class PalomirApp;
+}
+
 namespace brevanto::app {
 
 class AuthStateObserver;
+class PalomirAppRoundCore;
+class RoundResults;
 class CoreFacade;
 class MacNavigator;
 class MacSidebar;
@@ -61,6 +67,10 @@ private:
     CoreFacade& core_;
     std::unique_ptr<AuthStateObserver> authObserver_;
     std::unique_ptr<ShellSettingsMirror> settings_;
+    // Present only over the real core facade.
+    palomir::trainer::PalomirApp* palomirApp_ = nullptr;
+    std::unique_ptr<PalomirAppRoundCore> roundCore_;
+    std::unique_ptr<RoundResults> roundResults_;
     Columns columns_ = Columns::all;
     std::optional<bool> lastInRound_;
     bool shownOnce_ = false;

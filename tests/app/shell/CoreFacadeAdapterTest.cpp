@@ -6,34 +6,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DataHome.h"
 #include "app/shell/BundleSeedSource.h"
 #include "app/shell/FirebaseAnalyticsPort.h"
 #include "app/shell/PalomirAppCoreFacade.h"
 #include "core/db/SqlError.h"
 
 using namespace brevanto::app;
+using brevanto::app::testing::DataHome;
 
 namespace {
-
-// Points the core's data folder at a throwaway one for the test's life.
-class DataHome {
-public:
-    DataHome() {
-        const char* old = std::getenv("XDG_DATA_HOME");
-        if (old) saved_ = old;
-        setenv("XDG_DATA_HOME", dir_.path().toUtf8().constData(), 1);
-    }
-    ~DataHome() {
-        if (saved_) setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-        else unsetenv("XDG_DATA_HOME");
-    }
-    std::string dbPath() const { return dir_.path().toStdString() + "/palomir.trainer.Brevanto/palomir.db"; }
-    std::string folder() const { return dir_.path().toStdString() + "/palomir.trainer.Brevanto"; }
-
-private:
-    QTemporaryDir dir_;
-    std::optional<std::string> saved_;
-};
 
 FacadeArgs offlineArgs() {
     FacadeArgs args;

@@ -1,0 +1,93 @@
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "DataHome.h"
+#include "FakeCore.h"
+#include "app/home/MenuView.h"
+#include "app/round/PlayView.h"
+#include "app/round/RadioView.h"
+#include "app/shell/BundleSeedSource.h"
+#include "app/shell/FirebaseAnalyticsPort.h"
+#include "app/shell/MacApp.h"
+#include "app/shell/MacContentView.h"
+#include "app/shell/MacNavigator.h"
+#include "app/shell/PalomirAppCoreFacade.h"
+
+using namespace brevanto::app;
+using brevanto::app::testing::DataHome;
+using brevanto::app::testing::spin;
+using brevanto::app::testing::waitFor;
+
+namespace {
+
+FacadeArgs offlineArgs() {
+    FacadeArgs args;
+    args.seedSource = std::make_shared<BundleSeedSource>("questions", "json");
+    args.deviceName = "testhost";
+    args.deviceLanguage = "en-GB";
+    args.analytics = std::make_shared<FirebaseAnalyticsPort>();
+    return args;
+}
+
+// The main window's content over the real core on a throwaway data folder.
+class RealScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core = std::make_unique<PalomirAppCoreFacade>(offlineArgs());
+        ASSERT_GT(core->loadQuestions(false).get(), 0);
+        window = std::make_unique<MacMainWindow>();
+        content = new MacContentView(nav, *core, window.get());
+        window->setCentralWidget(content);
+        window->resize(1280, 840);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        window.reset();
+        spin(50);  // deferred deletes of dropped screens
+        core.reset();
+    }
+
+    DataHome home;
+    std::unique_ptr<PalomirAppCoreFacade> core;
+    MacNavigator nav;
+    std::unique_ptr<MacMainWindow> window;
+    MacContentView* content = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RealScreens, cockpitRootIsTheHomeScreenAndAPlayRouteShowsTheRound) {
+    auto* home = qobject_cast<MenuView*>(content->currentScreen());
+    ASSERT_NE(home, nullptr) << content->currentScreen()->metaObject()->className();
+    EXPECT_FALSE(home->subjects().empty());
+
+    QDir().mkpath(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots"));
+    spin(300);
+    window->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/wiring-home-test.png"));
+
+    nav.push(Route::play(std::nullopt));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<PlayView*>(content->currentScreen()) != nullptr; }));
+    auto* play = qobject_cast<PlayView*>(content->currentScreen());
+    EXPECT_TRUE(waitFor([&] { return play->shown() == PlayView::Shown::round; }, 5000));
+
+    // Leaving the round drops the play screen and shows the same home screen again.
+    nav.popToRoot();
+    ASSERT_TRUE(waitFor([&] { return content->currentScreen() == home; }));
+}
+
+TEST_F(RealScreens, radioSectionRootIsTheRadioScreenAndStartsARadioRound) {
+    nav.go(MacSection::radio);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<RadioView*>(content->currentScreen()) != nullptr; }));
+    auto* radio = qobject_cast<RadioView*>(content->currentScreen());
+    ASSERT_TRUE(waitFor([&] { return radio->geladen() && !radio->rows().empty(); }, 5000));
+    radio->rows().front()->click();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<PlayView*>(content->currentScreen()) != nullptr; }));
+    EXPECT_EQ(nav.section(), MacSection::cockpit);
+    ASSERT_EQ(nav.path().size(), 1u);
+    EXPECT_EQ(nav.path().back().kind, Route::Kind::radioPlay);
+    EXPECT_EQ(nav.path().back().license, "BZF_I");
+}
