@@ -73,6 +73,8 @@ TEST_F(RealScreens, cockpitRootIsTheHomeScreenAndAPlayRouteShowsTheRound) {
     ASSERT_TRUE(waitFor([&] { return qobject_cast<PlayView*>(content->currentScreen()) != nullptr; }));
     auto* play = qobject_cast<PlayView*>(content->currentScreen());
     EXPECT_TRUE(waitFor([&] { return play->shown() == PlayView::Shown::round; }, 5000));
+    spin(300);
+    window->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/wiring-play-test.png"));
 
     // Leaving the round drops the play screen and shows the same home screen again.
     nav.popToRoot();
