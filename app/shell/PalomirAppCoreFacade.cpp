@@ -37,7 +37,8 @@ std::optional<data::auth::SupabaseConfig> supabaseConfig(const FacadeArgs& args)
 }  // namespace
 
 PalomirAppCoreFacade::PalomirAppCoreFacade(const FacadeArgs& args)
-    : app_(std::make_unique<palomir::trainer::PalomirApp>(data::DriverFactory(), args.seedSource, supabaseConfig(args),
+    : guestStore_(args.supabaseConfig ? installKeychainStores() : nullptr),
+      app_(std::make_unique<palomir::trainer::PalomirApp>(data::DriverFactory(), args.seedSource, supabaseConfig(args),
                                                           args.platform, args.deviceName, args.deviceLanguage,
                                                           args.analytics)) {}
 
@@ -75,6 +76,9 @@ std::optional<std::string> PalomirAppCoreFacade::anzeigeName() const { return ap
 
 // The keychain store of guest credentials comes with the account screens;
 // without it the core has no guest store, which it treats as "no guest yet".
-void PalomirAppCoreFacade::installKeychainGuestCredentialStore() {}
+void PalomirAppCoreFacade::installKeychainGuestCredentialStore() {
+    // Offline there is no guest account to keep.
+    if (guestStore_) app_->installGuestCredentialStore(guestStore_);
+}
 
 }  // namespace brevanto::app

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "app/platform/KeychainGuestCredentialStore.h"
 #include "app/shell/CoreFacade.h"
 #include "core/data/PalomirApp.h"
 
@@ -27,6 +28,8 @@ public:
     void installKeychainGuestCredentialStore() override;
 
 private:
+    // Set up before the core so the backend session is kept in the secret store too.
+    std::shared_ptr<KeychainGuestCredentialStore> guestStore_;
     std::unique_ptr<palomir::trainer::PalomirApp> app_;
 };
 
