@@ -1,42 +1,7 @@
 #pragma once
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
-
-#include <utility>
-
-#include "core/util/async/Future.h"
+#include "app/platform/GuiDelivery.h"
 
 namespace brevanto::app::round_async {
-
-// Runs `fn` with the outcome on the GUI thread; dropped when `receiver` is
-// gone by then, so no late completion touches a closed screen.
-template <class T, class F>
-void onGui(QObject* receiver, const palomir::trainer::async::Future<T>& future, F fn) {
-    QPointer<QObject> guard(receiver);
-    future.onComplete([guard, fn = std::move(fn)](const palomir::trainer::async::Outcome<T>& outcome) mutable {
-        auto* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app, [guard, fn, outcome]() mutable {
-                if (guard) fn(outcome);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-// The failure's text of an outcome.
-template <class T>
-std::string errorText(const palomir::trainer::async::Outcome<T>& outcome) {
-    try {
-        if (outcome.error()) std::rethrow_exception(outcome.error());
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-    return {};
-}
-
+using gui::errorText;
+using gui::onGui;
 }  // namespace brevanto::app::round_async
