@@ -13,12 +13,14 @@ json event(const std::string& uuid, const std::string& question, bool correct, c
   return {{"question_id", question}, {"was_correct", correct}, {"answered_at", at}, {"client_uuid", uuid}};
 }
 
-std::string isoNow(int offsetSeconds = 0) {
-  std::time_t t = std::time(nullptr) + offsetSeconds;
+std::string isoAt(std::time_t base, int offsetSeconds) {
+  std::time_t t = base + offsetSeconds;
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
   return buf;
 }
+
+std::string isoNow(int offsetSeconds = 0) { return isoAt(std::time(nullptr), offsetSeconds); }
 
 TEST(Answers, BatchIsIdempotentAndChecked) {
   Account a = signUp();
@@ -114,10 +116,12 @@ TEST(Answers, StudySecondsToday) {
   Reply zero = a.api.post("/rest/v1/rpc/study_seconds_today", {{"p_since", since}});
   ASSERT_EQ(zero.status, 200) << zero.text;
   EXPECT_EQ(zero.text, "0");
-  json batch = json::array({event(brevanto::backend::randomUuid(), "1000", true, isoNow(-100)),
-                            event(brevanto::backend::randomUuid(), "1000", true, isoNow(-80)),
-                            event(brevanto::backend::randomUuid(), "1000", true, isoNow(-60)),
-                            event(brevanto::backend::randomUuid(), "1000", true, isoNow(-7200))});
+  // One base instant, so a second ticking over between the calls cannot stretch a gap.
+  const std::time_t base = std::time(nullptr);
+  json batch = json::array({event(brevanto::backend::randomUuid(), "1000", true, isoAt(base, -100)),
+                            event(brevanto::backend::randomUuid(), "1000", true, isoAt(base, -80)),
+                            event(brevanto::backend::randomUuid(), "1000", true, isoAt(base, -60)),
+                            event(brevanto::backend::randomUuid(), "1000", true, isoAt(base, -7200))});
   ASSERT_EQ(a.api.post("/rest/v1/rpc/batch_record_answers", {{"p_payload", batch}}).status, 204);
   Reply r = a.api.post("/rest/v1/rpc/study_seconds_today", {{"p_since", since}});
   ASSERT_EQ(r.status, 200);
