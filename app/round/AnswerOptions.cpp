@@ -17,8 +17,9 @@ constexpr qreal kPad = 14, kBadge = 28, kGap = 12;
 const char* const kLetters[4] = {"A", "B", "C", "D"};
 const Qt::Key kKeys[4] = {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_D};
 
-qreal textHeight(const QString& text, qreal width) {
-    QTextLayout layout(text, rstyle::body());
+// Wraps the option text into `width` and returns its height; sizing and
+// painting share it so they always agree.
+qreal layOut(QTextLayout& layout, qreal width) {
     QTextOption o;
     o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(o);
@@ -33,6 +34,11 @@ qreal textHeight(const QString& text, qreal width) {
     }
     layout.endLayout();
     return y;
+}
+
+qreal textHeight(const QString& text, qreal width) {
+    QTextLayout layout(text, rstyle::body());
+    return layOut(layout, width);
 }
 }  // namespace
 
@@ -145,19 +151,7 @@ void OptionButton::paintLabel(QPainter& p, const QRectF& rect, const PalomirThem
     const qreal tx = badge.right() + kGap;
     const qreal tw = rect.right() - kPad - tx;
     QTextLayout layout(text_, rstyle::body());
-    QTextOption o;
-    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(o);
-    layout.beginLayout();
-    qreal y = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(std::max<qreal>(tw, 1));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
+    const qreal y = layOut(layout, tw);
     p.setPen(fg);
     layout.draw(&p, QPointF(tx, rect.center().y() - y / 2));
 }

@@ -376,13 +376,7 @@ void PlayView::resizeEvent(QResizeEvent*) {
 
 void PlayView::paintEvent(QPaintEvent* e) {
     if (backdrop_) return;
-    // Plain sky while no animated backdrop is installed.
-    QPainter p(this);
-    const auto sky = palomirTheme(this).sky();
-    if (sky.isEmpty()) return;
-    QLinearGradient g(0, 0, 0, height());
-    for (int i = 0; i < sky.size(); ++i) g.setColorAt(sky.size() == 1 ? 0 : qreal(i) / (sky.size() - 1), sky[i]);
-    p.fillRect(e->rect(), g);
+    paintPlainSky(this, e->rect());
 }
 
 }  // namespace brevanto::app

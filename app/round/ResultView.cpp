@@ -300,14 +300,8 @@ QStringList ResultView::shownTexts() const {
     return out;
 }
 
-void ResultView::paintEvent(QPaintEvent* e) {
-    overlay_->setGeometry(rect());
-    QPainter p(this);
-    const auto sky = palomirTheme(this).sky();
-    if (sky.isEmpty()) return;
-    QLinearGradient g(0, 0, 0, height());
-    for (int i = 0; i < sky.size(); ++i) g.setColorAt(sky.size() == 1 ? 0 : qreal(i) / (sky.size() - 1), sky[i]);
-    p.fillRect(e->rect(), g);
-}
+void ResultView::resizeEvent(QResizeEvent*) { overlay_->setGeometry(rect()); }
+
+void ResultView::paintEvent(QPaintEvent* e) { paintPlainSky(this, e->rect()); }
 
 }  // namespace brevanto::app

@@ -8,6 +8,15 @@
 
 namespace brevanto::app {
 
+void paintPlainSky(QWidget* w, const QRect& area) {
+    QPainter p(w);
+    const auto sky = palomirTheme(w).sky();
+    if (sky.isEmpty()) return;
+    QLinearGradient g(0, 0, 0, w->height());
+    for (int i = 0; i < sky.size(); ++i) g.setColorAt(sky.size() == 1 ? 0 : qreal(i) / (sky.size() - 1), sky[i]);
+    p.fillRect(area, g);
+}
+
 namespace rstyle {
 namespace {
 QFont sys(qreal size, QFont::Weight w) {

@@ -30,6 +30,10 @@ QFont caption2();                                     // 10
 
 using ColorRole = std::function<QColor(const PalomirThemeColors&)>;
 
+// The theme's sky as a vertical gradient over `area` of `w`: the round
+// screens' background while no animated backdrop is installed.
+void paintPlainSky(QWidget* w, const QRect& area);
+
 // Plain text (never rich text) that wraps to as many lines as it needs, or
 // at most `maxLines` (then elided). Height follows the width.
 class WrapText : public QWidget {
