@@ -9,32 +9,11 @@
 #include "core/data/auth/SessionWait.h"
 #include "core/data/auth/SupabaseBackendClient.h"
 #include "tests/backend/support/BackendInstance.h"
+#include "tests/core/auth/MemoryGuestStore.h"
 
 namespace palomir::trainer::data::auth::testing {
 
-class MemoryGuestStore final : public GuestCredentialStore {
-public:
-    async::Future<void> clear() override {
-        std::lock_guard l(m);
-        v.reset();
-        return async::readyFuture();
-    }
-    async::Future<std::optional<std::string>> read() override {
-        std::lock_guard l(m);
-        return async::readyFuture(v);
-    }
-    async::Future<void> write(std::string t) override {
-        std::lock_guard l(m);
-        v = std::move(t);
-        return async::readyFuture();
-    }
-    std::optional<std::string> value() {
-        std::lock_guard l(m);
-        return v;
-    }
-    std::mutex m;
-    std::optional<std::string> v;
-};
+using auth_testing::MemoryGuestStore;
 
 // A client of the gateway at `url` that has finished loading its stored session.
 inline std::shared_ptr<SupabaseBackendClient> clientAt(const std::string& url, std::shared_ptr<SessionStore> store = nullptr,

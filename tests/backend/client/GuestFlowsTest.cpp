@@ -37,7 +37,7 @@ TEST(GuestFlows, CreatedResumedAndSecured) {
     Guest g(mainUrl());
     EXPECT_TRUE(domain::isAnonymousAccountEmail(g.email));
     EXPECT_EQ(g.manager->ensureAccountFor(AnlageZweck::COMMUNITY).get(), GuestAccountResult{guest::AlreadySignedIn{}});
-    ASSERT_TRUE(g.store->value());
+    ASSERT_TRUE(g.store->value);
 
     // A second installation resumes from the stored credentials.
     auto c2 = client();
@@ -48,7 +48,7 @@ TEST(GuestFlows, CreatedResumedAndSecured) {
     std::string email = freshEmail();
     auto secured = again.secureGuestAccount("  " + email + " ", "a-real-password-9").get();
     ASSERT_EQ(secured, SecureGuestResult{secure::Secured{}}) << toString(secured);
-    EXPECT_FALSE(g.store->value());
+    EXPECT_FALSE(g.store->value);
     EXPECT_EQ(c2->currentUser()->id, g.id);
     EXPECT_EQ(c2->currentUser()->email, std::optional<std::string>(email));
     // The guest credentials no longer sign in, the new ones do.
@@ -72,8 +72,8 @@ TEST(GuestFlows, ConcurrentCallsCreateOneGuest) {
         created += std::holds_alternative<guest::CreatedGuest>(r);
     }
     EXPECT_EQ(created, 1);
-    ASSERT_TRUE(store->value());
-    EXPECT_EQ(StoredGuest::decode(*store->value()).userId, std::optional<std::string>(c->currentUser()->id));
+    ASSERT_TRUE(store->value);
+    EXPECT_EQ(StoredGuest::decode(*store->value).userId, std::optional<std::string>(c->currentUser()->id));
 }
 
 TEST(GuestFlows, SecuringRefusedByTheServerChangesNothing) {
@@ -103,12 +103,12 @@ TEST(GuestFlows, SecuringRefusedByTheServerChangesNothing) {
         SCOPED_TRACE(c.name);
         Guest g(c.url);
         for (int i = 0; i < c.spend; ++i) g.manager->secureGuestAccount(taken, "long-enough-pw-1").get();
-        std::string storedBefore = g.store->value().value_or("");
+        std::string storedBefore = g.store->value.value_or("");
         auto r = g.manager->secureGuestAccount(c.email, "long-enough-pw-1").get();
         EXPECT_EQ(r, c.expected) << toString(r);
         EXPECT_EQ(g.client->currentUser()->id, g.id);
         EXPECT_EQ(g.client->currentUser()->email, std::optional<std::string>(g.email));
-        EXPECT_EQ(g.store->value().value_or(""), storedBefore);
+        EXPECT_EQ(g.store->value.value_or(""), storedBefore);
         EXPECT_FALSE(storedBefore.empty());
     }
 }
@@ -134,7 +134,7 @@ TEST(GuestFlows, LostReplyIsRecoveredWithTheNewCredentials) {
     EXPECT_EQ(g.client->sessionStatus().value(), SessionStatus::Authenticated);
     EXPECT_EQ(g.client->currentUser()->id, g.id);
     EXPECT_EQ(g.client->currentUser()->email, std::optional<std::string>(email));
-    EXPECT_FALSE(g.store->value());
+    EXPECT_FALSE(g.store->value);
 }
 
 TEST(GuestFlows, NoServerMeansNetworkAndTheGuestStays) {
@@ -143,12 +143,12 @@ TEST(GuestFlows, NoServerMeansNetworkAndTheGuestStays) {
         auto gw = BackendInstance::shared().gatewayWith(nlohmann::json::object());
         g = std::make_unique<Guest>(gw->url());
     }  // nothing answers at the gateway's address now
-    std::string storedBefore = g->store->value().value_or("");
+    std::string storedBefore = g->store->value.value_or("");
     auto r = g->manager->secureGuestAccount(freshEmail(), "long-enough-pw-1").get();
     EXPECT_EQ(r, SecureGuestResult{secure::Failed{"network"}}) << toString(r);
     ASSERT_TRUE(g->client->currentSession());
     EXPECT_EQ(g->client->currentUser()->id, g->id);
-    EXPECT_EQ(g->store->value().value_or(""), storedBefore);
+    EXPECT_EQ(g->store->value.value_or(""), storedBefore);
     EXPECT_FALSE(storedBefore.empty());
 }
 

@@ -7,8 +7,11 @@
 #include "core/data/auth/SupabaseBackendClient.h"
 #include "core/util/http/HttpClient.h"
 #include "core/data/auth/SessionWait.h"
+#include "tests/core/auth/MemoryGuestStore.h"
 
 namespace palomir::trainer::testing_auth {
+
+using auth_testing::MemoryGuestStore;
 
 // A transport answered by a test handler; records every request.
 class FakeHttp final : public http::HttpClient {
@@ -47,27 +50,6 @@ inline std::string tokenReply(const std::string& id, const std::string& email, l
            "\"expires_in\":" + std::to_string(expiresIn) + ",\"user\":{\"id\":\"" + id + "\",\"email\":\"" + email +
            "\",\"app_metadata\":{\"provider\":\"email\"}}}";
 }
-
-class MemoryGuestStore final : public data::auth::GuestCredentialStore {
-public:
-    async::Future<void> clear() override {
-        std::lock_guard lock(mutex);
-        value.reset();
-        return async::readyFuture();
-    }
-    async::Future<std::optional<std::string>> read() override {
-        std::lock_guard lock(mutex);
-        return async::readyFuture(value);
-    }
-    async::Future<void> write(std::string text) override {
-        std::lock_guard lock(mutex);
-        if (!dropWrites) value = std::move(text);
-        return async::readyFuture();
-    }
-    std::mutex mutex;
-    std::optional<std::string> value;
-    bool dropWrites = false;
-};
 
 inline std::shared_ptr<data::auth::SupabaseBackendClient> makeClient(
     std::shared_ptr<FakeHttp> http, std::shared_ptr<data::auth::SessionStore> store = nullptr) {
