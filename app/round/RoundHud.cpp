@@ -108,6 +108,16 @@ QSize PlayHud::sizeHint() const { return QSize(480, int(44 + 2 * kPadV)); }
 
 void PlayHud::resizeEvent(QResizeEvent*) { quit_->setGeometry(int(kPadH), int((height() - 44) / 2), 44, 44); }
 
+// The chips draw their symbol rather than the character: the flame has no
+// glyph in any font the app ships or depends on.
+namespace {
+qreal chipIconSize(const QFontMetricsF& fm) { return std::round(fm.ascent() * 1.05); }
+QString chipValue(const QString& text) { return text.mid(text.indexOf(QLatin1Char(' ')) + 1); }
+qreal chipContentWidth(const QFontMetricsF& fm, const QString& text) {
+    return chipIconSize(fm) + fm.horizontalAdvance(QLatin1Char(' ')) + fm.horizontalAdvance(chipValue(text));
+}
+}  // namespace
+
 QRectF PlayHud::chipRect(int which) const {
     const QFontMetricsF hm(heartFont());
     const qreal heartW = hm.height() * 0.95;
@@ -115,10 +125,17 @@ QRectF PlayHud::chipRect(int which) const {
     const QFontMetricsF fm(chipFont());
     const qreal h = fm.height() + 8;
     const qreal y = (height() - h) / 2;
-    const qreal w0 = fm.horizontalAdvance(flightText()) + 20;
+    const qreal w0 = chipContentWidth(fm, flightText()) + 20;
     if (which == 0) return QRectF(x, y, w0, h);
     x += w0 + 4 + kSpacing;
-    return QRectF(x, y, fm.horizontalAdvance(streakText()) + 20, h);
+    return QRectF(x, y, chipContentWidth(fm, streakText()) + 20, h);
+}
+
+QRectF PlayHud::chipIconRect(int which) const {
+    const QFontMetricsF fm(chipFont());
+    const qreal icon = chipIconSize(fm);
+    const QRectF r = chipRect(which);
+    return QRectF(r.left() + 10, r.center().y() - icon / 2, icon, icon);
 }
 
 void PlayHud::paintEvent(QPaintEvent*) {
@@ -139,11 +156,16 @@ void PlayHud::paintEvent(QPaintEvent*) {
     const QString texts[2] = {flightText(), streakText()};
     const QColor colors[2] = {Color(t.accentText), Color(t.warningBg)};
     p.setFont(chipFont());
+    const QFontMetricsF cfm(chipFont());
     for (int i = 0; i < 2; ++i) {
         const QRectF r = chipRect(i);
         p.fillPath(capsule(r), Color(t.cardBg));
+        const qreal base = r.center().y() + (cfm.ascent() - cfm.descent()) / 2;
+        const QRectF iconBox = chipIconRect(i);
+        if (i == 0) symbol::stopwatch(p, iconBox, colors[i]);
+        else symbol::flame(p, iconBox, colors[i]);
         p.setPen(colors[i]);
-        p.drawText(r, Qt::AlignCenter, texts[i]);
+        p.drawText(QPointF(iconBox.right() + cfm.horizontalAdvance(QLatin1Char(' ')), base), chipValue(texts[i]));
     }
     // Gain pop over the flight-time chip, rising 18 pt.
     if (gain_) {

@@ -32,6 +32,8 @@ public:
     // Heart i is filled (wrongBg) or dimmed.
     bool heartFilled(int i) const { return i < lives_; }
     QAbstractButton* quitButton() const { return quit_; }
+    // Where chip 0 (flight time) or 1 (streak) draws its symbol.
+    QRectF chipIconRect(int which) const;
 
     QSize sizeHint() const override;
 

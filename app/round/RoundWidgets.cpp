@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brevanto::app {
@@ -258,6 +259,53 @@ void photo(QPainter& p, const QRectF& r, const QColor& c) {
                   r.width() * 0.06);
     p.restore();
 }
+void stopwatch(QPainter& p, const QRectF& r, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = std::min(r.width(), r.height());
+    const qreal lw = std::max<qreal>(1.2, s * 0.11);
+    const QPointF m(r.center().x(), r.center().y() + s * 0.07);
+    const qreal rad = s * 0.38;
+    p.setPen(strokePen(c, lw));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(m, rad, rad);
+    // Crown and side button.
+    p.drawLine(QPointF(m.x(), m.y() - rad), QPointF(m.x(), m.y() - rad - s * 0.08));
+    p.drawLine(QPointF(m.x() - s * 0.1, m.y() - rad - s * 0.1), QPointF(m.x() + s * 0.1, m.y() - rad - s * 0.1));
+    p.drawLine(QPointF(m.x() + rad * 0.78, m.y() - rad * 0.78), QPointF(m.x() + rad * 0.95, m.y() - rad * 0.95));
+    // Hand at about ten past.
+    p.drawLine(m, QPointF(m.x() + rad * 0.45, m.y() - rad * 0.5));
+    p.restore();
+}
+
+void flame(QPainter& p, const QRectF& r, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = std::min(r.width(), r.height());
+    const QRectF b(r.center().x() - s / 2, r.center().y() - s / 2, s, s);
+    auto at = [&](qreal x, qreal y) { return QPointF(b.left() + x * s, b.top() + y * s); };
+    QPainterPath outer;
+    outer.moveTo(at(0.5, 0.04));
+    outer.cubicTo(at(0.62, 0.24), at(0.86, 0.38), at(0.86, 0.64));
+    outer.cubicTo(at(0.86, 0.84), at(0.7, 0.97), at(0.5, 0.97));
+    outer.cubicTo(at(0.3, 0.97), at(0.14, 0.84), at(0.14, 0.64));
+    outer.cubicTo(at(0.14, 0.5), at(0.22, 0.4), at(0.3, 0.33));
+    outer.cubicTo(at(0.32, 0.44), at(0.36, 0.5), at(0.42, 0.53));
+    outer.cubicTo(at(0.4, 0.36), at(0.44, 0.2), at(0.5, 0.04));
+    p.fillPath(outer, c);
+    // The bright core keeps it reading as a flame, not a drop.
+    QPainterPath core;
+    core.moveTo(at(0.5, 0.52));
+    core.cubicTo(at(0.58, 0.62), at(0.68, 0.7), at(0.66, 0.8));
+    core.cubicTo(at(0.64, 0.9), at(0.57, 0.93), at(0.5, 0.93));
+    core.cubicTo(at(0.43, 0.93), at(0.35, 0.89), at(0.35, 0.8));
+    core.cubicTo(at(0.35, 0.7), at(0.45, 0.64), at(0.5, 0.52));
+    QColor light = c.lighter(165);
+    light.setAlphaF(c.alphaF() * 0.9);
+    p.fillPath(core, light);
+    p.restore();
+}
+
 }  // namespace symbol
 
 // ---- SymbolButton ----

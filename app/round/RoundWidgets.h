@@ -72,6 +72,10 @@ QPainterPath heart(const QRectF& r);
 void book(QPainter& p, const QRectF& r, const QColor& c);
 void antenna(QPainter& p, const QRectF& r, const QColor& c);
 void photo(QPainter& p, const QRectF& r, const QColor& c);
+// The HUD's stopwatch (U+23F1) and streak flame (U+1F525): drawn, because
+// no font the app can count on has the flame, and one look for both chips.
+void stopwatch(QPainter& p, const QRectF& r, const QColor& c);
+void flame(QPainter& p, const QRectF& r, const QColor& c);
 }  // namespace symbol
 
 // A borderless button of one drawn symbol in a frame of at least 44 × 44

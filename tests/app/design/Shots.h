@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QWidget>
