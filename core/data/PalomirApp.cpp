@@ -1,5 +1,7 @@
 #include "core/data/PalomirApp.h"
 
+#include <chrono>
+
 #include "core/data/JsonModule.h"
 #include "core/domain/Account.h"
 #include "core/i18n/UiStrings.h"
@@ -229,8 +231,34 @@ PalomirApp::~PalomirApp() {
     }
     if (scope_) scope_->cancel();
     scope_.reset();  // waits for running jobs
-    std::lock_guard lock(subsMutex_);
-    for (auto& s : subscriptions_) s.cancel();
+    {
+        std::lock_guard lock(subsMutex_);
+        for (auto& s : subscriptions_) s.cancel();
+    }
+    settleBeforeTeardown();
+}
+
+void PalomirApp::settleBeforeTeardown() {
+    // The use cases' futures keep what they run on, but a job started straight
+    // on a repository (an answer, a snapshot, a statistic) knows it only by
+    // address. Let those end before the repositories go: first the progress
+    // writes queued behind the repository's lock, then every job posted so far.
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + TEARDOWN_WAIT;
+    const auto left = [&] { return duration_cast<milliseconds>(std::max(deadline - steady_clock::now(), nanoseconds(0))); };
+    bool settled = gameStateRepository_->recentIncorrectIds(0).waitFor(left());
+    settled = settled && async::WorkerPool::shared().drain(left());
+    if (settled) return;
+    // A job that is still running may still use any of these: they stay until
+    // the process ends rather than be freed under it.
+    static std::mutex keptMutex;
+    static auto* kept = new std::vector<std::shared_ptr<const void>>();
+    std::lock_guard lock(keptMutex);
+    kept->insert(kept->end(), {driver_, database_, questionRepository_, gameStateRepository_, statsRepository_,
+                               loadQuestions_, startRound_, radioAreas_, endRound_, usePowerUp_, buyPowerUp_,
+                               buyTheme_, client_, authRepository_, remoteProgressRepository_, communityRepository_,
+                               profilFeed_, settingsRepository_, published_, catalogInfoRepository_,
+                               fetchRemoteQuestions_, syncManager_, analytics_, clock_});
 }
 
 void PalomirApp::keep(async::Subscription sub) {
@@ -264,8 +292,9 @@ async::Future<void> PalomirApp::touchDailyStreakNow() {
     auto rule = touchDailyStreak_;
     async::Promise<void> promise;
     auto future = promise.future();
+    // The callback keeps the repository: its update job knows it only by address.
     gameStateRepository_->update([rule, today](const domain::GameState& s) { return rule->invoke(s, today); })
-        .onComplete([promise](const async::Outcome<domain::GameState>& o) mutable {
+        .onComplete([promise, repo = gameStateRepository_](const async::Outcome<domain::GameState>& o) mutable {
             if (o.ok()) promise.setValue();
             else promise.setError(o.error());
         });
@@ -290,7 +319,8 @@ async::Future<void> PalomirApp::refreshProfileInto(std::shared_ptr<data::communi
     }
     async::Promise<void> promise;
     auto future = promise.future();
-    fetched.onComplete([publish, promise](const async::Outcome<std::optional<data::community::MyProfile>>& o) mutable {
+    fetched.onComplete([publish, promise, community](
+                           const async::Outcome<std::optional<data::community::MyProfile>>& o) mutable {
         publish(o.ok() ? o.value() : std::nullopt);
         promise.setValue();
     });

@@ -2,6 +2,7 @@
 // The core's composition root: opens the local database, builds every
 // repository, use case and backend service once, runs the start-up jobs and
 // publishes the consent, the community profile and the display name.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,6 +93,9 @@ class PalomirApp {
 public:
     static constexpr const char* KEY_ANALYTICS_CONSENT = "analytics_consent";
     static constexpr std::int32_t HISTORY_KEEP_DAYS = 400;
+    // How long the teardown waits for jobs started before it; longer than the
+    // database's busy timeout, so a write waiting for the file still lands.
+    static constexpr std::chrono::milliseconds TEARDOWN_WAIT{6000};
 
     using Options = PalomirAppOptions;
 
@@ -103,6 +107,8 @@ public:
                std::optional<data::auth::SupabaseConfig> supabaseConfig, std::string platform,
                std::string deviceName, std::optional<std::string> deviceLanguage,
                std::shared_ptr<analytics::AnalyticsPort> analytics, Options options = {});
+    // Waits (bounded) for the jobs started before; futures of the use cases
+    // complete afterwards too, with their value or their failure.
     ~PalomirApp();
     PalomirApp(const PalomirApp&) = delete;
     PalomirApp& operator=(const PalomirApp&) = delete;
@@ -177,6 +183,7 @@ private:
                                                   std::weak_ptr<Published> published);
     void startDisplayName();
     void keep(async::Subscription sub);
+    void settleBeforeTeardown();
 
     std::shared_ptr<const Clock> clock_;
     BackendFactories backend_;

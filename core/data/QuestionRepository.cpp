@@ -4,17 +4,11 @@
 #include <unordered_set>
 
 #include "core/domain/Errors.h"
+#include "core/util/Trim.h"
 
 namespace palomir::trainer::data {
 
 namespace {
-std::string_view trim(std::string_view s) {
-    const char* ws = " \t\n\r\f\v";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
 std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 }  // namespace
 

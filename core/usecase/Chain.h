@@ -2,6 +2,7 @@
 // Continuations on our futures. A use case never blocks a pool thread on
 // another pool job: each step runs when the one before has completed.
 #include <exception>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -96,6 +97,15 @@ auto always(const async::Future<T>& f, F handler) {
         }
     });
     return out;
+}
+
+// `f`, holding `owner` until it completes. A repository's job knows its
+// repository only by address, and the use case itself may go before its
+// futures do: the future a use case returns keeps what its steps run on.
+template <class T, class Owner>
+async::Future<T> keeping(async::Future<T> f, std::shared_ptr<Owner> owner) {
+    f.onComplete([owner = std::move(owner)](const async::Outcome<T>&) {});
+    return f;
 }
 
 template <class T>

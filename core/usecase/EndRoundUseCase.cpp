@@ -12,11 +12,19 @@ using domain::RoundState;
 
 std::chrono::year_month_day EndRoundUseCase::systemToday() { return Clock::system()->today(); }
 
+struct EndRoundUseCase::Parts {
+    std::shared_ptr<data::GameStateRepository> state;
+    domain::CheckBadgesUseCase checkBadges;
+    domain::TouchDailyStreakUseCase touchDailyStreak;
+    TodayProvider today;
+
+    domain::BadgeCheckResult apply(const GameState& stored, const RoundState& round) const;
+};
+
 EndRoundUseCase::EndRoundUseCase(std::shared_ptr<data::GameStateRepository> state,
                                  domain::CheckBadgesUseCase checkBadges,
                                  domain::TouchDailyStreakUseCase touchDailyStreak, TodayProvider today)
-    : state_(std::move(state)), checkBadges_(checkBadges), touchDailyStreak_(touchDailyStreak),
-      today_(std::move(today)) {}
+    : parts_(std::make_shared<const Parts>(Parts{std::move(state), checkBadges, touchDailyStreak, std::move(today)})) {}
 
 std::int32_t EndRoundUseCase::answeredCount(const RoundState& round) {
     return static_cast<std::int32_t>(std::min(round.answerLog.size(), round.questions.size()));
@@ -32,8 +40,12 @@ std::optional<bool> EndRoundUseCase::passed(const RoundState& round) {
 }
 
 domain::BadgeCheckResult EndRoundUseCase::apply(const GameState& stored, const RoundState& round) const {
+    return parts_->apply(stored, round);
+}
+
+domain::BadgeCheckResult EndRoundUseCase::Parts::apply(const GameState& stored, const RoundState& round) const {
     const std::int32_t answered = answeredCount(round);
-    GameState t = touchDailyStreak_.invoke(stored, today_());
+    GameState t = touchDailyStreak.invoke(stored, today());
     auto counts = t.perSubject;
     if (round.subject) {
         domain::SubjectStats s = counts.getOr(*round.subject, domain::SubjectStats{});
@@ -54,17 +66,17 @@ domain::BadgeCheckResult EndRoundUseCase::apply(const GameState& stored, const R
     n.bestStreak = std::max(t.bestStreak, round.bestStreak);
     n.todayXp = t.todayXp + minutes;
     n.perSubject = std::move(counts);
-    return checkBadges_.invoke(n);
+    return checkBadges.invoke(n);
 }
 
 async::Future<domain::RoundResult> EndRoundUseCase::invoke(const RoundState& round) {
     auto newBadges = std::make_shared<std::vector<domain::Badge>>();
-    auto saved = state_->update([this, round, newBadges](const GameState& s) {
-        auto b = apply(s, round);
+    auto saved = parts_->state->update([parts = parts_, round, newBadges](const GameState& s) {
+        auto b = parts->apply(s, round);
         *newBadges = b.newlyUnlocked;
         return b.state;
     });
-    return chain::then(saved, [round, newBadges](const GameState&) {
+    auto result = chain::then(saved, [round, newBadges](const GameState&) {
         domain::RoundResult r;
         r.subject = round.subject;
         r.correct = round.correct;
@@ -78,6 +90,7 @@ async::Future<domain::RoundResult> EndRoundUseCase::invoke(const RoundState& rou
         r.passed = passed(round);
         return r;
     });
+    return chain::keeping(std::move(result), parts_);
 }
 
 }  // namespace palomir::trainer::usecase

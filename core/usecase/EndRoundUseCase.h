@@ -33,10 +33,9 @@ public:
     static std::int32_t answeredCount(const domain::RoundState& round);
 
 private:
-    std::shared_ptr<data::GameStateRepository> state_;
-    domain::CheckBadgesUseCase checkBadges_;
-    domain::TouchDailyStreakUseCase touchDailyStreak_;
-    TodayProvider today_;
+    // What an end works on; the update holds it, so it outlives this use case.
+    struct Parts;
+    std::shared_ptr<const Parts> parts_;
 };
 
 }  // namespace palomir::trainer::usecase

@@ -9,13 +9,13 @@ namespace palomir::trainer::usecase {
 FetchRemoteQuestionsUseCase::FetchRemoteQuestionsUseCase(std::shared_ptr<data::auth::SupabaseClient> supabase,
                                                          std::shared_ptr<data::QuestionRepository> repository,
                                                          std::shared_ptr<data::SettingsRepository> settings)
-    : supabase_(std::move(supabase)), repository_(std::move(repository)), settings_(std::move(settings)) {}
+    : parts_(std::make_shared<const Parts>(Parts{std::move(supabase), std::move(repository), std::move(settings)})) {}
 
 async::Future<std::optional<std::int32_t>> FetchRemoteQuestionsUseCase::invoke() {
-    auto body = chain::then(settings_->deviceId(), [this](const std::string& deviceId) {
+    auto body = chain::then(parts_->settings->deviceId(), [parts = parts_](const std::string& deviceId) {
         Json params = Json::object();
         params["p_device_id"] = deviceId;
-        return supabase_->rpc(PROCEDURE, std::move(params));
+        return parts->supabase->rpc(PROCEDURE, std::move(params));
     });
     auto mapped = chain::then(body, [](const Json& reply) {
         return async::WorkerPool::shared().submit([reply] {
@@ -25,15 +25,16 @@ async::Future<std::optional<std::int32_t>> FetchRemoteQuestionsUseCase::invoke()
             return out;
         });
     });
-    auto merged = chain::then(mapped, [this](const std::vector<domain::Question>& qs) {
+    auto merged = chain::then(mapped, [parts = parts_](const std::vector<domain::Question>& qs) {
         const auto n = static_cast<std::int32_t>(qs.size());
         if (qs.empty()) return async::readyFuture<std::int32_t>(0);
-        return chain::then(repository_->mergeRemoteCatalog(qs), [n] { return n; });
+        return chain::then(parts->repository->mergeRemoteCatalog(qs), [n] { return n; });
     });
-    return chain::always(merged, [](const async::Outcome<std::int32_t>& o) -> std::optional<std::int32_t> {
+    auto result = chain::always(merged, [](const async::Outcome<std::int32_t>& o) -> std::optional<std::int32_t> {
         if (!o.ok()) return std::nullopt;
         return o.value();
     });
+    return chain::keeping(std::move(result), parts_);
 }
 
 }  // namespace palomir::trainer::usecase

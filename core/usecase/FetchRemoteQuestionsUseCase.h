@@ -25,9 +25,13 @@ public:
     async::Future<std::optional<std::int32_t>> invoke();
 
 private:
-    std::shared_ptr<data::auth::SupabaseClient> supabase_;
-    std::shared_ptr<data::QuestionRepository> repository_;
-    std::shared_ptr<data::SettingsRepository> settings_;
+    // What a fetch works on; the fetch holds it until it completes.
+    struct Parts {
+        std::shared_ptr<data::auth::SupabaseClient> supabase;
+        std::shared_ptr<data::QuestionRepository> repository;
+        std::shared_ptr<data::SettingsRepository> settings;
+    };
+    std::shared_ptr<const Parts> parts_;
 };
 
 }  // namespace palomir::trainer::usecase

@@ -24,44 +24,65 @@ bool listsRadioLicense(const Question& q) {
 }
 }  // namespace
 
+struct LoadQuestionsUseCase::Parts : std::enable_shared_from_this<Parts> {
+    using Decoded = std::shared_ptr<std::vector<domain::Question>>;
+
+    std::shared_ptr<data::QuestionRepository> repository_;
+    std::shared_ptr<data::QuestionSeedSource> seedSource_;
+
+    async::Future<std::int32_t> invoke(bool force);
+    async::Future<Decoded> decodedSeed();
+    async::Future<void> nachliefern();
+    async::Future<std::int32_t> seed();
+    async::Future<std::int32_t> fallBack();
+};
+
 LoadQuestionsUseCase::LoadQuestionsUseCase(std::shared_ptr<data::QuestionRepository> repository,
                                            std::shared_ptr<data::QuestionSeedSource> seedSource)
-    : repository_(std::move(repository)), seedSource_(std::move(seedSource)) {}
+    : parts_(std::make_shared<Parts>()) {
+    parts_->repository_ = std::move(repository);
+    parts_->seedSource_ = std::move(seedSource);
+}
 
 std::vector<Question> LoadQuestionsUseCase::decode(std::string_view text) {
     return SeedDecoder::decode(text);
 }
 
 async::Future<std::int32_t> LoadQuestionsUseCase::invoke(bool force) {
-    return chain::always(repository_->count(), [this, force](const async::Outcome<std::int64_t>& first) {
+    return chain::keeping(parts_->invoke(force), parts_);
+}
+
+async::Future<std::int32_t> LoadQuestionsUseCase::Parts::invoke(bool force) {
+    auto self = shared_from_this();
+    return chain::always(repository_->count(), [self, force](const async::Outcome<std::int64_t>& first) {
         if (!force && first.ok() && first.value() >= 1) {
             const std::int64_t stored = first.value();
-            auto topped = chain::always(nachliefern(), [](const async::Outcome<void>&) {});
-            return chain::then(topped, [this, stored] {
-                return chain::always(repository_->count(), [stored](const async::Outcome<std::int64_t>& again) {
+            auto topped = chain::always(self->nachliefern(), [](const async::Outcome<void>&) {});
+            return chain::then(topped, [self, stored] {
+                return chain::always(self->repository_->count(), [stored](const async::Outcome<std::int64_t>& again) {
                     return narrow(again.ok() ? again.value() : stored);
                 });
             });
         }
         // A count that fails says nothing about what is stored: write nothing.
         if (!force && !first.ok()) return async::readyFuture<std::int32_t>(0);
-        return chain::always(seed(), [this](const async::Outcome<std::int32_t>& seeded) {
+        return chain::always(self->seed(), [self](const async::Outcome<std::int32_t>& seeded) {
             if (seeded.ok()) return async::readyFuture(seeded.value());
-            return fallBack();
+            return self->fallBack();
         });
     });
 }
 
-async::Future<std::int32_t> LoadQuestionsUseCase::seed() {
-    return chain::then(decodedSeed(), [this](const Decoded& qs) {
+async::Future<std::int32_t> LoadQuestionsUseCase::Parts::seed() {
+    return chain::then(decodedSeed(), [self = shared_from_this()](const Decoded& qs) {
         const auto n = static_cast<std::int32_t>(qs->size());
-        return chain::then(repository_->replaceAll(std::move(*qs)), [n] { return n; });
+        return chain::then(self->repository_->replaceAll(std::move(*qs)), [n] { return n; });
     });
 }
 
 // The catalogue travels between the steps by pointer: copying ten thousand
 // questions per step would cost more than the insert.
-async::Future<LoadQuestionsUseCase::Decoded> LoadQuestionsUseCase::decodedSeed() {
+async::Future<LoadQuestionsUseCase::Parts::Decoded> LoadQuestionsUseCase::Parts::decodedSeed() {
     return chain::then(seedSource_->readJson(), [](const std::string& t) {
         auto text = std::make_shared<const std::string>(t);
         return async::WorkerPool::shared().submit(
@@ -69,9 +90,9 @@ async::Future<LoadQuestionsUseCase::Decoded> LoadQuestionsUseCase::decodedSeed()
     });
 }
 
-async::Future<std::int32_t> LoadQuestionsUseCase::fallBack() {
+async::Future<std::int32_t> LoadQuestionsUseCase::Parts::fallBack() {
     // The sample only fills an empty catalogue; stored questions stay.
-    return chain::always(repository_->count(), [this](const async::Outcome<std::int64_t>& c) {
+    return chain::always(repository_->count(), [self = shared_from_this()](const async::Outcome<std::int64_t>& c) {
         if (!c.ok()) return async::readyFuture<std::int32_t>(0);
         if (c.value() > 0) return async::readyFuture(narrow(c.value()));
         std::vector<Question> sample;
@@ -81,12 +102,12 @@ async::Future<std::int32_t> LoadQuestionsUseCase::fallBack() {
             return async::readyFuture<std::int32_t>(0);
         }
         const auto n = static_cast<std::int32_t>(sample.size());
-        return chain::always(repository_->replaceAll(std::move(sample)),
+        return chain::always(self->repository_->replaceAll(std::move(sample)),
                              [n](const async::Outcome<void>& o) { return o.ok() ? n : 0; });
     });
 }
 
-async::Future<void> LoadQuestionsUseCase::nachliefern() {
+async::Future<void> LoadQuestionsUseCase::Parts::nachliefern() {
     // Stops at the first radio licence that already has questions.
     struct Step {
         static async::Future<bool> anyRadio(std::shared_ptr<data::QuestionRepository> repo, std::size_t i) {
@@ -98,14 +119,14 @@ async::Future<void> LoadQuestionsUseCase::nachliefern() {
                                });
         }
     };
-    return chain::then(Step::anyRadio(repository_, 0), [this](const bool& present) {
+    return chain::then(Step::anyRadio(repository_, 0), [self = shared_from_this()](const bool& present) {
         if (present) return async::readyFuture();
-        return chain::then(decodedSeed(), [this](const Decoded& qs) {
+        return chain::then(self->decodedSeed(), [self](const Decoded& qs) {
             std::vector<Question> radio;
             for (auto& q : *qs)
                 if (listsRadioLicense(q)) radio.push_back(std::move(q));
             if (radio.empty()) return async::readyFuture();
-            return repository_->addAll(std::move(radio));
+            return self->repository_->addAll(std::move(radio));
         });
     });
 }

@@ -26,14 +26,9 @@ public:
     static std::vector<domain::Question> decode(std::string_view text);
 
 private:
-    using Decoded = std::shared_ptr<std::vector<domain::Question>>;
-    async::Future<Decoded> decodedSeed();
-    async::Future<void> nachliefern();
-    async::Future<std::int32_t> seed();
-    async::Future<std::int32_t> fallBack();
-
-    std::shared_ptr<data::QuestionRepository> repository_;
-    std::shared_ptr<data::QuestionSeedSource> seedSource_;
+    // What a load works on; every step holds it until the load completes.
+    struct Parts;
+    std::shared_ptr<Parts> parts_;
 };
 
 }  // namespace palomir::trainer::usecase

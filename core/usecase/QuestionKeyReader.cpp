@@ -7,17 +7,11 @@
 #include "core/db/SqlError.h"
 #include "core/domain/Errors.h"
 #include "core/domain/LicenseCatalog.h"
+#include "core/util/Trim.h"
 
 namespace palomir::trainer::usecase {
 
 namespace {
-std::string_view trim(std::string_view s) {
-    const char* ws = " \t\n\r\f\v";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
 
 template <class F>
 bool anyElement(std::string_view stored, F pred) {

@@ -34,7 +34,7 @@ async::Future<BuyResult> BuyPowerUpUseCase::invoke(domain::PowerUpKind kind) {
         n.gems = s.gems - price;
         return n.withPowerUps(s.powerUps().adjusted(kind, +1));
     });
-    return chain::then(done, [outcome](const GameState&) { return *outcome; });
+    return chain::keeping(chain::then(done, [outcome](const GameState&) { return *outcome; }), state_);
 }
 
 std::int32_t BuyThemeUseCase::STEALTH_COST() {
@@ -64,7 +64,7 @@ async::Future<BuyThemeResult> BuyThemeUseCase::invoke(std::string themeId) {
         n.unlockedBadgeIds.insert(unlockId);
         return n;
     });
-    return chain::then(done, [outcome](const GameState&) { return *outcome; });
+    return chain::keeping(chain::then(done, [outcome](const GameState&) { return *outcome; }), state_);
 }
 
 }  // namespace palomir::trainer::usecase

@@ -110,57 +110,93 @@ RoundState firstRound(std::optional<Subject> subject, std::vector<Question> ques
     return r;
 }
 
+struct StartRoundUseCase::Parts : std::enable_shared_from_this<Parts> {
+    std::shared_ptr<data::QuestionRepository> questions;
+    std::shared_ptr<data::GameStateRepository> state;
+    std::shared_ptr<RandomSource> random;
+    std::shared_ptr<QuestionKeyReader> keys;
+
+    async::Future<RoundState> invoke(std::optional<Subject> subject, RoundConfig config,
+                                     std::optional<std::string> license);
+    async::Future<RoundState> forRadioArea(std::optional<std::string> areaId, std::string license,
+                                           RoundConfig config);
+    async::Future<RoundState> assemble(std::vector<Question> pool, std::optional<Subject> subject,
+                                       RoundConfig config);
+    async::Future<RoundState> invokeLight(std::optional<Subject> subject, RoundConfig config,
+                                          std::optional<std::string> license);
+    async::Future<RoundState> forRadioAreaLight(std::optional<std::string> areaId, std::string license,
+                                                RoundConfig config);
+    // Everything after the pool is known, on a read snapshot.
+    RoundState assembleLight(const std::vector<QuestionKey>& pool, std::optional<Subject> subject,
+                             const RoundConfig& config);
+};
+
 StartRoundUseCase::StartRoundUseCase(std::shared_ptr<data::QuestionRepository> questions,
                                      std::shared_ptr<data::GameStateRepository> state,
                                      std::shared_ptr<RandomSource> random, std::shared_ptr<QuestionKeyReader> keys)
-    : questions_(std::move(questions)), state_(std::move(state)), random_(std::move(random)), keys_(std::move(keys)) {}
+    : parts_(std::make_shared<Parts>()) {
+    parts_->questions = std::move(questions);
+    parts_->state = std::move(state);
+    parts_->random = std::move(random);
+    parts_->keys = std::move(keys);
+}
 
 async::Future<RoundState> StartRoundUseCase::invoke(std::optional<Subject> subject, RoundConfig config,
                                                     std::optional<std::string> license) {
-    if (keys_) return invokeLight(subject, config, std::move(license));
-    auto first = subject ? questions_->bySubject(*subject) : questions_->all();
-    auto pool = chain::then(first, [this, subject, license](const std::vector<Question>& p) {
-        if (needsSubjectFallback(subject, p.size(), license)) return questions_->all();
-        return async::readyFuture(p);
-    });
-    return chain::then(pool, [this, subject, config, license](const std::vector<Question>& p) {
-        return assemble(licenseFilter(p, license, subject), subject, config);
-    });
+    return chain::keeping(parts_->invoke(subject, config, std::move(license)), parts_);
 }
 
 async::Future<RoundState> StartRoundUseCase::forRadioArea(std::optional<std::string> areaId, std::string license,
                                                           RoundConfig config) {
-    if (keys_) return forRadioAreaLight(std::move(areaId), std::move(license), config);
-    return chain::then(questions_->bySubject(Subject::COMMUNICATION),
-                       [this, areaId, license, config](const std::vector<Question>& p) {
-                           return assemble(radioFilter(p, areaId, license), Subject::COMMUNICATION, config);
+    return chain::keeping(parts_->forRadioArea(std::move(areaId), std::move(license), config), parts_);
+}
+
+async::Future<RoundState> StartRoundUseCase::Parts::invoke(std::optional<Subject> subject, RoundConfig config,
+                                                           std::optional<std::string> license) {
+    if (keys) return invokeLight(subject, config, std::move(license));
+    auto first = subject ? questions->bySubject(*subject) : questions->all();
+    auto pool = chain::then(first, [self = shared_from_this(), subject, license](const std::vector<Question>& p) {
+        if (needsSubjectFallback(subject, p.size(), license)) return self->questions->all();
+        return async::readyFuture(p);
+    });
+    return chain::then(pool, [self = shared_from_this(), subject, config, license](const std::vector<Question>& p) {
+        return self->assemble(licenseFilter(p, license, subject), subject, config);
+    });
+}
+
+async::Future<RoundState> StartRoundUseCase::Parts::forRadioArea(std::optional<std::string> areaId,
+                                                                 std::string license, RoundConfig config) {
+    if (keys) return forRadioAreaLight(std::move(areaId), std::move(license), config);
+    return chain::then(questions->bySubject(Subject::COMMUNICATION),
+                       [self = shared_from_this(), areaId, license, config](const std::vector<Question>& p) {
+                           return self->assemble(radioFilter(p, areaId, license), Subject::COMMUNICATION, config);
                        });
 }
 
-async::Future<RoundState> StartRoundUseCase::assemble(std::vector<Question> pool, std::optional<Subject> subject,
-                                                      RoundConfig config) {
+async::Future<RoundState> StartRoundUseCase::Parts::assemble(std::vector<Question> pool,
+                                                             std::optional<Subject> subject, RoundConfig config) {
     if (pool.empty()) return chain::failed<RoundState>(std::make_exception_ptr(domain::ArgumentError(EMPTY_POOL)));
     auto list = std::make_shared<std::vector<Question>>(std::move(pool));
-    auto chosen = chain::then(state_->recentIncorrectIds(RECENT_MISTAKES),
-                              [this, list, config](const std::vector<std::string>& mistakes) {
-                                  return choose(*list, mistakes, config, *random_);
+    auto chosen = chain::then(state->recentIncorrectIds(RECENT_MISTAKES),
+                              [self = shared_from_this(), list, config](const std::vector<std::string>& mistakes) {
+                                  return choose(*list, mistakes, config, *self->random);
                               });
-    return chain::then(chosen, [this, subject, config](const std::vector<Question>& picked) {
-        return chain::then(state_->snapshot(), [subject, config, picked](const domain::GameState& snap) {
+    return chain::then(chosen, [self = shared_from_this(), subject, config](const std::vector<Question>& picked) {
+        return chain::then(self->state->snapshot(), [subject, config, picked](const domain::GameState& snap) {
             return firstRound(subject, picked, config, snap);
         });
     });
 }
 
-RoundState StartRoundUseCase::assembleLight(const std::vector<QuestionKey>& pool, std::optional<Subject> subject,
-                                            const RoundConfig& config) {
+RoundState StartRoundUseCase::Parts::assembleLight(const std::vector<QuestionKey>& pool,
+                                                   std::optional<Subject> subject, const RoundConfig& config) {
     if (pool.empty()) throw domain::ArgumentError(EMPTY_POOL);
-    auto picked = choose(pool, keys_->recentIncorrectIds(RECENT_MISTAKES), config, *random_);
+    auto picked = choose(pool, keys->recentIncorrectIds(RECENT_MISTAKES), config, *random);
     std::vector<std::string> ids;
     ids.reserve(picked.size());
     for (const auto& k : picked) ids.push_back(k.id);
-    auto questions = keys_->questionsByIds(ids);
-    auto snap = data::GameStateRepository::readState(keys_->database().palomirDatabaseQueries());
+    auto questions = keys->questionsByIds(ids);
+    auto snap = data::GameStateRepository::readState(keys->database().palomirDatabaseQueries());
     return firstRound(subject, std::move(questions), config, snap);
 }
 
@@ -170,29 +206,31 @@ static async::Future<std::vector<std::string>> afterQueuedWrites(data::GameState
     return state.recentIncorrectIds(0);
 }
 
-async::Future<RoundState> StartRoundUseCase::invokeLight(std::optional<Subject> subject, RoundConfig config,
-                                                         std::optional<std::string> license) {
-    return chain::then(afterQueuedWrites(*state_), [this, subject, config, license](const std::vector<std::string>&) {
-        return async::WorkerPool::shared().submit([this, subject, config, license] {
+async::Future<RoundState> StartRoundUseCase::Parts::invokeLight(std::optional<Subject> subject, RoundConfig config,
+                                                                std::optional<std::string> license) {
+    return chain::then(afterQueuedWrites(*state), [self = shared_from_this(), subject, config,
+                                                   license](const std::vector<std::string>&) {
+        return async::WorkerPool::shared().submit([self, subject, config, license] {
             RoundState out;
-            keys_->snapshot([&] {
-                auto pool = subject ? keys_->bySubject(*subject) : keys_->all();
-                if (needsSubjectFallback(subject, pool.size(), license)) pool = keys_->all();
-                out = assembleLight(licenseFilter(std::move(pool), license, subject), subject, config);
+            self->keys->snapshot([&] {
+                auto pool = subject ? self->keys->bySubject(*subject) : self->keys->all();
+                if (needsSubjectFallback(subject, pool.size(), license)) pool = self->keys->all();
+                out = self->assembleLight(licenseFilter(std::move(pool), license, subject), subject, config);
             });
             return out;
         });
     });
 }
 
-async::Future<RoundState> StartRoundUseCase::forRadioAreaLight(std::optional<std::string> areaId, std::string license,
-                                                               RoundConfig config) {
-    return chain::then(afterQueuedWrites(*state_), [this, areaId, license, config](const std::vector<std::string>&) {
-        return async::WorkerPool::shared().submit([this, areaId, license, config] {
+async::Future<RoundState> StartRoundUseCase::Parts::forRadioAreaLight(std::optional<std::string> areaId,
+                                                                      std::string license, RoundConfig config) {
+    return chain::then(afterQueuedWrites(*state), [self = shared_from_this(), areaId, license,
+                                                   config](const std::vector<std::string>&) {
+        return async::WorkerPool::shared().submit([self, areaId, license, config] {
             RoundState out;
-            keys_->snapshot([&] {
-                auto pool = radioFilter(keys_->bySubject(Subject::COMMUNICATION), areaId, license);
-                out = assembleLight(pool, Subject::COMMUNICATION, config);
+            self->keys->snapshot([&] {
+                auto pool = radioFilter(self->keys->bySubject(Subject::COMMUNICATION), areaId, license);
+                out = self->assembleLight(pool, Subject::COMMUNICATION, config);
             });
             return out;
         });

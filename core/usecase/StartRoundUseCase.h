@@ -36,21 +36,9 @@ public:
                                                    domain::RoundConfig config);
 
 private:
-    async::Future<domain::RoundState> assemble(std::vector<domain::Question> pool,
-                                               std::optional<domain::Subject> subject,
-                                               domain::RoundConfig config);
-    async::Future<domain::RoundState> invokeLight(std::optional<domain::Subject> subject, domain::RoundConfig config,
-                                                  std::optional<std::string> license);
-    async::Future<domain::RoundState> forRadioAreaLight(std::optional<std::string> areaId, std::string license,
-                                                        domain::RoundConfig config);
-    // Everything after the pool is known, on a read snapshot.
-    domain::RoundState assembleLight(const std::vector<QuestionKey>& pool, std::optional<domain::Subject> subject,
-                                     const domain::RoundConfig& config);
-
-    std::shared_ptr<data::QuestionRepository> questions_;
-    std::shared_ptr<data::GameStateRepository> state_;
-    std::shared_ptr<RandomSource> random_;
-    std::shared_ptr<QuestionKeyReader> keys_;
+    // What a start works on; every start holds it until its future completes.
+    struct Parts;
+    std::shared_ptr<Parts> parts_;
 };
 
 // The first round state over chosen questions and the stock at the start.

@@ -13,7 +13,8 @@ UsePowerUpUseCase::UsePowerUpUseCase(std::shared_ptr<data::GameStateRepository> 
 
 async::Future<void> UsePowerUpUseCase::persistDecrement(PowerUpKind kind) {
     auto done = state_->update([kind](const domain::GameState& s) { return s.withPowerUps(s.powerUps().adjusted(kind, -1)); });
-    return chain::then(done, [](const domain::GameState&) {});
+    // The update's job knows the repository only by address: the future keeps it.
+    return chain::keeping(chain::then(done, [](const domain::GameState&) {}), state_);
 }
 
 async::Future<RoundState> UsePowerUpUseCase::invoke(const RoundState& round, PowerUpKind kind) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -61,6 +62,11 @@ public:
         std::unique_lock lock(state_->mutex);
         state_->cv.wait(lock, [&] { return state_->outcome.has_value(); });
         return *state_->outcome;
+    }
+    // Waits at most `limit`; returns whether the result is there.
+    bool waitFor(std::chrono::milliseconds limit) const {
+        std::unique_lock lock(state_->mutex);
+        return state_->cv.wait_for(lock, limit, [&] { return state_->outcome.has_value(); });
     }
     void onComplete(Callback cb) const {
         std::unique_lock lock(state_->mutex);

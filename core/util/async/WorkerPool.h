@@ -1,6 +1,8 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -37,16 +39,33 @@ public:
     // True on one of this pool's threads.
     bool isWorkerThread() const;
 
+    // Waits until every job posted before the call has finished, at most
+    // `limit`; returns whether they all did. Jobs posted meanwhile are not
+    // waited for. Called from a job, that job itself is not waited for.
+    bool drain(std::chrono::milliseconds limit);
+
     // The core's one background pool; lives until the process ends.
     static WorkerPool& shared();
     static std::size_t defaultThreadCount();
 
 private:
-    void run();
+    static constexpr std::uint64_t kIdle = UINT64_MAX;
+    struct Job {
+        std::uint64_t ticket;
+        std::function<void()> run;
+    };
+
+    void run(std::size_t index);
+    // The oldest ticket not finished yet, leaving out thread `skip`; guarded by mutex_.
+    std::uint64_t oldestUnfinished(std::size_t skip) const;
 
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
+    std::deque<Job> jobs_;  // tickets ascending
+    std::uint64_t nextTicket_ = 0;
+    std::vector<std::uint64_t> running_;  // per thread: ticket of its job, or kIdle
+    std::condition_variable finished_;
+    std::size_t drainers_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
