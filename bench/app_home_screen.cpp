@@ -1,15 +1,29 @@
 // Home screen: time from show to the first painted frame with a 10k-question
 // catalogue stored, and frame times of a pager animation (card strip, page
-// dots and stage cross-fade repainting together).
+// dots, compass and stage cross-fade).
+//
+// BM_PagerFrame runs the real window on an offscreen screen of 1x or 2x
+// density: every frame the due animation timers fire and the window repaints
+// what they marked dirty, as on a desktop. Figures per frame: the main-thread
+// work (ms), the worst frame, the frame rate that work allows (capped at the
+// 60 Hz display), and the share of the window repainted.
+// BM_PagerFrameFullRender paints the whole screen every frame: the cost of
+// a frame that cannot limit its repaint.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QThread>
 
+#include <cmath>
 #include <memory>
 
+#include "app/home/HomeArt.h"
 #include "app/home/HomeCore.h"
 #include "app/home/HomePager.h"
 #include "app/home/MenuView.h"
@@ -60,8 +74,90 @@ void BM_FirstFrame(benchmark::State& state) {
     }
 }
 
-// One frame of the 0.3 s page animation: move the strip and repaint the screen.
+// Sums the device pixels of the paint events a widget gets.
+class PaintMeter : public QObject {
+public:
+    explicit PaintMeter(qreal dpr) : dpr_(dpr) {}
+    double pixels = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) pixels += double(r.width()) * r.height();
+        }
+        return false;
+    }
+    double devicePixels() const { return pixels * dpr_ * dpr_; }
+
+private:
+    qreal dpr_;
+};
+
+QScreen* screenWithDensity(int dpr) {
+    for (QScreen* s : QGuiApplication::screens())
+        if (qRound(s->devicePixelRatio()) == dpr) return s;
+    return QGuiApplication::primaryScreen();
+}
+
+// One frame of the page animation as the window runs it: wait for the next
+// 60 Hz frame, fire the due animation timers and repaint what they dirtied.
+// A new page is asked for every 30 frames, after the last one has settled.
 void BM_PagerFrame(benchmark::State& state) {
+    auto app = facade();
+    const int dpr = int(state.range(0));
+    QScreen* screen = screenWithDensity(dpr);
+    MenuView view(HomeCore::fromFacade(*app), {});
+    view.setScreen(screen);
+    view.move(screen->geometry().topLeft());
+    view.resize(1028, 840);
+    view.show();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    auto* stage = view.findChild<HomeStageView*>();
+    PaintMeter meter(view.devicePixelRatioF());
+    // Everything over the stage is see-through, so the stage is painted
+    // wherever the window repaints.
+    if (stage) stage->installEventFilter(&meter);
+    const double windowPixels = double(view.width()) * view.height() * dpr * dpr;
+    int page = 0;
+    int frame = 0;
+    double worst = 0, work = 0;
+    long vsyncs = 0;  // display intervals the frames took, at least one each
+    QElapsedTimer pace;
+    pace.start();
+    qint64 nextFrame = 0;
+    for (auto _ : state) {
+        if (frame++ % 30 == 0) {
+            page = page == 0 ? 1 : 0;
+            view.pager()->go(page);
+        }
+        nextFrame += 16667;
+        const qint64 waitUs = nextFrame - pace.nsecsElapsed() / 1000;
+        if (waitUs > 0) QThread::usleep(unsigned(waitUs));
+        QElapsedTimer t;
+        t.start();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents();
+        const double ms = t.nsecsElapsed() / 1e6;
+        worst = std::max(worst, ms);
+        work += ms;
+        vsyncs += std::max<long>(1, long(std::ceil(ms / 16.667)));
+        state.SetIterationTime(ms / 1000);
+        // A late frame pushes the next frame time back, as a display would.
+        nextFrame = std::max(nextFrame, pace.nsecsElapsed() / 1000);
+    }
+    const double frames = double(state.iterations());
+    state.counters["dpr"] = view.devicePixelRatioF();
+    state.counters["worst_ms"] = worst;
+    // Frames shown per second on a 60 Hz display: a frame that overruns its
+    // 16.7 ms slot holds the previous picture for the slots it takes.
+    state.counters["fps"] = 60.0 * frames / double(vsyncs);
+    state.counters["repainted_share"] = meter.devicePixels() / frames / windowPixels;
+    if (stage) stage->removeEventFilter(&meter);
+}
+
+// One frame of the 0.3 s page animation: move the strip and repaint the screen.
+void BM_PagerFrameFullRender(benchmark::State& state) {
     auto app = facade();
     MenuView view(HomeCore::fromFacade(*app), {});
     view.setAttribute(Qt::WA_DontShowOnScreen);
@@ -96,11 +192,25 @@ void BM_PagerFrame(benchmark::State& state) {
 
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PagerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(240)->Arg(1)->Arg(2);
+BENCHMARK(BM_PagerFrameFullRender)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(240)
+    ->Arg(1)
+    ->Arg(2);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Two offscreen screens, one of each density, side by side.
+    const QString screens = QString::fromStdString(bg::tempFolder("app_home_screen_qpa")) + "/screens.json";
+    {
+        QFile f(screens);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(R"({"screens":[{"name":"1x","x":0,"y":0,"width":1600,"height":1200,"dpr":1},)"
+                    R"({"name":"2x","x":1600,"y":0,"width":1600,"height":1200,"dpr":2}]})");
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toUtf8());
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,16 +1,19 @@
 #include "app/home/HomeArt.h"
 
+#include <QFileInfo>
 #include <QHideEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "app/design/ReduceMotion.h"
 #include "app/design/Shapes.h"
 #include "app/design/Theme.h"
+#include "app/scenes/Easing.h"
 #include "core/design/BrandTokens.h"
 #include "core/domain/Rating.h"
 
@@ -200,102 +203,129 @@ std::optional<HomeTopicEntry> HomeArt::dailyTopic(const QDateTime& now) {
     return f ? f(now) : std::nullopt;
 }
 
-// ---- stand-in stage ----
+// ---- subject stage ----
+
+namespace {
+QColor mix(const QColor& a, const QColor& b, double t) {
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+QColor inkOf(Subject s) { return Color(BrandTokens::paletteFor(s).ink); }
+
+// Decoded subject pictures; the nine of them stay once found. A miss is not
+// remembered, so a picture added later is found on the next change.
+QImage cachedPicture(Subject s) {
+    static std::mutex m;
+    static std::map<Subject, QImage> found;
+    std::lock_guard lock(m);
+    if (auto it = found.find(s); it != found.end()) return it->second;
+    const QString id = QString::fromUtf8(palomir::trainer::domain::storageId(s).data());
+    const QString dir = QStringLiteral(BREVANTO_RESOURCE_DIR);
+    for (const QString& path : {dir + "/SubjectArt/" + id + ".webp", dir + "/" + id + ".webp"}) {
+        if (!QFileInfo::exists(path)) continue;
+        QImage img(path);
+        if (img.isNull()) return {};
+        found.emplace(s, img);
+        return img;
+    }
+    return {};
+}
+}  // namespace
 
 PaletteStage::PaletteStage(QWidget* parent) : HomeStageView(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     frames_.setInterval(16);
+    frames_.setTimerType(Qt::PreciseTimer);
     connect(&frames_, &QTimer::timeout, this, [this] {
-        if (fade_.settled(clock_())) frames_.stop();
-        update();
+        if (progress() >= 1) {
+            frames_.stop();
+            previous_.reset();
+        }
+        updateUncovered();
     });
+}
+
+QImage PaletteStage::subjectPicture(Subject s) { return cachedPicture(s); }
+
+double PaletteStage::progress() const {
+    if (!previous_) return 1;
+    return std::clamp((clock_() - fadeStart_) / kFadeSeconds, 0.0, 1.0);
 }
 
 void PaletteStage::setSubject(Subject subject) {
     if (subject_ == subject) return;
-    previous_ = subject_;
+    const bool animate = subject_ && isVisible() && !ReduceMotion::enabled();
+    // A change mid-fade starts from the subject being faded in.
+    previous_ = animate ? subject_ : std::nullopt;
     subject_ = subject;
-    if (previous_ && isVisible() && !ReduceMotion::enabled()) {
-        fade_.jumpTo(0);
-        fade_.setTarget(1, clock_());
+    if (animate) {
+        fadeStart_ = clock_();
         frames_.start();
     } else {
-        fade_.jumpTo(1);
+        frames_.stop();
     }
-    update();
+    updateUncovered();
+}
+
+void PaletteStage::hideEvent(QHideEvent* e) {
+    frames_.stop();
+    previous_.reset();
+    HomeStageView::hideEvent(e);
 }
 
 void PaletteStage::setScrollY(qreal scrollY) {
     if (scrollY_ == scrollY) return;
     scrollY_ = scrollY;
-    update();
+    // Only a picture moves with the scrolling; the ink stays put.
+    const bool picture = (subject_ && !cachedPicture(*subject_).isNull()) ||
+                         (previous_ && !cachedPicture(*previous_).isNull());
+    if (picture && !ReduceMotion::enabled()) updateUncovered();
 }
 
 qreal PaletteStage::pictureOffset() const { return ReduceMotion::enabled() ? 0.0 : 0.12 * scrollY_; }
 
-QPixmap PaletteStage::picture(Subject s, qreal dpr) {
-    const QSize px = (QSizeF(size()) * dpr).toSize();
-    for (int i = 0; i < 2; ++i) {
-        if (cacheKey_[i] == s && cache_[i].size() == px) return cache_[i];
-    }
-    const auto pal = BrandTokens::paletteFor(s);
-    QPixmap pm(px);
-    pm.setDevicePixelRatio(dpr);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(QPointF(0, 0), QSizeF(size()));
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, Color(pal.ink).darker(140));
-    g.setColorAt(0.55, Color(pal.ink));
-    g.setColorAt(1, Color(pal.surface).darker(110));
-    p.fillRect(r, g);
-    QRadialGradient glow(QPointF(r.width() * 0.68, r.height() * 0.3), r.width() * 0.55);
-    glow.setColorAt(0, withOpacity(Color(pal.glow), 0.55));
-    glow.setColorAt(1, withOpacity(Color(pal.glow), 0.0));
-    p.fillRect(r, glow);
-    // A faint horizon and the subject code, large, as the picture's motif.
-    p.setPen(QPen(withOpacity(Color(pal.mist), 0.25), 1));
-    p.drawLine(QPointF(0, r.height() * 0.42), QPointF(r.width(), r.height() * 0.42));
-    QFont f;
-    f.setPixelSize(int(std::max<qreal>(60, r.height() * 0.22)));
-    f.setWeight(QFont::Black);
-    p.setFont(f);
-    p.setPen(withOpacity(Color(pal.mist), 0.10));
-    p.drawText(QRectF(0, r.height() * 0.08, r.width() * 0.94, r.height() * 0.3), Qt::AlignRight | Qt::AlignVCenter,
-               QString::fromUtf8(palomir::trainer::domain::icao(s).data()));
-    p.end();
-    // Keep the picture of the other subject of a cross-fade.
-    int slot = 0;
-    for (int i = 0; i < 2; ++i) {
-        if (!cacheKey_[i] || (cacheKey_[i] != subject_ && cacheKey_[i] != previous_)) {
-            slot = i;
-            break;
-        }
-    }
-    cache_[slot] = pm;
-    cacheKey_[slot] = s;
-    return pm;
+QColor PaletteStage::inkNow() const {
+    if (!subject_) return Qt::black;
+    const double t = easeInOut(progress());
+    return previous_ ? mix(inkOf(*previous_), inkOf(*subject_), t) : inkOf(*subject_);
 }
 
-void PaletteStage::paintEvent(QPaintEvent*) {
+// The picture scaled to fill the stage (aspect kept, overflow cut off).
+void PaletteStage::drawPicture(QPainter& p, Subject s, qreal opacity) {
+    if (opacity <= 0) return;
+    const QImage img = cachedPicture(s);
+    if (img.isNull()) return;
+    const qreal dpr = paintDevicePixelRatio(p);
+    const QSize px = (QSizeF(size()) * dpr).toSize();
+    Scaled* slot = nullptr;
+    for (Scaled& c : scaled_)
+        if (c.subject == s && c.px == px) slot = &c;
+    if (!slot) {
+        // Keep the other subject of a cross-fade.
+        slot = &scaled_[0];
+        for (Scaled& c : scaled_)
+            if (c.subject != subject_ && c.subject != previous_) slot = &c;
+        const QImage fill = img.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QRect crop((fill.width() - px.width()) / 2, (fill.height() - px.height()) / 2, px.width(), px.height());
+        QPixmap pm = QPixmap::fromImage(fill.copy(crop));
+        pm.setDevicePixelRatio(dpr);
+        *slot = Scaled{s, px, pm};
+    }
+    p.setOpacity(opacity);
+    p.drawPixmap(QPointF(0, pictureOffset()), slot->pixmap);
+    p.setOpacity(1);
+}
+
+void PaletteStage::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    if (!subject_) {
-        p.fillRect(rect(), Qt::black);
-        return;
-    }
-    const qreal dpr = devicePixelRatioF();
-    const qreal dy = pictureOffset();
-    const qreal t = fade_.value(clock_());
-    if (previous_ && t < 1) {
-        QPixmap old = picture(*previous_, dpr);
-        p.fillRect(rect(), Color(BrandTokens::paletteFor(*previous_).ink));
-        p.drawPixmap(QPointF(0, dy), old);
-        p.setOpacity(t);
-    } else {
-        p.fillRect(rect(), Color(BrandTokens::paletteFor(*subject_).ink));
-    }
-    p.drawPixmap(QPointF(0, dy), picture(*subject_, dpr));
+    p.fillRect(e->rect(), inkNow());
+    if (!subject_) return;
+    const double t = easeInOut(progress());
+    if (previous_) drawPicture(p, *previous_, 1 - t);
+    drawPicture(p, *subject_, previous_ ? t : 1.0);
 }
 
 // ---- stand-in compass ----

@@ -1,7 +1,9 @@
 #pragma once
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QPixmap>
+#include <QRegion>
 #include <QRectF>
 #include <QTimer>
 #include <QWidget>
@@ -41,6 +43,20 @@ public:
     using QWidget::QWidget;
     virtual void setSubject(palomir::trainer::domain::Subject subject) = 0;
     virtual void setScrollY(qreal scrollY) = 0;
+
+    // The part of the stage that opaque content in front of it hides now, in
+    // stage coordinates; asked on every animation frame.
+    using CoverSource = std::function<QRegion()>;
+    void setCoverSource(CoverSource source) { cover_ = std::move(source); }
+    QRegion covered() const { return cover_ ? cover_() : QRegion(); }
+
+protected:
+    // Repaints only what can be seen of the stage: a stage change under
+    // opaque content would repaint everything in front of it for nothing.
+    void updateUncovered() { update(QRegion(rect()).subtracted(covered())); }
+
+private:
+    CoverSource cover_;
 };
 
 // The compass under the pager, turned 60° per page.
@@ -73,29 +89,47 @@ struct HomeArt {
     static std::optional<HomeTopicEntry> dailyTopic(const QDateTime& now);
 };
 
-// Stand-in stage: the subject's palette ink with a glow and horizon, cached
-// per subject and size, cross-fading 0.35 s between subjects.
+// The subject stage: the subject's ink over the whole stage and, when the
+// resources have one, the subject's picture scaled to fill, moved down by
+// 0.12 × scrollY. A change of subject blends the ink and cross-fades the
+// pictures over 0.45 s (ease-in-out); at once under reduce motion.
 class PaletteStage : public HomeStageView {
     Q_OBJECT
 public:
+    static constexpr double kFadeSeconds = 0.45;
+
     explicit PaletteStage(QWidget* parent = nullptr);
     void setSubject(palomir::trainer::domain::Subject subject) override;
     void setScrollY(qreal scrollY) override;
     std::optional<palomir::trainer::domain::Subject> subject() const { return subject_; }
     qreal pictureOffset() const;  // 0.12 × scrollY, 0 under reduce motion
+    bool fading() const { return frames_.isActive(); }
+    // Ink drawn now (blended while fading).
+    QColor inkNow() const;
+    void setMotionClock(MotionClock clock) { clock_ = std::move(clock); }
+
+    // The subject's picture from the resources ("SubjectArt/<storageId>.webp",
+    // else "<storageId>.webp" at the top level), or a null image.
+    static QImage subjectPicture(palomir::trainer::domain::Subject s);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
-    QPixmap picture(palomir::trainer::domain::Subject s, qreal dpr);
+    double progress() const;
+    void drawPicture(QPainter& p, palomir::trainer::domain::Subject s, qreal opacity);
     std::optional<palomir::trainer::domain::Subject> subject_, previous_;
     qreal scrollY_ = 0;
-    AnimatedValue fade_{AnimatedValue::Kind::EaseOut, 0.35, 1.0};
+    double fadeStart_ = 0;
     MotionClock clock_ = defaultMotionClock();
     QTimer frames_;
-    QPixmap cache_[2];
-    std::optional<palomir::trainer::domain::Subject> cacheKey_[2];
+    struct Scaled {
+        std::optional<palomir::trainer::domain::Subject> subject;
+        QSize px;
+        QPixmap pixmap;
+    };
+    Scaled scaled_[2];
 };
 
 // Stand-in compass rose, 96 × 96, easing 0.5 s to a new heading.

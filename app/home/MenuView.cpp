@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "app/design/PadLayout.h"
 #include "app/design/PalomirCard.h"
 #include "app/design/QVPressStyle.h"
@@ -45,10 +47,20 @@ class StageSheet : public QWidget {
 public:
     explicit StageSheet(qreal fade) : fade_(fade) {}
 
+    QColor color() const {
+        const auto sky = palomirTheme(this).sky();
+        return sky.isEmpty() ? Color(palomirTheme(this).tokens.cardBg) : sky.front();
+    }
+    // The part below the fade, where nothing behind the sheet shows.
+    QRect solidRect() const {
+        if (color().alpha() < 255) return {};
+        const int top = int(std::ceil(fade_)) + 1;
+        return top < height() ? QRect(0, top, width(), height() - top) : QRect();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
-        const auto sky = palomirTheme(this).sky();
-        const QColor c = sky.isEmpty() ? Color(palomirTheme(this).tokens.cardBg) : sky.front();
+        const QColor c = color();
         QPainter p(this);
         QLinearGradient g(0, 0, 0, height());
         g.setColorAt(0, withOpacity(c, 0));
@@ -102,6 +114,7 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
 
     stage_ = HomeArt::makeStage(this);
     stage_->setSubject(stageSubject());
+    stage_->setCoverSource([this] { return stageCover(); });
 
     auto* column = new QWidget;
     column->setAttribute(Qt::WA_TranslucentBackground);
@@ -163,6 +176,7 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
     cl->addWidget(pagerHost);
 
     auto* lower = new StageSheet(72);
+    sheet_ = lower;
     auto* ll = new QVBoxLayout(lower);
     ll->setContentsMargins(0, 0, 0, 36);
     ll->setSpacing(0);
@@ -325,6 +339,15 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
 }
 
 MenuView::~MenuView() = default;
+
+QRegion MenuView::stageCover() const {
+    if (!sheet_) return {};
+    const QRect solid = static_cast<const StageSheet*>(sheet_)->solidRect();
+    if (solid.isEmpty()) return {};
+    const QRect inView(sheet_->mapTo(this, solid.topLeft()), solid.size());
+    const QRect viewport(scroll_->viewport()->mapTo(this, QPoint(0, 0)), scroll_->viewport()->size());
+    return QRegion(inView & viewport).translated(-stage_->pos());
+}
 
 HomePager* MenuView::pager() const {
     return radioPager_ ? static_cast<HomePager*>(radioPager_) : static_cast<HomePager*>(categoryPager_);

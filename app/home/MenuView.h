@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -60,6 +61,9 @@ public:
     const std::optional<std::string>& radioLizenz() const { return radioLizenz_; }
     qreal scrollY() const { return scrollY_; }
     Subject stageSubject() const;
+    // What of the stage the solid part of the sheet hides now (stage coordinates).
+    QRegion stageCover() const;
+    HomeStageView* stage() const { return stage_; }
 
     GameStateObserver& observer() const { return *observer_; }
     HomePager* pager() const;
@@ -105,6 +109,7 @@ private:
     std::string shownLang_;
 
     HomeStageView* stage_;
+    QWidget* sheet_ = nullptr;
     QWidget* columnWrap_;
     AngemeldetAls* header_;
     QVButton* statusButton_;

@@ -233,6 +233,37 @@ TEST(MenuView, ScrollingMovesTheStage) {
     EXPECT_DOUBLE_EQ(view->scrollY(), -100);
 }
 
+// The stage is the subject's ink and nothing else while the resources have
+// no picture, so scrolling opens no seam; the sheet fades into the sky.
+TEST(MenuView, StageIsTheSubjectsInkWithoutASeam) {
+    using palomir::trainer::design::BrandTokens;
+    FakeCore fake;
+    Calls calls;
+    auto view = shown(fake, calls, {1100, 700});
+    QTest::qWait(20);
+    view->scrollArea()->verticalScrollBar()->setValue(100);
+    ASSERT_EQ(view->scrollY(), -100);
+    const QImage img = shots::render(*view, {1100, 700}, "home_stage_scrolled", BrandTokens::Themes::Cirrus());
+    const QColor ink = Color(BrandTokens::paletteFor(view->stageSubject()).ink);
+    for (int y = 0; y < 700; ++y) {
+        // Beside the content column only the stage shows.
+        ASSERT_TRUE(shots::near(shots::at(img, 20, y), ink, 2))
+            << "y " << y << ": " << shots::at(img, 20, y).name().toStdString();
+    }
+    const QRect solid = view->stageCover().boundingRect();
+    ASSERT_FALSE(solid.isEmpty());
+    const qreal x = solid.left() + 8;
+    QColor prev = shots::at(img, x, solid.top() - 90);
+    int steepest = 0;
+    for (qreal y = solid.top() - 90 + 0.5; y < solid.top() + 20; y += 0.5) {
+        const QColor c = shots::at(img, x, y);
+        steepest = std::max({steepest, std::abs(c.red() - prev.red()), std::abs(c.green() - prev.green()),
+                             std::abs(c.blue() - prev.blue())});
+        prev = c;
+    }
+    EXPECT_LE(steepest, 8) << "a step in the sheet's fade";
+}
+
 TEST(MenuView, Screenshots) {
     using palomir::trainer::design::BrandTokens;
     struct Shot {
