@@ -91,6 +91,53 @@ private:
     QString initial_;
 };
 
+// Paints the cards of the widgets it is given behind them, shadows included.
+// A card frame would keep room for its shadow inside its own layout, which
+// insets the card from the column and spreads a list of cards apart.
+class CardBackdrop : public QWidget {
+public:
+    explicit CardBackdrop(QWidget* parent = nullptr) : QWidget(parent) {}
+    void addCard(QWidget* w) {
+        cards_.push_back(w);
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide: update(); break;
+            default: break;
+        }
+        return QWidget::eventFilter(o, e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const PalomirCardModifier card{18, false};
+        for (const QPointer<QWidget>& w : cards_) {
+            if (!w || !w->isVisibleTo(this)) continue;
+            card.paint(p, QRectF(QRect(w->mapTo(this, QPoint(0, 0)), w->size())), palomirTheme(this));
+        }
+    }
+
+private:
+    std::vector<QPointer<QWidget>> cards_;
+};
+
+// Room beside the cards for their shadows; text lines up with the cards.
+constexpr int kShadowRoom = 16;
+
+QWidget* inset(QWidget* w, Qt::Alignment align = {}) {
+    auto* box = new QWidget;
+    auto* lay = new QHBoxLayout(box);
+    lay->setContentsMargins(kShadowRoom, 0, kShadowRoom, 0);
+    lay->setSpacing(0);
+    lay->addWidget(w, 0, align);
+    return box;
+}
+
 }  // namespace
 
 ResultView::ResultView(RoundCore& core, RoundResults& holder, std::function<void()> onMenu,
@@ -156,23 +203,23 @@ void ResultView::rebuild() {
     const std::string lang = RoundEnvironment::lang();
     auto* column = new QWidget;
     auto* col = new QVBoxLayout(column);
-    col->setContentsMargins(24, 24, 24, 24);
+    col->setContentsMargins(24 - kShadowRoom, 24, 24 - kShadowRoom, 24);
     col->setSpacing(0);
 
     auto* scroll = new QScrollArea(column);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
+    auto* body = new CardBackdrop;
     auto* items = new QVBoxLayout(body);
     items->setSpacing(12);
     items->setContentsMargins(0, 0, 0, 0);
     items->addSpacing(24);
-    auto centred = [&](QWidget* w) { items->addWidget(w, 0, Qt::AlignHCenter); };
+    auto centred = [&](QWidget* w) { items->addWidget(inset(w, Qt::AlignHCenter)); };
     auto text = [&](const QString& s, QFont f, ColorRole c) {
-        auto* t = new WrapText(s, f, std::move(c), body);
+        auto* t = new WrapText(s, f, std::move(c));
         t->setAlignment(Qt::AlignHCenter);
-        items->addWidget(t);
+        items->addWidget(inset(t));
         return t;
     };
     text(roundText(titleKey(*r)), rstyle::largeTitle(), role::text);
@@ -186,7 +233,7 @@ void ResultView::rebuild() {
         } else {
             auto* pill = new Pill(QString::fromUtf8("\u2713 ") + roundText("result.dailyGoalDone"),
                                   rstyle::subheadline(QFont::Bold), token(&ThemeTokens::accent),
-                                  token(&ThemeTokens::onAccent), {}, QMarginsF(16, 6, 16, 6), body);
+                                  token(&ThemeTokens::onAccent), {}, QMarginsF(16, 6, 16, 6), nullptr);
             pill->setEnabled(false);
             centred(pill);
         }
@@ -195,7 +242,7 @@ void ResultView::rebuild() {
         const bool passed = r->passed.value_or(false);
         auto* pill = new Pill(roundText(passed ? "result.passed" : "result.failed"), rstyle::headline(QFont::Bold),
                               token(passed ? &ThemeTokens::correctBg : &ThemeTokens::wrongBg),
-                              token(&ThemeTokens::onState), {}, QMarginsF(20, 8, 20, 8), body);
+                              token(&ThemeTokens::onState), {}, QMarginsF(20, 8, 20, 8), nullptr);
         pill->setEnabled(false);
         centred(pill);
     }
@@ -223,35 +270,46 @@ void ResultView::rebuild() {
         row->addWidget(tile("+" + QString::number(r->gemsGained), "result.avgas", role::text));
         row->addStretch(1);
         row->addWidget(tile(QString::number(r->bestStreak), "result.bestRun", token(&ThemeTokens::warningBg)));
-        items->addWidget(palomirCard(stats, 18, false));
+        stats->setObjectName(QStringLiteral("StatsCard"));
+        body->addCard(stats);
+        items->addWidget(inset(stats));
     }
     if (!r->newBadges.empty()) {
-        auto* h = new WrapText(roundText("result.newBadges"), rstyle::headline(), role::text, body);
-        items->addWidget(h);
+        auto* h = new WrapText(roundText("result.newBadges"), rstyle::headline(), role::text);
+        items->addWidget(inset(h));
         auto* list = new QScrollArea(body);
+        list->setObjectName(QStringLiteral("NewBadgesList"));
         list->setFrameShape(QFrame::NoFrame);
         list->setWidgetResizable(true);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->viewport()->setAutoFillBackground(false);
-        list->setMaximumHeight(200);
-        auto* inner = new QWidget;
+        auto* inner = new CardBackdrop;
         auto* rows = new QVBoxLayout(inner);
         rows->setSpacing(8);
-        rows->setContentsMargins(0, 0, 0, 0);
+        // Shadow room beside and below the rows; the list itself spans the column.
+        rows->setContentsMargins(kShadowRoom, 0, kShadowRoom, kShadowRoom);
         for (const auto& badge : r->newBadges) {
             auto* rowW = new QWidget;
             auto* hb = new QHBoxLayout(rowW);
             hb->setContentsMargins(14, 14, 14, 14);
             const QString name = qs(i18n::BadgeStrings::name(lang, badge));
-            hb->addWidget(new BadgeArt(name.left(1), rowW));
+            hb->addWidget(new BadgeArt(name.left(1), rowW), 0, Qt::AlignVCenter);
             auto* texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            texts->addStretch(1);
             texts->addWidget(new WrapText(name, rstyle::subheadline(QFont::Bold), role::text, rowW));
             texts->addWidget(new WrapText(qs(i18n::BadgeStrings::description(lang, badge)), rstyle::caption(),
                                           role::softText, rowW));
+            texts->addStretch(1);
             hb->addLayout(texts, 1);
-            rows->addWidget(palomirCard(rowW, 18, false));
+            inner->addCard(rowW);
+            rows->addWidget(rowW);
         }
+        rows->addStretch(1);
         list->setWidget(inner);
         inner->setAutoFillBackground(false);
+        // As high as the rows need, at most 200 points; more rows scroll.
+        list->setFixedHeight(std::min(200, inner->sizeHint().height()));
         items->addWidget(list);
     }
     items->addStretch(1);
@@ -260,6 +318,7 @@ void ResultView::rebuild() {
     col->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(kShadowRoom, 0, kShadowRoom, 0);
     buttons->setSpacing(12);
     menu_ = new Pill(roundText("result.menu"), rstyle::headline(QFont::DemiBold), token(&ThemeTokens::cardBg),
                      role::text, token(&ThemeTokens::lineHi), QMarginsF(16, 14, 16, 14), column);
