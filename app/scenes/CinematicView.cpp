@@ -162,6 +162,48 @@ void CinematicView::paintEvent(QPaintEvent*) {
     paintScene(p, SceneFrameClock::instance().now());
 }
 
+namespace {
+struct CaptionFonts {
+    QFont tagline, name, code;
+};
+CaptionFonts captionFonts() {
+    CaptionFonts f{QVTextStyle::body(), QVFont::display(32), QVFont::mono(12, QFont::DemiBold)};
+    f.tagline.setPointSizeF(11);
+    f.code.setLetterSpacing(QFont::AbsoluteSpacing, 4.2);
+    return f;
+}
+}  // namespace
+
+CinematicView::ArtLayout CinematicView::artLayout(double now) const {
+    ArtLayout out;
+    const QRectF full(0, 0, width(), height());
+    const double cw = std::min(full.width(), 840.0), ch = std::min(full.height(), 860.0);
+    out.content = QRectF(full.center().x() - cw / 2, full.center().y() - ch / 2, cw, ch);
+    out.centre = out.content.center();
+    if (!subject_) return out;
+    const double art = padArtScaleFactor(1.5);
+    const CaptionFonts fonts = captionFonts();
+    const QString tagline =
+        QString::fromStdString(palomir::trainer::i18n::SubjectStrings::tagline(lang_, *subject_));
+    const double tagWidth = std::max(0.0, out.content.width() - 64);
+    const double tagH = QFontMetricsF(fonts.tagline)
+                            .boundingRect(QRectF(0, 0, tagWidth, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, tagline)
+                            .height();
+    out.captionTop = out.content.bottom() - 80 - tagH - 6 - 2 - 6 - QFontMetricsF(fonts.name).height() - 6 -
+                     QFontMetricsF(fonts.code).height();
+    const auto building = buildingFor(*subject_, motion_, ReduceMotion::enabled());
+    if (!building) return out;
+    out.canvas = building->canvasAt(now);
+    // Centred in the column; in a window too low for both, the art rises
+    // until the building clears the caption instead of running into it.
+    const double half = out.canvas->height / 2 * art;
+    const double clear = out.captionTop - 12 - half;
+    if (clear < out.centre.y()) out.centre.setY(std::max(out.content.top() + half, clear));
+    const double halfW = out.canvas->width / 2 * art;
+    out.building = QRectF(out.centre.x() - halfW, out.centre.y() - half, 2 * halfW, 2 * half);
+    return out;
+}
+
 void CinematicView::paintScene(QPainter& p, double now) {
     if (!subject_) return;
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -176,10 +218,25 @@ void CinematicView::paintScene(QPainter& p, double now) {
     bg.setColorAt(1, paper);
     p.fillRect(full, bg);
 
-    const double cw = std::min(full.width(), 840.0), ch = std::min(full.height(), 860.0);
-    const QRectF content(full.center().x() - cw / 2, full.center().y() - ch / 2, cw, ch);
-    const QPointF c = content.center();
+    const ArtLayout layout = artLayout(now);
+    const QRectF content = layout.content;
+    const QPointF c = layout.centre;
+    const std::optional<VbCanvas>& canvas = layout.canvas;
     const double art = padArtScaleFactor(1.5);
+
+    namespace i18n = palomir::trainer::i18n;
+    const QString code = QString::fromUtf8(palomir::trainer::domain::icao(*subject_).data(),
+                                           int(palomir::trainer::domain::icao(*subject_).size()));
+    const QString name = QString::fromStdString(i18n::SubjectStrings::name(lang_, *subject_));
+    const QString tagline = QString::fromStdString(i18n::SubjectStrings::tagline(lang_, *subject_));
+    const CaptionFonts fonts = captionFonts();
+    const QFont& tagFont = fonts.tagline;
+    const QFont& nameFont = fonts.name;
+    const QFont& codeFont = fonts.code;
+    const QFontMetricsF nfm(nameFont), cfm(codeFont);
+    const double tagWidth = std::max(0.0, content.width() - 64);
+    const QRectF tagRect = QFontMetricsF(tagFont).boundingRect(QRectF(0, 0, tagWidth, 1e6),
+                                                               Qt::AlignHCenter | Qt::TextWordWrap, tagline);
 
     // Glow.
     {
@@ -192,8 +249,6 @@ void CinematicView::paintScene(QPainter& p, double now) {
         p.drawEllipse(c, 180 * g, 180 * g);
     }
     // Giant code.
-    const QString code = QString::fromUtf8(palomir::trainer::domain::icao(*subject_).data(),
-                                           int(palomir::trainer::domain::icao(*subject_).size()));
     {
         const double k = fadeIn(showIcaoAt_, 0.7, now, animate_);
         if (k > 0) {
@@ -209,16 +264,15 @@ void CinematicView::paintScene(QPainter& p, double now) {
         }
     }
     // Building.
-    if (auto b = buildingFor(*subject_, motion_, ReduceMotion::enabled())) {
+    if (canvas) {
         const double k = fadeIn(showBuildingAt_, 0.7, now, animate_);
         if (k > 0) {
-            const VbCanvas canvas = b->canvasAt(now);
             p.save();
             p.setOpacity(k);
             p.translate(c);
             const double s = (0.85 + 0.15 * k) * art;
             p.scale(s, s);
-            canvas.render(p, QPointF(-canvas.width / 2, -canvas.height / 2));
+            canvas->render(p, QPointF(-canvas->width / 2, -canvas->height / 2));
             p.restore();
         }
     }
@@ -226,17 +280,9 @@ void CinematicView::paintScene(QPainter& p, double now) {
     {
         const double k = fadeIn(showTextAt_, 0.5, now, animate_);
         if (k > 0) {
-            namespace i18n = palomir::trainer::i18n;
-            const QString name = QString::fromStdString(i18n::SubjectStrings::name(lang_, *subject_));
-            const QString tagline = QString::fromStdString(i18n::SubjectStrings::tagline(lang_, *subject_));
             p.save();
             p.setOpacity(k);
-            QFont tagFont = QVTextStyle::body();
-            tagFont.setPointSizeF(11);
-            const double tagWidth = std::max(0.0, content.width() - 64);
-            const QFontMetricsF tfm(tagFont);
-            const QRectF tagRect = tfm.boundingRect(QRectF(0, 0, tagWidth, 1e6), Qt::AlignHCenter | Qt::TextWordWrap,
-                                                    tagline);
+            const QPointF c = content.center();
             double y = content.bottom() - 80;
             const QRectF tagDraw(c.x() - tagWidth / 2, y - tagRect.height(), tagWidth, tagRect.height());
             p.setFont(tagFont);
@@ -245,15 +291,10 @@ void CinematicView::paintScene(QPainter& p, double now) {
             y = tagDraw.top() - 6;
             p.fillRect(QRectF(c.x() - 30, y - 2, 60, 2), accent);
             y -= 2 + 6;
-            const QFont nameFont = QVFont::display(32);
-            const QFontMetricsF nfm(nameFont);
             p.setFont(nameFont);
             p.setPen(ink);
             p.drawText(QRectF(content.left(), y - nfm.height(), content.width(), nfm.height()), Qt::AlignCenter, name);
             y -= nfm.height() + 6;
-            QFont codeFont = QVFont::mono(12, QFont::DemiBold);
-            codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 4.2);
-            const QFontMetricsF cfm(codeFont);
             p.setFont(codeFont);
             p.setPen(accent);
             p.drawText(QRectF(content.left(), y - cfm.height(), content.width(), cfm.height()), Qt::AlignCenter, code);

@@ -45,6 +45,17 @@ public:
     void step();
     void paintScene(QPainter& painter, double now);
 
+    // Where the scene stands at the widget's size: the centre of glow, code
+    // and building, the top of the caption and the building's full-size frame.
+    struct ArtLayout {
+        QRectF content;
+        QPointF centre;
+        double captionTop = 0;
+        std::optional<VbCanvas> canvas;
+        QRectF building;  // empty without a building
+    };
+    ArtLayout artLayout(double now) const;
+
 signals:
     // Emitted together with the completion closure: exactly once per intro with a subject.
     void completed();

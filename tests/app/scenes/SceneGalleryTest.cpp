@@ -125,6 +125,15 @@ TEST(SceneGallery, DrifterIntroBurstCompass) {
             p.end();
             ASSERT_TRUE(img.save(shots() + QString("/scenes_intro_%1_%2ms.png").arg(file).arg(int(at * 1000))));
         }
+        // The widget itself at the smallest content size of the main window, at 2x.
+        v.resize(960, 660);
+        now = 102;
+        v.step();
+        QImage small(v.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        small.setDevicePixelRatio(2);
+        small.fill(Qt::transparent);
+        v.render(&small);
+        ASSERT_TRUE(small.save(shots() + QString("/scenes_intro_%1_960x660_2x.png").arg(file)));
         now = 100;
     }
 

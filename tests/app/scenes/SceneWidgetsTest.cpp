@@ -109,6 +109,26 @@ TEST_F(Drifter, MotionOffPaintsOnlyTheGradientAndNeverTicks) {
 
 using Intro = FakeTime;
 
+// In a window of the main window's smallest content size the tall buildings
+// would run into the caption; the art rises to clear it. Where there is room
+// the art stays centred in the column.
+TEST_F(Intro, BuildingClearsTheCaptionAndStaysCentredWhenThereIsRoom) {
+    using palomir::trainer::domain::Subject;
+    struct Case { QSize size; bool centred; };
+    for (Subject s : {Subject::COMMUNICATION, Subject::NAVIGATION, Subject::METEOROLOGY, Subject::AIR_LAW}) {
+        for (const Case c : {Case{{960, 660}, false}, Case{{1100, 900}, true}}) {
+            CinematicView v(s, [] {});
+            v.setLanguage("EN");
+            v.resize(c.size);
+            const auto layout = v.artLayout(now);
+            ASSERT_FALSE(layout.building.isEmpty()) << storageId(s);
+            EXPECT_LE(layout.building.bottom(), layout.captionTop) << storageId(s) << " " << c.size.height();
+            EXPECT_GE(layout.building.top(), layout.content.top() - 0.5) << storageId(s);
+            if (c.centred) EXPECT_EQ(layout.centre, layout.content.center()) << storageId(s);
+        }
+    }
+}
+
 TEST_F(Intro, AnimatedTimelineHandsOverOnceAt2200ms) {
     int calls = 0, emitted = 0;
     CinematicView v(palomir::trainer::domain::Subject::METEOROLOGY, [&] { ++calls; });
