@@ -236,6 +236,10 @@ PalomirApp::~PalomirApp() {
         for (auto& s : subscriptions_) s.cancel();
     }
     settleBeforeTeardown();
+    // The account layer and the sync manager hold each other: unwire them, or
+    // neither (nor the database under them) is ever freed.
+    if (auto supa = std::dynamic_pointer_cast<data::auth::SupabaseAuthRepository>(authRepository_))
+        supa->setSignOutListener(nullptr);
 }
 
 void PalomirApp::settleBeforeTeardown() {

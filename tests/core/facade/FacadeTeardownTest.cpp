@@ -188,5 +188,25 @@ TEST_F(FacadeTeardown, EveryJobStartedBeforeTheTeardownCompletesAndKeepsItsWrite
     EXPECT_EQ(reopened->statsRepository()->historyCount().get(), historyBefore + 1);
 }
 
+class FacadeClosing : public FacadeFixture {};
+
+// The last connection to go takes the write-ahead log with it: its file is
+// the sign that nothing of the facade still holds the database.
+TEST_F(FacadeClosing, TheDatabaseIsClosedOnceTheFacadeIsGone) {
+    struct Case {
+        const char* name;
+        bool backend;
+    };
+    for (const auto& c : {Case{"offline", false}, Case{"with the account layer and sync", true}}) {
+        SCOPED_TRACE(c.name);
+        Backend b;
+        auto app = c.backend ? online(b) : offline();
+        app->gameStateRepository()->recordAnswer("q-1", true).get();
+        ASSERT_TRUE(std::filesystem::exists(dbPath() + "-wal"));
+        app.reset();
+        EXPECT_FALSE(std::filesystem::exists(dbPath() + "-wal"));
+    }
+}
+
 }  // namespace
 }  // namespace facade_test
