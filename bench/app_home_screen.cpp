@@ -5,8 +5,8 @@
 // BM_PagerFrame runs the real window on an offscreen screen of 1x or 2x
 // density: every frame the due animation timers fire and the window repaints
 // what they marked dirty, as on a desktop. Figures per frame: the main-thread
-// work (ms), the worst frame, the frame rate that work allows (capped at the
-// 60 Hz display), and the share of the window repainted.
+// work (ms), the worst frame, the frames a 60 Hz display would show per
+// second, and the share of the window repainted (mean and largest frame).
 // BM_PagerFrameFullRender paints the whole screen every frame: the cost of
 // a frame that cannot limit its repaint.
 #include <benchmark/benchmark.h>
@@ -123,6 +123,7 @@ void BM_PagerFrame(benchmark::State& state) {
     int frame = 0;
     double worst = 0, work = 0;
     long vsyncs = 0;  // display intervals the frames took, at least one each
+    double peak = 0;  // largest share of the window one frame repainted
     QElapsedTimer pace;
     pace.start();
     qint64 nextFrame = 0;
@@ -134,11 +135,13 @@ void BM_PagerFrame(benchmark::State& state) {
         nextFrame += 16667;
         const qint64 waitUs = nextFrame - pace.nsecsElapsed() / 1000;
         if (waitUs > 0) QThread::usleep(unsigned(waitUs));
+        const double before = meter.devicePixels();
         QElapsedTimer t;
         t.start();
         QApplication::processEvents();
         QApplication::sendPostedEvents();
         const double ms = t.nsecsElapsed() / 1e6;
+        peak = std::max(peak, (meter.devicePixels() - before) / windowPixels);
         worst = std::max(worst, ms);
         work += ms;
         vsyncs += std::max<long>(1, long(std::ceil(ms / 16.667)));
@@ -153,6 +156,7 @@ void BM_PagerFrame(benchmark::State& state) {
     // 16.7 ms slot holds the previous picture for the slots it takes.
     state.counters["fps"] = 60.0 * frames / double(vsyncs);
     state.counters["repainted_share"] = meter.devicePixels() / frames / windowPixels;
+    state.counters["peak_share"] = peak;
     if (stage) stage->removeEventFilter(&meter);
 }
 
