@@ -128,7 +128,8 @@ PalomirApp::PalomirApp(const data::DriverFactory& driverFactory,
                        std::optional<data::auth::SupabaseConfig> supabaseConfig, std::string platform,
                        std::string deviceName, std::optional<std::string> deviceLanguage,
                        std::shared_ptr<analytics::AnalyticsPort> analytics, Options options)
-    : clock_(options.clock ? std::move(options.clock) : Clock::system()), backend_(std::move(options.backend)) {
+    : clock_(options.clock ? std::move(options.clock) : Clock::system()), backend_(std::move(options.backend)),
+      teardownWait_(options.teardownWait) {
     // 1-3. The port, the driver and the database. The file is opened here so
     // that a broken, foreign or newer file fails before any job starts.
     analytics_ = analytics ? std::move(analytics) : analytics::NoopAnalytics::shared();
@@ -248,7 +249,7 @@ void PalomirApp::settleBeforeTeardown() {
     // address. Let those end before the repositories go: first the progress
     // writes queued behind the repository's lock, then every job posted so far.
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + TEARDOWN_WAIT;
+    const auto deadline = steady_clock::now() + teardownWait_;
     const auto left = [&] { return duration_cast<milliseconds>(std::max(deadline - steady_clock::now(), nanoseconds(0))); };
     bool settled = gameStateRepository_->recentIncorrectIds(0).waitFor(left());
     settled = settled && async::WorkerPool::shared().drain(left());

@@ -85,17 +85,19 @@ std::optional<std::string> anzeigeNameFor(const std::optional<data::community::M
 
 // What tests and tools may change beyond the seven arguments.
 struct PalomirAppOptions {
+    // How long the teardown waits for jobs started before it; longer than the
+    // database's busy timeout, so a write waiting for the file still lands.
+    static constexpr std::chrono::milliseconds TEARDOWN_WAIT{6000};
+
     std::shared_ptr<const Clock> clock = Clock::system();
     BackendFactories backend = BackendFactories::defaults();
+    std::chrono::milliseconds teardownWait = TEARDOWN_WAIT;
 };
 
 class PalomirApp {
 public:
     static constexpr const char* KEY_ANALYTICS_CONSENT = "analytics_consent";
     static constexpr std::int32_t HISTORY_KEEP_DAYS = 400;
-    // How long the teardown waits for jobs started before it; longer than the
-    // database's busy timeout, so a write waiting for the file still lands.
-    static constexpr std::chrono::milliseconds TEARDOWN_WAIT{6000};
 
     using Options = PalomirAppOptions;
 
@@ -107,8 +109,9 @@ public:
                std::optional<data::auth::SupabaseConfig> supabaseConfig, std::string platform,
                std::string deviceName, std::optional<std::string> deviceLanguage,
                std::shared_ptr<analytics::AnalyticsPort> analytics, Options options = {});
-    // Waits (bounded) for the jobs started before; futures of the use cases
-    // complete afterwards too, with their value or their failure.
+    // Waits for the jobs started before, at most the options' teardown wait;
+    // past it, what they may still use is kept rather than freed. Futures of
+    // the use cases complete afterwards too, with their value or their failure.
     ~PalomirApp();
     PalomirApp(const PalomirApp&) = delete;
     PalomirApp& operator=(const PalomirApp&) = delete;
@@ -187,6 +190,7 @@ private:
 
     std::shared_ptr<const Clock> clock_;
     BackendFactories backend_;
+    std::chrono::milliseconds teardownWait_;
     std::shared_ptr<analytics::AnalyticsPort> analytics_;
     std::shared_ptr<db::SqliteDriver> driver_;
     std::shared_ptr<db::PalomirDatabase> database_;

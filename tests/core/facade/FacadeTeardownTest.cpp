@@ -208,5 +208,23 @@ TEST_F(FacadeClosing, TheDatabaseIsClosedOnceTheFacadeIsGone) {
     }
 }
 
+TEST_F(FacadeClosing, PastTheTeardownWaitTheDatabaseIsKeptNotFreed) {
+    for (const bool stuck : {false, true}) {
+        SCOPED_TRACE(stuck ? "a job outlasts the wait" : "every job ends in time");
+        PalomirAppOptions options;
+        options.clock = clock;
+        options.teardownWait = 100ms;
+        auto app = std::make_unique<PalomirApp>(factory(), std::make_shared<data::FallbackQuestionSeedSource>(),
+                                                std::nullopt, "desktop", "test-host", "de-DE", analytics, options);
+        std::weak_ptr<db::PalomirDatabase> database = app->database();
+        std::promise<void> release;
+        auto released = release.get_future().share();
+        if (stuck) async::WorkerPool::shared().post([released] { released.wait(); });
+        app.reset();
+        EXPECT_EQ(database.expired(), !stuck);
+        release.set_value();
+    }
+}
+
 }  // namespace
 }  // namespace facade_test
