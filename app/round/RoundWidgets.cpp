@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace brevanto::app {
 
@@ -161,6 +162,21 @@ QPen strokePen(const QColor& c, qreal w) {
     pen.setJoinStyle(Qt::RoundJoin);
     return pen;
 }
+
+// Strokes the open line through `points`, given as fractions of `r`.
+void strokeLine(QPainter& p, const QRectF& r, const QColor& c, qreal width, std::initializer_list<QPointF> points) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(strokePen(c, width));
+    QPainterPath path;
+    for (const QPointF& f : points) {
+        const QPointF at(r.left() + f.x() * r.width(), r.top() + f.y() * r.height());
+        if (path.elementCount() == 0) path.moveTo(at);
+        else path.lineTo(at);
+    }
+    p.drawPath(path);
+    p.restore();
+}
 }  // namespace
 
 void xmark(QPainter& p, const QRectF& r, const QColor& c, qreal width) {
@@ -174,39 +190,15 @@ void xmark(QPainter& p, const QRectF& r, const QColor& c, qreal width) {
 }
 
 void checkmark(QPainter& p, const QRectF& r, const QColor& c, qreal width) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(strokePen(c, width));
-    QPainterPath path;
-    path.moveTo(r.left() + r.width() * 0.18, r.top() + r.height() * 0.55);
-    path.lineTo(r.left() + r.width() * 0.42, r.top() + r.height() * 0.78);
-    path.lineTo(r.left() + r.width() * 0.84, r.top() + r.height() * 0.26);
-    p.drawPath(path);
-    p.restore();
+    strokeLine(p, r, c, width, {{0.18, 0.55}, {0.42, 0.78}, {0.84, 0.26}});
 }
 
 void chevronRight(QPainter& p, const QRectF& r, const QColor& c, qreal width) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(strokePen(c, width));
-    QPainterPath path;
-    path.moveTo(r.left() + r.width() * 0.35, r.top() + r.height() * 0.2);
-    path.lineTo(r.left() + r.width() * 0.68, r.center().y());
-    path.lineTo(r.left() + r.width() * 0.35, r.bottom() - r.height() * 0.2);
-    p.drawPath(path);
-    p.restore();
+    strokeLine(p, r, c, width, {{0.35, 0.2}, {0.68, 0.5}, {0.35, 0.8}});
 }
 
 void chevronLeft(QPainter& p, const QRectF& r, const QColor& c, qreal width) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(strokePen(c, width));
-    QPainterPath path;
-    path.moveTo(r.right() - r.width() * 0.35, r.top() + r.height() * 0.2);
-    path.lineTo(r.right() - r.width() * 0.68, r.center().y());
-    path.lineTo(r.right() - r.width() * 0.35, r.bottom() - r.height() * 0.2);
-    p.drawPath(path);
-    p.restore();
+    strokeLine(p, r, c, width, {{0.65, 0.2}, {0.32, 0.5}, {0.65, 0.8}});
 }
 
 QPainterPath heart(const QRectF& r) {

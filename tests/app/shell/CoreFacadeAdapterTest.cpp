@@ -7,30 +7,17 @@
 #include <fstream>
 
 #include "DataHome.h"
-#include "app/shell/BundleSeedSource.h"
-#include "app/shell/FirebaseAnalyticsPort.h"
 #include "app/shell/PalomirAppCoreFacade.h"
+#include "tests/app/shell/OfflineArgs.h"
 #include "core/db/SqlError.h"
 
 using namespace brevanto::app;
 using brevanto::app::testing::DataHome;
-
-namespace {
-
-FacadeArgs offlineArgs() {
-    FacadeArgs args;
-    args.seedSource = std::make_shared<BundleSeedSource>("questions", "json");
-    args.deviceName = "testhost";
-    args.deviceLanguage = "fr-FR";
-    args.analytics = std::make_shared<FirebaseAnalyticsPort>();
-    return args;
-}
-
-}  // namespace
+using brevanto::app::testing::offlineArgs;
 
 TEST(PalomirAppCoreFacade, offlineCoreSeedsAndReadsSettings) {
     DataHome home;
-    PalomirAppCoreFacade core(offlineArgs());
+    PalomirAppCoreFacade core(offlineArgs("fr-FR"));
     EXPECT_FALSE(core.hasSyncManager());
     EXPECT_FALSE(core.hasAuthRepository());
     EXPECT_FALSE(core.anzeigeName());
@@ -48,7 +35,7 @@ TEST(PalomirAppCoreFacade, unreadableDatabaseFailsNamingTheFileAndLeavesIt) {
     const std::string garbage(4096, '\x5a');
     std::ofstream(home.dbPath(), std::ios::binary) << garbage;
     try {
-        PalomirAppCoreFacade core(offlineArgs());
+        PalomirAppCoreFacade core(offlineArgs("fr-FR"));
         FAIL() << "a garbage file opened as a database";
     } catch (const palomir::trainer::db::DatabaseOpenError& e) {
         EXPECT_EQ(e.path(), home.dbPath());

@@ -9,34 +9,25 @@
 #include "app/home/MenuView.h"
 #include "app/round/PlayView.h"
 #include "app/round/RadioView.h"
-#include "app/shell/BundleSeedSource.h"
-#include "app/shell/FirebaseAnalyticsPort.h"
 #include "app/shell/MacApp.h"
 #include "app/shell/MacContentView.h"
 #include "app/shell/MacNavigator.h"
 #include "app/shell/PalomirAppCoreFacade.h"
+#include "tests/app/shell/OfflineArgs.h"
 
 using namespace brevanto::app;
 using brevanto::app::testing::DataHome;
+using brevanto::app::testing::offlineArgs;
 using brevanto::app::testing::spin;
 using brevanto::app::testing::waitFor;
 
 namespace {
 
-FacadeArgs offlineArgs() {
-    FacadeArgs args;
-    args.seedSource = std::make_shared<BundleSeedSource>("questions", "json");
-    args.deviceName = "testhost";
-    args.deviceLanguage = "en-GB";
-    args.analytics = std::make_shared<FirebaseAnalyticsPort>();
-    return args;
-}
-
 // The main window's content over the real core on a throwaway data folder.
 class RealScreens : public ::testing::Test {
 protected:
     void SetUp() override {
-        core = std::make_unique<PalomirAppCoreFacade>(offlineArgs());
+        core = std::make_unique<PalomirAppCoreFacade>(offlineArgs("en-GB"));
         ASSERT_GT(core->loadQuestions(false).get(), 0);
         window = std::make_unique<MacMainWindow>();
         content = new MacContentView(nav, *core, window.get());
