@@ -3,6 +3,7 @@
 #include "backend/gateway/Crypto.h"
 
 #include <cstdio>
+#include <sys/socket.h>
 #include <regex>
 
 namespace brevanto::backend {
@@ -88,6 +89,10 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
   server_.set_keep_alive_max_count(1000);
   // Headers and body go out in separate writes; without this Nagle adds ~40 ms.
   server_.set_tcp_nodelay(true);
+  server_.set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listenSocket_ = sock;
+  });
   server_.set_read_timeout(30, 0);
   server_.set_write_timeout(30, 0);
 
@@ -135,6 +140,10 @@ bool Gateway::run(const std::function<void(int)>& ready) {
   } else if (!server_.bind_to_port(config_.listenHost, port)) {
     return false;
   }
+  // The library listens with a backlog of 5: a burst of new clients would
+  // overflow it and see their first request reset. Listening again on the
+  // bound socket only widens the queue.
+  if (listenSocket_ != INVALID_SOCKET) ::listen(listenSocket_, SOMAXCONN);
   ready(port);
   return server_.listen_after_bind();
 }

@@ -71,6 +71,7 @@ class Gateway {
   Database db_;
   RateLimiter limiter_;
   httplib::Server server_;
+  socket_t listenSocket_ = INVALID_SOCKET;
   std::string dummyHash_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace brevanto::testing;
@@ -18,6 +19,15 @@ TEST(Load, ManyClientsLoseNothing) {
   for (int i = 0; i < kClients; ++i) accounts.push_back(signUp());
 
   std::atomic<int> failures{0};
+  std::mutex firstFailureLock;
+  std::string firstFailure;
+  auto noteFailure = [&](const char* what, const httplib::Result& r) {
+    ++failures;
+    std::lock_guard lock(firstFailureLock);
+    if (!firstFailure.empty()) return;
+    firstFailure = std::string(what) + ": " +
+                   (r ? std::to_string(r->status) + " " + r->body : "transport error " + httplib::to_string(r.error()));
+  };
   std::vector<std::vector<double>> latencies(kClients);
   auto started = std::chrono::steady_clock::now();
   std::vector<std::thread> threads;
@@ -32,7 +42,6 @@ TEST(Load, ManyClientsLoseNothing) {
       std::string read = "/rest/v1/user_settings?select=*&user_id=eq." + a.id + "&limit=1";
       for (int i = 0; i < kRequests; ++i) {
         auto t0 = std::chrono::steady_clock::now();
-        bool ok;
         if (i % kBatchEvery == 0) {
           json batch = json::array();
           for (int k = 0; k < kEventsPerBatch; ++k) {
@@ -40,13 +49,12 @@ TEST(Load, ManyClientsLoseNothing) {
                              {"client_uuid", brevanto::backend::randomUuid()}});
           }
           auto r = cli.Post("/rest/v1/rpc/batch_record_answers", h, json{{"p_payload", batch}}.dump(), "application/json");
-          ok = r && r->status == 204;
+          if (!(r && r->status == 204)) noteFailure("batch", r);
         } else {
           auto r = cli.Get(read, h);
-          ok = r && r->status == 200;
+          if (!(r && r->status == 200)) noteFailure("read", r);
         }
         latencies[c].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        if (!ok) ++failures;
       }
     });
   }
@@ -60,7 +68,7 @@ TEST(Load, ManyClientsLoseNothing) {
   std::printf("load: %d requests in %.2f s = %.0f req/s, p50 %.2f ms, p99 %.2f ms\n", static_cast<int>(all.size()),
               seconds, all.size() / seconds, p50, p99);
 
-  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(failures.load(), 0) << "first failure: " << firstFailure;
   auto sql = backend().sql();
   for (auto& a : accounts) {
     EXPECT_EQ(sql->count("SELECT count(*) FROM public.answer_events WHERE user_id = $1::uuid", {a.id}),
