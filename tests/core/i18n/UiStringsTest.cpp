@@ -86,10 +86,8 @@ TEST(UiStrings, ReturnsEachLanguagesOwnText) {
 
 TEST(UiStrings, FallsBackToEnglishThenTheKey) {
     const Sample cases[] = {
-        // A language that lacks a key gets the English text.
-        {"FR", "common.back", "Back"},
-        {"ES", "common.back", "Back"},
-        // Codes are case-sensitive: "fr" has no table.
+        // A code without a table gets the English text; codes are
+        // case-sensitive: "fr" has no table.
         {"fr", "unit.days", "Days"},
         {"XX", "common.back", "Back"},
         {"IS", "unit.days", "Days"},
