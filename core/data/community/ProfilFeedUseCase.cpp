@@ -66,7 +66,13 @@ struct Build : std::enable_shared_from_this<Build> {
 
     void start(std::int32_t limit) {
         auto self = shared_from_this();
-        community->listMyComments(limit).onComplete([self](const async::Outcome<std::vector<MyCommentRow>>& o) {
+        async::Future<std::vector<MyCommentRow>> listed;
+        try {
+            listed = community->listMyComments(limit);
+        } catch (...) {
+            listed = async::readyFuture(std::vector<MyCommentRow>{});
+        }
+        listed.onComplete([self](const async::Outcome<std::vector<MyCommentRow>>& o) {
             // The repository gives an empty list for its own failures.
             if (o.ok()) self->comments = o.value();
             for (const auto& c : self->comments)
@@ -93,7 +99,13 @@ struct Build : std::enable_shared_from_this<Build> {
 
     void activity() {
         auto self = shared_from_this();
-        community->subjectActivity().onComplete([self](const async::Outcome<std::vector<SubjectActivityRow>>& o) {
+        async::Future<std::vector<SubjectActivityRow>> rows;
+        try {
+            rows = community->subjectActivity();
+        } catch (...) {
+            rows = async::readyFuture(std::vector<SubjectActivityRow>{});
+        }
+        rows.onComplete([self](const async::Outcome<std::vector<SubjectActivityRow>>& o) {
             self->promise.fulfil([&] { return self->assemble(o.ok() ? o.value() : std::vector<SubjectActivityRow>{}); });
         });
     }

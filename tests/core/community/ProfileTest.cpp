@@ -192,6 +192,40 @@ TEST(CommunityErrors, FehlerTextJoinsTheReplyAndTheSummaryLowerCased) {
     EXPECT_EQ(CommunityRepository::fehlerText(nullptr), "");
 }
 
+// A backend client without the raw transport (a stand-in of other tests):
+// reads go through its own interface, writes cannot be made and fail plainly.
+class ReadOnlyClient final : public data::auth::SupabaseClient {
+public:
+    const data::auth::SupabaseConfig& config() const override { return config_; }
+    const async::StateValue<data::auth::SessionStatus>& sessionStatus() const override { return status_; }
+    std::optional<data::auth::SessionUser> currentUser() const override {
+        return data::auth::SessionUser{kUser, std::string("pilot@example.org")};
+    }
+    async::Future<Json> rpc(std::string name, Json params) override {
+        calls.push_back("rpc " + name + " " + dumpJson(params));
+        return async::readyFuture(Json::array());
+    }
+    async::Future<Json> select(std::string table, QueryParams) override {
+        calls.push_back("select " + table);
+        return async::readyFuture(parseJson(R"([{"id":")" + kUser + R"(","username":"Falke_7"}])"));
+    }
+    std::vector<std::string> calls;
+
+private:
+    data::auth::SupabaseConfig config_{"http://127.0.0.1:9", "anon-key"};
+    async::StateValue<data::auth::SessionStatus> status_{data::auth::SessionStatus::Authenticated};
+};
+
+TEST(CommunityRest, ClientsWithoutTheRawTransportStillRead) {
+    auto fake = std::make_shared<ReadOnlyClient>();
+    data::community::CommunityRepository repo(fake);
+    EXPECT_EQ(repo.getMyProfile().get(), (MyProfile{kUser, "Falke_7"}));
+    EXPECT_TRUE(repo.leaderboardXpAllTime().get().empty());
+    EXPECT_EQ(repo.setUsername("Falke_8").get(), UsernameResult{username::Failure{UsernameError::NETWORK}});
+    EXPECT_FALSE(repo.setLeaderboardOptIn(true).get());
+    EXPECT_EQ(fake->calls, (std::vector<std::string>{"select profiles", "rpc leaderboard_xp_alltime {}"}));
+}
+
 TEST(CommunityRest, ValuesAreEncodedSoTheyCannotChangeTheRequest) {
     using data::community::CommunityRest;
     EXPECT_EQ(CommunityRest::encodeQuery({{"id", "eq.a&limit=1000"}, {"select", "*"}}),
