@@ -97,6 +97,13 @@ WrapText::WrapText(const QString& text, const QFont& font, QVText::ColorRole col
     setSizePolicy(sp);
 }
 
+void WrapText::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
 void WrapText::setOpacity(qreal opacity) {
     opacity_ = opacity;
     update();

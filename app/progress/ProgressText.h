@@ -54,6 +54,7 @@ public:
     WrapText(const QString& text, const QFont& font, QVText::ColorRole color, Qt::Alignment align = Qt::AlignLeft,
              QWidget* parent = nullptr);
     QString text() const { return text_; }
+    void setText(const QString& text);
     void setOpacity(qreal opacity);
 
     bool hasHeightForWidth() const override { return true; }
