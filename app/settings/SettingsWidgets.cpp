@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/design/Shapes.h"
+#include "app/settings/FlagPainter.h"
 
 namespace brevanto::app::settingsui {
 
@@ -135,14 +136,34 @@ void ChipButton::setSelected(bool selected) {
     update();
 }
 
+void ChipButton::setFlagCode(const std::string& code) {
+    flagCode_ = code;
+    updateGeometry();
+    update();
+}
+
+void ChipButton::setDimmed(bool dimmed) {
+    if (dimmed_ == dimmed) return;
+    dimmed_ = dimmed;
+    update();
+}
+
+QString ChipButton::shownText() const {
+    if (flagCode_.empty()) return text();
+    const int at = text().indexOf(QStringLiteral("  "));
+    return at < 0 ? text() : text().mid(at + 2);
+}
+
+qreal ChipButton::flagRoom() const { return flagCode_.empty() ? 0 : 18 + 7; }
+
 int ChipButton::linesFor(qreal textWidth, const QFont& f) const {
     if (look_.lineLimit <= 1) return 1;
-    return int(std::max<qsizetype>(1, wrapLines(text(), f, textWidth, look_.lineLimit).size()));
+    return int(std::max<qsizetype>(1, wrapLines(shownText(), f, textWidth, look_.lineLimit).size()));
 }
 
 QSize ChipButton::sizeHint() const {
     const QFontMetricsF fm(fontNow());
-    const qreal w = fm.horizontalAdvance(text()) + 2 * look_.padH + 2;
+    const qreal w = fm.horizontalAdvance(shownText()) + flagRoom() + 2 * look_.padH + 2;
     const qreal h = std::max(fm.height(), look_.minContentHeight) + 2 * look_.padV;
     return QSize(int(std::ceil(w)), int(std::ceil(std::max(h, look_.minHeight))));
 }
@@ -154,26 +175,26 @@ QSize ChipButton::minimumSizeHint() const {
 
 int ChipButton::heightForWidth(int w) const {
     const QFontMetricsF fm(fontNow());
-    const int lines = linesFor(w - 2 * look_.padH, fontNow());
+    const int lines = linesFor(w - 2 * look_.padH - flagRoom(), fontNow());
     const qreal h = std::max(fm.height() * lines, look_.minContentHeight) + 2 * look_.padV;
     return int(std::ceil(std::max(h, look_.minHeight)));
 }
 
 qreal ChipButton::labelScale(qreal width) const {
-    const qreal avail = width - 2 * look_.padH;
+    const qreal avail = width - 2 * look_.padH - flagRoom();
     const QFontMetricsF fm(fontNow());
     if (look_.lineLimit > 1) {
-        const auto lines = wrapLines(text(), fontNow(), avail, 0);
+        const auto lines = wrapLines(shownText(), fontNow(), avail, 0);
         if (lines.size() <= look_.lineLimit) return 1;
         // Shrink until it fits the line limit, but not below the minimum.
         for (qreal s = 0.98; s >= look_.minScale; s -= 0.02) {
             QFont f = fontNow();
             f.setPixelSize(std::max(1, int(std::floor(fontNow().pixelSize() * s))));
-            if (wrapLines(text(), f, avail, 0).size() <= look_.lineLimit) return s;
+            if (wrapLines(shownText(), f, avail, 0).size() <= look_.lineLimit) return s;
         }
         return look_.minScale;
     }
-    const qreal natural = fm.horizontalAdvance(text());
+    const qreal natural = fm.horizontalAdvance(shownText());
     if (natural <= avail || natural <= 0) return 1;
     return std::max(look_.minScale, avail / natural);
 }
@@ -181,6 +202,7 @@ qreal ChipButton::labelScale(qreal width) const {
 void ChipButton::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors& theme) {
     const auto& t = theme.tokens;
     p.setRenderHint(QPainter::Antialiasing);
+    if (dimmed_) p.setOpacity(p.opacity() * 0.6);
     const QPainterPath shape = capsule(rect.adjusted(0.5, 0.5, -0.5, -0.5));
     if (selected_) p.fillPath(shape, Color(t.accent));
     else if (look_.fillWhenUnselected) p.fillPath(shape, Color(t.cardBg));
@@ -194,9 +216,18 @@ void ChipButton::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeC
     if (scale < 1) f.setPixelSize(std::max(1, int(std::floor(f.pixelSize() * scale))));
     p.setFont(f);
     p.setPen(selected_ ? Color(t.onAccent) : Color(t.text));
-    const QRectF inner = rect.adjusted(look_.padH, look_.padV, -look_.padH, -look_.padV);
-    const QStringList lines = wrapLines(text(), f, inner.width(), look_.lineLimit);
+    QRectF inner = rect.adjusted(look_.padH, look_.padV, -look_.padH, -look_.padV);
+    const QStringList lines = wrapLines(shownText(), f, inner.width() - flagRoom(), look_.lineLimit);
     const QFontMetricsF fm(f);
+    if (!flagCode_.empty()) {
+        // Flag and name centred together.
+        const qreal textW = std::min(inner.width() - flagRoom(), lines.isEmpty() ? 0.0 : fm.horizontalAdvance(lines.front()));
+        const qreal x = inner.center().x() - (flagRoom() + textW) / 2;
+        paintLanguageFlag(p, QRectF(x, rect.center().y() - 6, 18, 12), flagCode_);
+        p.setFont(f);
+        p.setPen(selected_ ? Color(t.onAccent) : Color(t.text));
+        inner = QRectF(x + flagRoom(), inner.top(), textW + 1, inner.height());
+    }
     const qreal total = fm.height() * lines.size();
     qreal y = rect.center().y() - total / 2;
     for (const QString& line : lines) {
@@ -421,6 +452,11 @@ ChipButton* FlowChips::chip(const std::string& key) const {
     for (size_t i = 0; i < chips_.size(); ++i)
         if (items_[i].first == key) return chips_[i];
     return nullptr;
+}
+
+void FlowChips::setDrawnFlags() {
+    for (size_t i = 0; i < chips_.size(); ++i) chips_[i]->setFlagCode(items_[i].first);
+    updateGeometry();
 }
 
 std::vector<std::string> FlowChips::keys() const {

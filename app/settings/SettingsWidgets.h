@@ -67,6 +67,10 @@ public:
     QString label() const { return text(); }
     void setSelected(bool selected);
     bool selected() const { return selected_; }
+    // A drawn flag in place of the label's leading emoji (up to the two spaces).
+    void setFlagCode(const std::string& code);
+    // Drawn at 0.6 (a running action).
+    void setDimmed(bool dimmed);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -82,8 +86,12 @@ protected:
 private:
     QFont fontNow() const { return selected_ ? look_.selectedFont : look_.font; }
     int linesFor(qreal textWidth, const QFont& f) const;
+    QString shownText() const;
+    qreal flagRoom() const;
     Look look_;
     bool selected_ = false;
+    bool dimmed_ = false;
+    std::string flagCode_;
 };
 
 ChipButton::Look optionChipLook(int lineLimit);  // FlowChips
@@ -184,6 +192,8 @@ public:
     using Items = std::vector<std::pair<std::string, QString>>;
     FlowChips(Items items, std::string selected, qreal minWidth, int lineLimit,
               std::function<void(const std::string&)> onSelect, QWidget* parent = nullptr);
+    // Chips whose labels start with a flag emoji: draw the key's flag instead.
+    void setDrawnFlags();
 
     void setItems(const Items& labels);  // same keys, new labels
     void setSelected(const std::string& key);

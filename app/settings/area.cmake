@@ -11,5 +11,5 @@ if(NOT TARGET app-settings-links)
     BREVANTO_SUPPORT_URL="${BREVANTO_SUPPORT_URL}"
     BREVANTO_SUPPORT_EMAIL="${BREVANTO_SUPPORT_EMAIL}")
 endif()
-# The round screens' drawn symbols (chevron, check mark) are reused here.
-list(APPEND AREA_LINK_LIBRARIES app-settings-links app-round)
+# Reused here: the round screens' drawn symbols and the home screen's game-state mirror.
+list(APPEND AREA_LINK_LIBRARIES app-settings-links app-round app-home)
