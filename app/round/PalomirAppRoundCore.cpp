@@ -9,7 +9,30 @@ namespace brevanto::app {
 using namespace palomir::trainer;
 
 PalomirAppRoundCore::PalomirAppRoundCore(PalomirApp& app, Enqueue enqueue, StudySeconds studySeconds)
-    : app_(app), enqueue_(std::move(enqueue)), studySeconds_(std::move(studySeconds)) {}
+    : app_(app), enqueue_(std::move(enqueue)), studySeconds_(std::move(studySeconds)) {
+    if (!enqueue_ && app_.syncManager()) {
+        std::weak_ptr<data::sync::SyncManager> weak = app_.syncManager();
+        enqueue_ = [weak](RoundAnswerEvent e) -> async::Future<void> {
+            auto sync = weak.lock();
+            if (!sync) return async::readyFuture();
+            return sync->enqueueAnswer(data::sync::AnswerEvent(std::move(e.questionId), e.wasCorrect, e.secondsLeft,
+                                                               e.chosenIndex, std::move(e.answeredAt),
+                                                               std::move(e.clientUuid)));
+        };
+    }
+    if (!studySeconds_ && app_.remoteProgressRepository()) {
+        std::weak_ptr<data::remote::RemoteProgressRepository> weak = app_.remoteProgressRepository();
+        studySeconds_ = [weak]() -> async::Future<std::int64_t> {
+            auto remote = weak.lock();
+            if (!remote) return async::readyFuture<std::int64_t>(0);
+            async::Promise<std::int64_t> promise;
+            remote->studySecondsToday().onComplete([promise](const async::Outcome<std::int32_t>& o) mutable {
+                promise.setValue(o.ok() ? std::int64_t(o.value()) : 0);
+            });
+            return promise.future();
+        };
+    }
+}
 
 async::Future<data::AppSettings> PalomirAppRoundCore::loadSettings() { return app_.settingsRepository()->load(); }
 

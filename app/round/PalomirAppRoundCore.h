@@ -14,9 +14,9 @@ namespace brevanto::app {
 // repository or use case the facade owns.
 class PalomirAppRoundCore : public RoundCore {
 public:
-    // Queues one answer event with the sync manager. The facade's sync manager
-    // does not take answer events yet: until it does, the shell (or a test)
-    // installs the function that does; without one nothing is queued.
+    // Queues one answer event and reads today's study time. By default they
+    // go to the facade's sync manager and remote progress store; a test may
+    // put its own functions in their place.
     using Enqueue = std::function<Future<void>(RoundAnswerEvent)>;
     using StudySeconds = std::function<Future<std::int64_t>()>;
 

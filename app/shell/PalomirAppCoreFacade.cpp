@@ -56,11 +56,13 @@ async::Future<int> PalomirAppCoreFacade::loadQuestions(bool force) {
 
 bool PalomirAppCoreFacade::hasSyncManager() const { return app_->syncManager() != nullptr; }
 
-// The sync manager's foreground and background reconciliation arrive with
-// progress sync; until then the hooks have nothing to start (the quit grace
-// still applies whenever a sync manager exists).
-void PalomirAppCoreFacade::syncOnAppForeground() {}
-void PalomirAppCoreFacade::syncOnAppBackground() {}
+// Both only launch the sync manager's reconcile step and return at once.
+void PalomirAppCoreFacade::syncOnAppForeground() {
+    if (auto& sync = app_->syncManager()) sync->onAppForeground();
+}
+void PalomirAppCoreFacade::syncOnAppBackground() {
+    if (auto& sync = app_->syncManager()) sync->onAppBackground();
+}
 
 async::Future<void> PalomirAppCoreFacade::touchDailyStreakNow() { return app_->touchDailyStreakNow(); }
 

@@ -215,9 +215,7 @@ PalomirApp::PalomirApp(const data::DriverFactory& driverFactory,
     }
     if (authRepository_ && remoteProgressRepository_) {
         syncManager_ = std::make_shared<data::sync::SyncManager>(authRepository_, gameStateRepository_,
-                                                                 remoteProgressRepository_, settingsRepository_,
-                                                                 std::move(platform), std::move(deviceName),
-                                                                 questionRepository_);
+                                                                 remoteProgressRepository_, settingsRepository_);
         if (auto supa = std::dynamic_pointer_cast<data::auth::SupabaseAuthRepository>(authRepository_))
             supa->setSignOutListener(syncManager_);
         syncManager_->start();
@@ -236,6 +234,9 @@ PalomirApp::~PalomirApp() {
         std::lock_guard lock(subsMutex_);
         for (auto& s : subscriptions_) s.cancel();
     }
+    // The sync manager's tasks post repository and network jobs until they
+    // end: end them first, so the settling below waits for all they started.
+    if (syncManager_) syncManager_->stopAndWait();
     settleBeforeTeardown();
     // The account layer and the sync manager hold each other: unwire them, or
     // neither (nor the database under them) is ever freed.

@@ -1,62 +1,189 @@
 #pragma once
-#include <atomic>
+// Keeps the student's progress, the account's settings and the stream of
+// answers in step with the backend for whichever account is signed in: a
+// sign-in pull and merge first, then a push of every local change, answers
+// uploaded in batches, and a final sync before a sign-out.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "core/data/AppSettings.h"
 #include "core/data/GameStateRepository.h"
-#include "core/data/QuestionRepository.h"
 #include "core/data/SettingsRepository.h"
 #include "core/data/auth/AuthRepository.h"
 #include "core/data/auth/SignOutListener.h"
-#include "core/data/remote/RemoteProgressRepository.h"
-#include "core/util/async/TaskScope.h"
+#include "core/data/remote/ProgressRemote.h"
+#include "core/data/sync/AnswerEvent.h"
+#include "core/data/sync/SyncStatus.h"
+#include "core/data/sync/Tasks.h"
+#include "core/domain/GameState.h"
+#include "core/util/async/StateValue.h"
 
 namespace palomir::trainer::data::sync {
 
-// Keeps local progress and the account's progress in step. This form wires
-// and starts; the pull, push and upload loop come with progress sync.
+// A prepared sign-out: whether this account's local progress may go.
+struct Abmeldung {
+    std::string uid;
+    bool lokalDarfWeg = false;
+    bool operator==(const Abmeldung&) const = default;
+    std::string toString() const;
+};
+
 class SyncManager : public auth::SignOutListener {
 public:
-    using NowMs = std::function<std::int64_t()>;
-    // Delay before the n-th retry of a pull.
-    using PullBackoff = std::function<std::chrono::milliseconds(std::int32_t)>;
+    // Wait in ms before the next sign-in pull attempt, given the attempt number.
+    using PullBackoff = std::function<std::int64_t(std::int32_t)>;
 
-    static std::int64_t systemNowMs();
+    // Outcome of one push attempt.
+    enum class Push {
+        GEPUSHT,          // sent and recorded as the new sync base
+        UNNOETIG,         // the local state equals the sync base
+        ZURUECKGEHALTEN,  // nobody signed in, or the sign-in pull has not completed
+        FEHLER,           // failed; the status holds the reason
+    };
+
+    // The class constants.
+    static constexpr std::int64_t FLUSH_INTERVAL_MS = 10000;
+    static constexpr std::chrono::milliseconds FLUSH_PAUSE = std::chrono::minutes(5);
+    static constexpr std::int64_t ABMELDE_ABGLEICH_MS = 8000;
+    static constexpr std::int32_t BATCH_SIZE = 20;
+    static constexpr std::int32_t MAX_RETRIES = 5;
+    static constexpr std::int32_t MAX_PULL_ATTEMPTS = 8;
+    static constexpr std::int32_t MAX_PUSH_ATTEMPTS = 5;
+
     // min(1000 × 2^min(n, 6), 60000) ms.
-    static std::chrono::milliseconds defaultPullBackoff(std::int32_t n);
+    static std::int64_t defaultPullBackoff(std::int32_t n);
+    // min(1000 × 2^n, 30000) ms: after the n-th failed push or answer batch.
+    static std::int64_t retryWaitMs(std::int32_t n);
 
-    SyncManager(std::shared_ptr<auth::AuthRepository> auth, std::shared_ptr<GameStateRepository> gameState,
-                std::shared_ptr<remote::RemoteProgressRepository> remote,
-                std::shared_ptr<SettingsRepository> settings, std::string platform, std::string deviceName,
-                std::shared_ptr<QuestionRepository> questions, NowMs nowMs = &SyncManager::systemNowMs,
-                PullBackoff pullBackoff = &SyncManager::defaultPullBackoff);
+    // Without `settings` no settings are synced. `clock` times every wait.
+    SyncManager(std::shared_ptr<auth::AuthRepository> auth, std::shared_ptr<GameStateRepository> local,
+                std::shared_ptr<remote::ProgressRemote> remote, std::shared_ptr<SettingsRepository> settings,
+                PullBackoff pullBackoffMs = &SyncManager::defaultPullBackoff,
+                std::shared_ptr<SyncClock> clock = SyncClock::steady());
+    // Stops every task and waits for them to end.
     ~SyncManager() override;
+    SyncManager(const SyncManager&) = delete;
+    SyncManager& operator=(const SyncManager&) = delete;
 
-    // Starts the manager's background work; returns at once. Once only.
-    virtual void start();
-    bool started() const { return started_.load(); }
+    // Launches the account-state collector and (re)launches the flush loop.
+    void start();
+    // Cancels every task of the manager for good; answers still queue.
+    void stop();
+    // Cancels every task, also those run for a caller, and waits until they
+    // have ended; what they started on the worker pool may still run. For
+    // teardown.
+    void stopAndWait();
+    // Launch the reconcile step and return at once.
+    void onAppForeground();
+    void onAppBackground();
+    // Queues one answer; completes when it is queued and, when the queue
+    // reached BATCH_SIZE, when that upload has ended. Never fails.
+    async::Future<void> enqueueAnswer(AnswerEvent event);
 
+    // SignOutListener: a final sync of at most ABMELDE_ABGLEICH_MS decides
+    // whether the local progress may be wiped when the sign-out lands.
     async::Future<void> beforeSignOut(bool accountDeleted) override;
     void signOutAborted() override;
 
-    const std::string& platform() const { return platform_; }
-    const std::string& deviceName() const { return deviceName_; }
+    // True once the sign-in pull has settled in time (also when it gave up).
+    async::Future<bool> awaitInitialPull(std::int64_t timeoutMs);
+    const async::StateValue<SyncStatus>& status() const { return status_; }
+    bool initialPullPending() const { return !initialPullSettled_.value(); }
 
-protected:
+    // ---- the steps, run on the calling task's thread (tests call them) ----
+    Push pushStand();
+    Push pushMitWiederholung();
+    void flushAnswerQueue();
+    bool antwortenHochladen();
+    bool letzterAbgleich();
+    void abgleichen(bool vordergrund);
+    void pullNeuStarten();
+
+    // The events waiting for upload and those in a batch under way.
+    std::vector<AnswerEvent> queuedAnswers() const;
+    std::vector<AnswerEvent> inFlightAnswers() const;
+    std::optional<Abmeldung> preparedSignOut() const;
+
+    // The base for a merge after an unsettled push: what the server shows
+    // exactly as the push sent it joins the base; everything else keeps it.
+    static domain::GameState combinedBase(const domain::GameState& base, const domain::GameState& inFlight,
+                                          const domain::GameState& server);
+
+private:
+    using GameState = domain::GameState;
+
+    void collect();
+    void handleAuthState(const domain::AuthState& state);
+    void onSignIn(const std::string& uid);
+    void onSignOut();
+    void stoppeBeobachter();
+    void starteAnmeldePull();
+    void signInPullTask(const std::string& uid);
+    void pullUndSchreiben(const std::string& expectedUid);
+    void pullGesperrt(const std::string& uid);
+    void merge(const std::optional<GameState>& server);
+    void syncSettingsAtSignIn();
+    void startObservers();
+    void progressObserver();
+    void settingsObserver();
+    void flushLoop();
+    bool signedIn() const;
+    std::shared_ptr<Job> launchAsCaller(std::function<void()> body);
+
+    // Small accessors of the fields under fieldsMutex_.
+    std::optional<std::string> uid() const;
+    bool flag(const bool& f) const;
+    void setFlag(bool& f, bool value);
+    std::shared_ptr<Job> takeJob(std::shared_ptr<Job>& slot);
+    void cancelJob(std::shared_ptr<Job>& slot);
+
     std::shared_ptr<auth::AuthRepository> auth_;
-    std::shared_ptr<GameStateRepository> gameState_;
-    std::shared_ptr<remote::RemoteProgressRepository> remote_;
+    std::shared_ptr<GameStateRepository> local_;
+    std::shared_ptr<remote::ProgressRemote> remote_;
     std::shared_ptr<SettingsRepository> settings_;
-    std::string platform_;
-    std::string deviceName_;
-    std::shared_ptr<QuestionRepository> questions_;
-    NowMs nowMs_;
-    PullBackoff pullBackoff_;
-    std::atomic<bool> started_{false};
-    async::TaskScope scope_;
+    PullBackoff pullBackoffMs_;
+    std::shared_ptr<SyncClock> clock_;
+
+    // Serialises account changes, pulls, pushes (network included), the sync
+    // bases and the wipe; never held together with queueMutex_.
+    TaskMutex syncMutex_;
+    async::StateValue<SyncStatus> status_{SyncIdle{}};
+    async::StateValue<bool> initialPullSettled_{false};
+    async::StateValue<std::int32_t> pullRestarts_{0};
+
+    mutable std::mutex queueMutex_;
+    std::deque<AnswerEvent> answerQueue_;
+    std::vector<AnswerEvent> inFlightAnswers_;
+
+    // Guards the plain fields below for memory safety only; the locks of
+    // the algorithm are syncMutex_ and queueMutex_.
+    mutable std::mutex fieldsMutex_;
+    std::shared_ptr<Job> flushJob_;
+    std::shared_ptr<Job> progressObserverJob_;
+    std::shared_ptr<Job> settingsObserverJob_;
+    std::shared_ptr<Job> signInPullJob_;
+    std::optional<std::string> currentUid_;
+    std::optional<GameState> memoryBase_;
+    std::optional<AppSettings> lastSyncedSettings_;
+    std::optional<GameState> signInBase_;
+    std::optional<Abmeldung> abmeldung_;
+    std::optional<std::int64_t> flushPausedUntil_;
+    bool pullDone_ = false;
+    bool signInPrepared_ = false;
+    bool signInRunning_ = false;
+
+    // Last members: destroyed first, so no task outlives what it uses.
+    JobScope callerScope_;  // work run for a caller (enqueue, sign-out); not stopped by stop()
+    JobScope scope_;
 };
+
+std::string toString(SyncManager::Push p);
 
 }  // namespace palomir::trainer::data::sync

@@ -157,13 +157,12 @@ TEST_F(FacadeConstruction, WithBackendEveryPartIsWiredAndTheSyncManagerRuns) {
     EXPECT_NE(app->catalogInfoRepository(), nullptr);
     EXPECT_NE(app->fetchRemoteQuestions(), nullptr);
     ASSERT_NE(app->syncManager(), nullptr);
-    EXPECT_TRUE(app->syncManager()->started());
+    // Started: its account watcher has settled the signed-out state.
+    EXPECT_TRUE(eventually([&] { return !app->syncManager()->initialPullPending(); }));
     EXPECT_EQ(app->profilFeed()->community(), b.community);
     auto supa = std::dynamic_pointer_cast<auth::SupabaseAuthRepository>(app->authRepository());
     ASSERT_NE(supa, nullptr);
     EXPECT_EQ(supa->signOutListener(), app->syncManager());
-    EXPECT_EQ(app->syncManager()->platform(), "desktop");
-    EXPECT_EQ(app->syncManager()->deviceName(), "test-host");
     EXPECT_EQ(app->guestAccountManager(), nullptr);
 }
 
