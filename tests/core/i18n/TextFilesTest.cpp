@@ -69,11 +69,14 @@ TEST(TextFiles, EveryLanguageKeepsToTheEnglishKeysAndPlaceholders) {
     }
 }
 
-TEST(TextFiles, GermanAndEnglishAreComplete) {
+TEST(TextFiles, EveryLanguageHoldsExactlyTheEnglishKeys) {
     const Json en = load("EN");
-    const Json de = load("DE");
-    for (const auto& [key, value] : en.items()) EXPECT_TRUE(de.contains(key)) << key;
-    EXPECT_EQ(de.size(), en.size());
+    for (const auto& code : kCodes) {
+        SCOPED_TRACE(code);
+        const Json lang = load(code);
+        for (const auto& [key, value] : en.items()) EXPECT_TRUE(lang.contains(key)) << key;
+        EXPECT_EQ(lang.size(), en.size());
+    }
 }
 
 TEST(TextFiles, PlaceholdersStandInTheirKeysOnly) {
