@@ -82,7 +82,7 @@ Json reasonJson(const std::optional<std::string>& reason) { return reason ? Json
 }  // namespace
 
 const std::regex& CommunityRepository::usernamePattern() {
-    static const std::regex pattern(USERNAME_PATTERN_TEXT);
+    static const std::regex pattern(USERNAME_PATTERN);
     return pattern;
 }
 

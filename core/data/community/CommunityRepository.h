@@ -26,7 +26,7 @@ namespace palomir::trainer::data::community {
 
 class CommunityRepository {
 public:
-    static constexpr const char* USERNAME_PATTERN_TEXT = "^[A-Za-z0-9_]{3,20}$";
+    static constexpr const char* USERNAME_PATTERN = "^[A-Za-z0-9_]{3,20}$";
     static constexpr const char* GUEST_PILOT_NAME_RPC = "ensure_guest_pilot_name";
     static constexpr const char* COMMENT_RATE_LIMITED_MARKER = "comment_rate_limited";
     static constexpr const char* COMMENT_BLOCKED_MARKER = "comment_blocked";

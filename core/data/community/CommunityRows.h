@@ -17,16 +17,16 @@ namespace palomir::trainer::data::community {
 
 // One comment of "list_question_comments".
 struct CommentRow {
-    std::string id;
-    std::optional<std::string> parentId;
-    std::string userId;
-    std::optional<std::string> username;
-    std::optional<std::string> avatarUrl;
-    std::string originalBody;
-    std::optional<std::string> originalLang;
-    std::string displayBody;
+    std::string id{};
+    std::optional<std::string> parentId{};
+    std::string userId{};
+    std::optional<std::string> username{};
+    std::optional<std::string> avatarUrl{};
+    std::string originalBody{};
+    std::optional<std::string> originalLang{};
+    std::string displayBody{};
     bool translated = false;
-    std::string createdAt;  // ISO-8601 as the backend sent it
+    std::string createdAt{};  // ISO-8601 as the backend sent it
 
     bool operator==(const CommentRow&) const = default;
     std::string toString() const;
@@ -37,11 +37,11 @@ struct CommentRow {
 
 // Body of a new comment; "parent_id" only when there is one.
 struct CommentInsert {
-    std::string questionId;
-    std::string userId;
-    std::string lang;
-    std::string body;
-    std::optional<std::string> parentId;
+    std::string questionId{};
+    std::string userId{};
+    std::string lang{};
+    std::string body{};
+    std::optional<std::string> parentId{};
 
     bool operator==(const CommentInsert&) const = default;
     std::string toString() const;
@@ -52,8 +52,8 @@ struct CommentInsert {
 };
 
 struct UserBlockInsert {
-    std::string blockerId;
-    std::string blockedId;
+    std::string blockerId{};
+    std::string blockedId{};
 
     bool operator==(const UserBlockInsert&) const = default;
     std::string toString() const;
@@ -63,9 +63,9 @@ struct UserBlockInsert {
 
 // Today's wrong answers of one player ("leaderboard_wrong_today").
 struct LeaderboardWrongRow {
-    std::string userId;
-    std::optional<std::string> username;
-    std::optional<std::string> avatarUrl;
+    std::string userId{};
+    std::optional<std::string> username{};
+    std::optional<std::string> avatarUrl{};
     std::int64_t wrong = 0;
     std::int64_t answered = 0;
 
@@ -78,9 +78,9 @@ struct LeaderboardWrongRow {
 
 // All-time flight time of one player ("leaderboard_xp_alltime").
 struct LeaderboardXpRow {
-    std::string userId;
-    std::optional<std::string> username;
-    std::optional<std::string> avatarUrl;
+    std::string userId{};
+    std::optional<std::string> username{};
+    std::optional<std::string> avatarUrl{};
     std::int32_t totalXp = 0;
     double accuracy = 0;
 
@@ -93,7 +93,7 @@ struct LeaderboardXpRow {
 
 // The community's average accuracy in one subject, 0..1.
 struct SubjectAverageRow {
-    std::string subjectId;
+    std::string subjectId{};
     double avgAccuracy = 0;
     std::int64_t sampleUsers = 0;
 
@@ -106,7 +106,7 @@ struct SubjectAverageRow {
 
 // One player's counts in one subject ("subject_stats_of").
 struct SubjectStatRow {
-    std::string subjectId;
+    std::string subjectId{};
     std::int32_t answered = 0;
     std::int32_t correct = 0;
 
@@ -119,9 +119,9 @@ struct SubjectStatRow {
 
 // One hit of "search_players".
 struct PlayerRow {
-    std::string userId;
-    std::optional<std::string> username;
-    std::optional<std::string> avatarUrl;
+    std::string userId{};
+    std::optional<std::string> username{};
+    std::optional<std::string> avatarUrl{};
     std::int32_t totalXp = 0;
 
     bool operator==(const PlayerRow&) const = default;
@@ -133,10 +133,10 @@ struct PlayerRow {
 
 // One of the student's own comments.
 struct MyCommentRow {
-    std::string id;
-    std::string questionId;
-    std::string body;
-    std::string createdAt;
+    std::string id{};
+    std::string questionId{};
+    std::string body{};
+    std::string createdAt{};
 
     bool operator==(const MyCommentRow&) const = default;
     std::string toString() const;
@@ -147,10 +147,10 @@ struct MyCommentRow {
 
 // Comment activity in one subject ("community_subject_activity").
 struct SubjectActivityRow {
-    std::string subjectId;
+    std::string subjectId{};
     std::int64_t comments = 0;
     std::int64_t participants = 0;
-    std::optional<std::string> lastActivity;
+    std::optional<std::string> lastActivity{};
 
     bool operator==(const SubjectActivityRow&) const = default;
     std::string toString() const;

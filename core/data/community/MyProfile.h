@@ -11,9 +11,9 @@ namespace palomir::trainer::data::community {
 
 // The signed-in account's row of the community table "profiles".
 struct MyProfile {
-    std::string id;
-    std::optional<std::string> username;  // null or blank: none chosen yet
-    std::optional<std::string> avatarUrl;
+    std::string id{};
+    std::optional<std::string> username{};  // null or blank: none chosen yet
+    std::optional<std::string> avatarUrl{};
     bool leaderboardOptIn = false;
 
     bool operator==(const MyProfile&) const = default;

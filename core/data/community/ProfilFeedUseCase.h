@@ -18,12 +18,12 @@
 namespace palomir::trainer::usecase {
 
 struct FeedKommentar {
-    std::string id;
-    std::string questionId;
-    std::string text;
-    std::optional<std::string> frageText;  // none: question not in the local store
-    std::optional<domain::Subject> fach;
-    std::string zeitpunkt;  // ISO-8601 as the backend sent it
+    std::string id{};
+    std::string questionId{};
+    std::string text{};
+    std::optional<std::string> frageText{};  // none: question not in the local store
+    std::optional<domain::Subject> fach{};
+    std::string zeitpunkt{};  // ISO-8601 as the backend sent it
 
     bool operator==(const FeedKommentar&) const = default;
     std::string toString() const;
@@ -31,9 +31,9 @@ struct FeedKommentar {
 };
 
 struct FeedFrage {
-    std::string questionId;
-    std::optional<std::string> text;
-    std::optional<domain::Subject> fach;
+    std::string questionId{};
+    std::optional<std::string> text{};
+    std::optional<domain::Subject> fach{};
     std::int32_t meineKommentare = 0;
 
     bool operator==(const FeedFrage&) const = default;
@@ -45,7 +45,7 @@ struct FeedThema {
     domain::Subject fach{};
     std::int64_t kommentare = 0;
     std::int64_t piloten = 0;
-    std::optional<std::string> letzteAktivitaet;
+    std::optional<std::string> letzteAktivitaet{};
 
     bool operator==(const FeedThema&) const = default;
     std::string toString() const;

@@ -170,8 +170,11 @@ TEST(CommunityPilotName, GuestsGetOneRegisteredAccountsChooseTheirOwn) {
         std::vector<std::string> paths;
         for (const auto& s : rig.sent()) paths.push_back(s.path);
         EXPECT_EQ(paths, c.paths);
-        for (const auto& s : rig.sent())
-            if (s.path == rpc) EXPECT_EQ(s.body, "") << "the procedure takes no arguments";
+        for (const auto& s : rig.sent()) {
+            if (s.path == rpc) {
+                EXPECT_EQ(s.body, "") << "the procedure takes no arguments";
+            }
+        }
     }
     Rig nobody(std::nullopt);
     EXPECT_EQ(nobody.repo->ensureMyPilotName().get(), std::nullopt);
