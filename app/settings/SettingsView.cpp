@@ -215,8 +215,10 @@ SettingsView::SettingsView(SettingsObserver& settings, SettingsCore core, Callba
     column->addStretch(1);
 
     auto* padded = padColumn(content, 840);
-    padded->setAutoFillBackground(false);
     scroll_->setWidget(padded);
+    // The scroll area fills its widget by default; the sky shows through.
+    padded->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     scrim_ = statusBarScrim(this, skyMiddle(palomirTheme(this)));
 
     connect(&settings_, &SettingsObserver::changed, this, [this] { refresh(); });
@@ -678,8 +680,8 @@ void SettingsView::buildAbout(QVBoxLayout* column) {
     version->setObjectName("versionText");
     b->addWidget(version);
     b->addSpacing(4);
-    auto* links = new QWidget;
-    auto* flow = new FlowLayout(8, links);
+    auto* links = new FlowRow(8);
+    auto* flow = links->flow();
     flow->addWidget(linkChip("paywall.privacy", [this] {
         if (core_.openUrl) core_.openUrl(datenschutzURL());
     }));

@@ -407,18 +407,29 @@ QSize AdaptiveGrid::sizeHint() const {
 
 QSize AdaptiveGrid::minimumSizeHint() const { return QSize(int(minColumn_ / 2), 0); }
 
+// The enclosing column does not always ask for the height at our width, so
+// the height the cells need is also our minimum.
 void AdaptiveGrid::resizeEvent(QResizeEvent*) {
     layoutCells(width(), true);
     const int h = layoutCells(width(), false);
-    if (h != height()) updateGeometry();
+    if (h != minimumHeight()) setMinimumHeight(h);
 }
 
 bool AdaptiveGrid::event(QEvent* e) {
     if (e->type() == QEvent::LayoutRequest) {
         layoutCells(width(), true);
-        updateGeometry();
+        const int h = layoutCells(width(), false);
+        if (h != minimumHeight()) setMinimumHeight(h);
     }
     return QWidget::event(e);
+}
+
+FlowRow::FlowRow(qreal spacing, QWidget* parent) : QWidget(parent), flow_(new FlowLayout(spacing, this)) {}
+
+void FlowRow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const int h = flow_->heightForWidth(width());
+    if (h != minimumHeight()) setMinimumHeight(h);
 }
 
 // ---------------------------------------------------------------- FlowChips

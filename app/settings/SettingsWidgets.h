@@ -158,6 +158,21 @@ private:
     qreal spacing_;
 };
 
+// A widget of one FlowLayout that keeps the height its rows need.
+class FlowRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit FlowRow(qreal spacing, QWidget* parent = nullptr);
+    FlowLayout* flow() const { return flow_; }
+    void addWidget(QWidget* w) { flow_->addWidget(w); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    FlowLayout* flow_;
+};
+
 // As many equal columns of at least `minColumn` as fit; rows as tall as their
 // tallest child. Children fill their cell's width or sit centred in it.
 class AdaptiveGrid : public QWidget {

@@ -61,8 +61,8 @@ StudyPlanSection::StudyPlanSection(SettingsObserver& settings, SettingsCore& cor
     auto* goal = new QVBoxLayout;
     goal->setSpacing(8);
     text(goal, "settings.studyTime", subheadline(QFont::DemiBold), role::text);
-    auto* chipRow = new QWidget;
-    auto* flow = new FlowLayout(8, chipRow);
+    auto* chipRow = new FlowRow(8);
+    auto* flow = chipRow->flow();
     for (int m : kGoals) {
         auto* chip = new ChipButton(QString::number(m) + QStringLiteral(" min"), goalLook(), chipRow);
         chip->setObjectName(QStringLiteral("goal.%1").arg(m));

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+#include "ViewFixture.h"
+
+namespace settingstest {
+
+// Pictures of the screen for a person to look at: the window, the whole
+// column, and the sheets, in a light and a dark theme.
+TEST(SettingsShots, LightAndDark) {
+    for (const char* theme : {"cirrus", "nocturne"}) {
+        ViewRig rig;
+        rig.mirror.store.stored.selectedTheme = theme;
+        rig.mirror.store.stored.cockpitClockEnabled = true;
+        rig.mirror.store.stored.studyCalendarEnabled = true;
+        rig.account.profile = person("pilot@example.org");
+        rig.account.identities = {{"i1", "email", "pilot@example.org"}, {"i2", "google", std::nullopt}};
+        rig.account.optIn = false;
+        auto& view = rig.make();
+        ASSERT_TRUE(waitFor([&] { return view.isAuthenticated() && rig.mirror.observer->selectedTheme() == theme; }));
+        settle(100);
+        const QString t = QString::fromLatin1(theme);
+        shot(rig.window.get(), "settings_" + t);
+        // The whole column in one picture.
+        QWidget* column = view.scrollArea()->widget();
+        rig.window->resize(1280, column->sizeHint().height() + 40);
+        settle(100);
+        shot(rig.window.get(), "settings_" + t + "_full");
+        rig.window->resize(1280, 840);
+        view.openAddEmail();
+        settle(100);
+        ASSERT_TRUE(view.addEmailSheet());
+        shot(view.addEmailSheet(), "settings_" + t + "_addemail");
+        view.addEmailSheet()->close();
+        settle();
+        view.askReset();
+        settle(100);
+        ASSERT_TRUE(view.currentAlert());
+        shot(view.currentAlert(), "settings_" + t + "_reset");
+        rig.answer(rig.s("common.cancel"));
+    }
+}
+
+TEST(SettingsShots, GuestAndUiOnlyLanguage) {
+    ViewRig rig;
+    rig.mirror.store.stored.displayLanguage = "IT";
+    rig.account.profile = person("abc@guest.brevanto.app");
+    auto& view = rig.make();
+    ASSERT_TRUE(waitFor([&] { return rig.mirror.observer->displayLanguage() == "IT"; }));
+    settle(100);
+    QWidget* column = view.scrollArea()->widget();
+    rig.window->resize(1280, column->sizeHint().height() + 40);
+    settle(100);
+    shot(rig.window.get(), "settings_guest_it_full");
+}
+
+}  // namespace settingstest
