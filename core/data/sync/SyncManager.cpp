@@ -614,6 +614,7 @@ void SyncManager::flushAnswerQueue() {
 void SyncManager::flushLoop() {
     for (;;) {
         clock_->sleepFor(FLUSH_INTERVAL_MS);
+        checkCancelled();
         flushAnswerQueue();
     }
 }

@@ -163,6 +163,7 @@ public:
         }
         if (token) token->removeOnCancel(id);
         if (cancelled) throw Cancelled();
+        checkCancelled();
     }
 };
 
