@@ -73,7 +73,7 @@ public:
     const QString& newEmail() const { return newEmail_; }
     const QString& newPassword() const { return newPassword_; }
     // The alert open now, if any.
-    QMessageBox* currentAlert() const { return alert_; }
+    QMessageBox* currentAlert() const { return alert_ && alert_->isVisible() ? alert_.data() : nullptr; }
     AddEmailSheet* addEmailSheet() const { return sheet_; }
     QAbstractButton* backButton() const { return back_; }
     QMenu* moreLanguagesMenu() const { return menu_; }
