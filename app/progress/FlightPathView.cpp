@@ -123,10 +123,12 @@ protected:
     void resizeEvent(QResizeEvent*) override { view_->relayoutNodes(); }
     void mousePressEvent(QMouseEvent* e) override { press(e->position()); }
     void mouseMoveEvent(QMouseEvent* e) override { move(e->position(), nullptr); }
-    void mouseReleaseEvent(QMouseEvent*) override { release(); }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (!releasing_) release();  // a node's cancelled press bubbles up here
+    }
     bool eventFilter(QObject* o, QEvent* e) override {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w) return false;
+        if (!w || releasing_) return false;
         switch (e->type()) {
             case QEvent::MouseButtonPress:
                 press(w->mapTo(this, static_cast<QMouseEvent*>(e)->position()));
@@ -160,8 +162,9 @@ private:
             if (auto* b = qobject_cast<QAbstractButton*>(node)) {
                 QMouseEvent up(QEvent::MouseButtonRelease, QPointF(-10000, -10000), QPointF(-10000, -10000),
                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-                removeEventFilter(b);
+                releasing_ = true;
                 QCoreApplication::sendEvent(b, &up);
+                releasing_ = false;
             }
         }
         view_->dragTo(at);
@@ -175,6 +178,7 @@ private:
 
     FlightPathView* view_;
     bool pressed_ = false, dragging_ = false;
+    bool releasing_ = false;  // our own release of a node passes through untouched
     QPointF pressAt_;
 };
 
