@@ -45,7 +45,7 @@ TEST(SettingsShots, LightAndDark) {
 TEST(SettingsShots, GuestAndUiOnlyLanguage) {
     ViewRig rig;
     rig.mirror.store.stored.displayLanguage = "IT";
-    rig.account.profile = person("abc@guest.brevanto.app");
+    rig.account.profile = person("abc@" + std::string(palomir::trainer::domain::ANON_EMAIL_DOMAIN));
     auto& view = rig.make();
     ASSERT_TRUE(waitFor([&] { return rig.mirror.observer->displayLanguage() == "IT"; }));
     settle(100);
