@@ -14,6 +14,7 @@
 #include "app/design/QVText.h"
 #include "app/design/ReduceMotion.h"
 #include "app/design/Shapes.h"
+#include "app/progress/MilitaryBadgeView.h"
 #include "app/round/RoundAsync.h"
 #include "app/round/RoundWidgets.h"
 #include "core/domain/FlightTime.h"
@@ -70,27 +71,6 @@ ColorRole token(Argb ThemeTokens::*field) {
 
 // The stand-in badge art until the badge artwork lands: a medal with the
 // badge's initial.
-class BadgeArt : public QWidget {
-public:
-    BadgeArt(QString initial, QWidget* parent) : QWidget(parent), initial_(std::move(initial)) { setFixedSize(48, 48); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& t = palomirTheme(this).tokens;
-        p.setBrush(PalomirThemeColors::gold());
-        p.setPen(QPen(Color(t.lineHi), 1));
-        p.drawEllipse(QRectF(4, 4, 40, 40));
-        p.setPen(QColor(10, 12, 16));
-        p.setFont(rstyle::headline(QFont::Bold));
-        p.drawText(rect(), Qt::AlignCenter, initial_);
-    }
-
-private:
-    QString initial_;
-};
-
 // Paints the cards of the widgets it is given behind them, shadows included.
 // A card frame would keep room for its shadow inside its own layout, which
 // insets the card from the column and spreads a list of cards apart.
@@ -293,7 +273,7 @@ void ResultView::rebuild() {
             auto* hb = new QHBoxLayout(rowW);
             hb->setContentsMargins(14, 14, 14, 14);
             const QString name = qs(i18n::BadgeStrings::name(lang, badge));
-            hb->addWidget(new BadgeArt(name.left(1), rowW), 0, Qt::AlignVCenter);
+            hb->addWidget(new MilitaryBadgeView(badge.id, 48, rowW), 0, Qt::AlignVCenter);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addStretch(1);
