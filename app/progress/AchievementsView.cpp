@@ -128,17 +128,15 @@ AchievementsView::AchievementsView(ProgressCore core, std::function<void()> onBa
     col->addWidget(header);
 
     scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(true);
-    scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     list_ = new QWidget;
-    list_->setAutoFillBackground(false);
-    listLayout_ = pu::vbox(list_, 10, QMargins(16, 16, 16, 16));
+    listLayout_ = new CardColumn(list_);
+    listLayout_->setGap(cardGap(10));
+    listLayout_->setContentsMargins(0, 4, 0, 0);
     scroll_->setWidget(list_);
+    makeTransparent(scroll_);
     col->addWidget(scroll_, 1);
 
     auto* outer = pu::vbox(this, 0);
@@ -178,7 +176,6 @@ void AchievementsView::rebuild() {
         listLayout_->addWidget(r);
         rows_.push_back(r);
     }
-    listLayout_->addStretch(1);
     list_->setUpdatesEnabled(true);
     scroll_->verticalScrollBar()->setValue(scrollY);
 }

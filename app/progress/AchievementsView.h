@@ -76,7 +76,7 @@ private:
     QVText* count_;
     QScrollArea* scroll_;
     QWidget* list_;
-    QVBoxLayout* listLayout_;
+    class CardColumn* listLayout_;
     std::vector<QWidget*> rows_;
 };
 

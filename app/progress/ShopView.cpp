@@ -158,22 +158,26 @@ ShopView::ShopView(ProgressCore core, std::function<void()> onBack, QWidget* par
     col->addWidget(header);
 
     scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(true);
-    scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* cl = pu::vbox(content, 16, QMargins(16, 16, 16, 16));
+    // The cards' shadow room supplies the side inset of the column.
+    auto* cl = pu::vbox(content, 16, QMargins(0, 16, 0, 16));
     auto* section = new QWidget;
     section->setObjectName(QStringLiteral("spendSection"));
-    auto* sl = pu::vbox(section, 10);
-    sl->addWidget(pu::text(pt::ui(lang_, "shop.spendTitle"), pt::headline(QFont::DemiBold), role::text));
-    for (int i = 0; i < 3; ++i) sl->addWidget(powerUpCard(kinds_[i], i));
-    sl->addWidget(stealthCard());
+    auto* sl = pu::vbox(section, 0);
+    auto* heading = pu::text(pt::ui(lang_, "shop.spendTitle"), pt::headline(QFont::DemiBold), role::text);
+    auto* headingBox = pu::hold(pu::hbox(0));
+    headingBox->layout()->setContentsMargins(16, 0, 16, 0);
+    headingBox->layout()->addWidget(heading);
+    sl->addWidget(headingBox);
+    auto* cardsBox = new QWidget;
+    auto* cards = new CardColumn(cardsBox);
+    cards->setGap(cardGap(10));
+    for (int i = 0; i < 3; ++i) cards->addWidget(powerUpCard(kinds_[i], i));
+    cards->addWidget(stealthCard());
+    sl->addWidget(cardsBox);
     cl->addWidget(section);
 
     backLink_ = new QVButton(nullptr, 0.97);
@@ -194,6 +198,7 @@ ShopView::ShopView(ProgressCore core, std::function<void()> onBack, QWidget* par
     cl->addWidget(backLink_);
     cl->addStretch(1);
     scroll_->setWidget(content);
+    makeTransparent(scroll_);
     col->addWidget(scroll_, 1);
 
     auto* outer = pu::vbox(this, 0);

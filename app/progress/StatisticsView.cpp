@@ -9,6 +9,7 @@
 
 #include "app/design/Charts.h"
 #include "app/design/PadLayout.h"
+#include "app/design/PalomirCard.h"
 #include "app/design/QVFont.h"
 #include "app/design/Widgets.h"
 #include "app/home/GameStateObserver.h"
@@ -127,17 +128,19 @@ StatisticsView::StatisticsView(ProgressCore core, Callbacks callbacks, QWidget* 
     col->addWidget(header);
 
     scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
-    scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     content_ = new QWidget;
-    content_->setAutoFillBackground(false);
-    contentLayout_ = pu::vbox(content_, 14, QMargins(16, 16, 16, 16));
+    // Cards 14 apart and 16 in from the column; their shadow room fills the rest.
+    auto* cards = new CardColumn(content_);
+    cards->setGap(cardGap(14));
+    const QMargins shadow = PalomirCardModifier::shadowMargins();
+    cards->setContentsMargins(std::max(0, 16 - shadow.left()), std::max(0, 16 - shadow.top()),
+                              std::max(0, 16 - shadow.right()), std::max(0, 16 - shadow.bottom()));
+    contentLayout_ = cards;
     scroll_->setWidget(content_);
+    makeTransparent(scroll_);
     col->addWidget(scroll_, 1);
 
     auto* outer = pu::vbox(this, 0);
@@ -270,7 +273,6 @@ void StatisticsView::rebuild() {
     if (showsEmptyState()) {
         empty_ = buildEmptyState();
         contentLayout_->addWidget(empty_);
-        contentLayout_->addStretch(1);
     } else {
         QWidget* cards[] = {overviewCard(), thisWeekCard(),  activityCard(),   streakCard(), subjectMixCard(),
                             coverageCard(), comparisonCard(), rhythmCard(), rankCard(),   dailyGoalCard()};
@@ -278,7 +280,6 @@ void StatisticsView::rebuild() {
             contentLayout_->addWidget(c);
             cards_.push_back(static_cast<QVWidgetCard*>(c));
         }
-        contentLayout_->addStretch(1);
     }
     content_->setUpdatesEnabled(true);
     content_->adjustSize();

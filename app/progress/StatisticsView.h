@@ -14,6 +14,7 @@
 class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
+class QLayout;
 
 namespace brevanto::app {
 
@@ -113,7 +114,7 @@ private:
     RatingBadgeView* badge_;
     QScrollArea* scroll_;
     QWidget* content_;
-    QVBoxLayout* contentLayout_;
+    QLayout* contentLayout_;
     QWidget* empty_ = nullptr;
     std::vector<QVWidgetCard*> cards_;
     QTimer rebuildSoon_;
