@@ -128,7 +128,11 @@ void StatsBar::paint(QPainter& p, const QRectF& rect, const GameState& s, const 
     const qreal flightW = QFontMetricsF(fl.font).horizontalAdvance(fl.text);
     const QString label = ht::ui(lang, "stats.flightTime").toUpper();
     const qreal labelW = QFontMetricsF(labelFont()).horizontalAdvance(label);
-    if (flightW + 8 + labelW + 12 + groupW <= in.width()) {
+    // First fit: the label stays only when the whole headline fits at its ideal width
+    // (flight time, label, the 4-point spacer and the rank group, 8 apart).
+    const qreal idealFlight = QFontMetricsF(flightFont()).horizontalAdvance(flight);
+    const qreal idealGroup = 22 + 6 + QFontMetricsF(rankFont()).horizontalAdvance(rankName);
+    if (idealFlight + 8 + labelW + 8 + 4 + 8 + idealGroup <= in.width()) {
         p.setFont(labelFont());
         p.setPen(secondary);
         p.drawText(QPointF(in.left() + flightW + 8, baseline), label);
