@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QtMath>
 
 #include "app/design/QVFont.h"
@@ -13,95 +12,6 @@
 #include "app/design/Shapes.h"
 
 namespace brevanto::app::accounts {
-namespace {
-
-QFont sized(qreal points, QFont::Weight weight) {
-    QFont f = QVTextStyle::body();
-    f.setPointSizeF(points);
-    f.setWeight(weight);
-    return f;
-}
-
-// Lays `text` out in `width`; returns the height and, with a painter, draws it.
-qreal layoutText(const QString& text, const QFont& font, qreal width, Qt::Alignment align, QPainter* p,
-                 const QPointF& origin) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(align);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    if (p) layout.draw(p, origin);
-    return std::ceil(y);
-}
-
-}  // namespace
-
-QFont TextStyle::title3(QFont::Weight weight) { return sized(15, weight); }
-QFont TextStyle::callout(QFont::Weight weight) { return sized(12, weight); }
-QFont TextStyle::subheadline(QFont::Weight weight) { return sized(11, weight); }
-QFont TextStyle::footnote() { return sized(10, QFont::Normal); }
-QFont TextStyle::caption(QFont::Weight weight) { return sized(10, weight); }
-QFont TextStyle::caption2() { return sized(9.5, QFont::Normal); }
-
-WrappedText::WrappedText(const QString& text, const QFont& font, QVText::ColorRole color, QWidget* parent)
-    : QWidget(parent), text_(text), font_(font), color_(std::move(color)) {
-    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    sp.setHeightForWidth(true);
-    setSizePolicy(sp);
-}
-
-void WrappedText::setText(const QString& text) {
-    if (text_ == text) return;
-    text_ = text;
-    updateGeometry();
-    update();
-}
-
-void WrappedText::setColorRole(QVText::ColorRole color) {
-    color_ = std::move(color);
-    update();
-}
-
-void WrappedText::setOpacity(qreal opacity) {
-    opacity_ = opacity;
-    update();
-}
-
-void WrappedText::setAlignment(Qt::Alignment alignment) {
-    align_ = alignment;
-    update();
-}
-
-int WrappedText::heightForWidth(int width) const {
-    return int(layoutText(text_, font_, std::max(1, width), align_, nullptr, {}));
-}
-
-QSize WrappedText::sizeHint() const {
-    QFontMetricsF fm(font_);
-    int w = std::min(480, int(std::ceil(fm.horizontalAdvance(text_))) + 2);
-    return {w, heightForWidth(w)};
-}
-
-QSize WrappedText::minimumSizeHint() const { return {40, QFontMetrics(font_).height()}; }
-
-void WrappedText::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QColor c = color_(palomirTheme(this));
-    c.setAlphaF(c.alphaF() * opacity_);
-    p.setPen(c);
-    layoutText(text_, font_, width(), align_, &p, QPointF(0, 0));
-}
 
 InputField::InputField(const QString& placeholder, bool secret, QWidget* parent) : QWidget(parent) {
     edit_ = new QLineEdit(this);
@@ -148,7 +58,7 @@ void InputField::changeEvent(QEvent* e) {
 }
 
 OutlinePillButton::OutlinePillButton(const QString& text, QWidget* parent)
-    : QVButton(parent), font_(TextStyle::subheadline(QFont::Bold)) {
+    : QVButton(parent), font_(QVTextStyle::subheadline(QFont::Bold)) {
     setText(text);
 }
 

@@ -6,46 +6,11 @@
 #include <functional>
 
 #include "app/design/QVPressStyle.h"
+#include "app/design/QVFont.h"
 #include "app/design/QVText.h"
+#include "app/design/QVWrapText.h"
 
 namespace brevanto::app::accounts {
-
-// Desktop sizes of the text styles the account screens name.
-struct TextStyle {
-    static QFont title3(QFont::Weight weight = QFont::Bold);  // 15
-    static QFont callout(QFont::Weight weight = QFont::Normal);  // 12
-    static QFont subheadline(QFont::Weight weight = QFont::Normal);  // 11
-    static QFont footnote();  // 10
-    static QFont caption(QFont::Weight weight = QFont::Normal);  // 10
-    static QFont caption2();  // 10
-};
-
-// Plain text in a theme colour that wraps over as many lines as it needs.
-class WrappedText : public QWidget {
-    Q_OBJECT
-public:
-    WrappedText(const QString& text, const QFont& font, QVText::ColorRole color, QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const { return text_; }
-    void setColorRole(QVText::ColorRole color);
-    void setOpacity(qreal opacity);
-    void setAlignment(Qt::Alignment alignment);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString text_;
-    QFont font_;
-    QVText::ColorRole color_;
-    qreal opacity_ = 1;
-    Qt::Alignment align_ = Qt::AlignHCenter;
-};
 
 // A one-line input on the field background: corner 12, panel2 fill, 1-pt
 // line border inside, 12 pt of inset.

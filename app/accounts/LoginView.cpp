@@ -159,7 +159,7 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
     lockup->setMinimumHeight(lockup->sizeHint().height());
     col->addWidget(lockup, 0, Qt::AlignHCenter);
     col->addSpacing(2);
-    auto* tagline = new WrappedText(L("login.tagline"), TextStyle::subheadline(), role::softText, column);
+    auto* tagline = new QVWrapText(L("login.tagline"), QVTextStyle::subheadline(), role::softText, Qt::AlignHCenter, column);
     auto* taglineWrap = new QWidget(column);
     auto* tl = new QVBoxLayout(taglineWrap);
     tl->setContentsMargins(32, 0, 32, 12);
@@ -178,7 +178,7 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
     resume_->setSymbol(symbols::personCircle);
     connect(resume_, &QAbstractButton::clicked, this, &LoginView::resumeGuest);
     rb->addWidget(resume_);
-    auto* resumeHint = new WrappedText(L("guest.login.resumeHintIos"), TextStyle::caption2(), role::softText, resumeBlock_);
+    auto* resumeHint = new QVWrapText(L("guest.login.resumeHintIos"), QVTextStyle::caption2(), role::softText, Qt::AlignHCenter, resumeBlock_);
     rb->addWidget(resumeHint);
     resumeBlock_->setVisible(false);
     col->addWidget(resumeBlock_);
@@ -216,17 +216,18 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
     // 8. Forgotten password.
     auto* forgotBlock = new QVBoxLayout;
     forgotBlock->setSpacing(2);
-    forgot_ = new TextButton(L("login.forgot"), TextStyle::caption(), role::softText, column);
+    forgot_ = new TextButton(L("login.forgot"), QVTextStyle::caption(), role::softText, column);
     forgot_->setObjectName("forgotButton");
     connect(forgot_, &QAbstractButton::clicked, this, &LoginView::openPasswordPage);
     forgotBlock->addWidget(forgot_, 0, Qt::AlignHCenter);
-    auto* forgotHint = new WrappedText(L("login.forgotOpensWeb"), TextStyle::caption2(), role::softText, column);
+    auto* forgotHint = new QVWrapText(L("login.forgotOpensWeb"), QVTextStyle::caption2(), role::softText, Qt::AlignHCenter, column);
     forgotHint->setOpacity(0.85);
     forgotBlock->addWidget(forgotHint);
     col->addLayout(forgotBlock);
 
     // 9., 10. Error and information lines.
-    error_ = new WrappedText({}, TextStyle::caption(), [](const PalomirThemeColors& t) { return Color(t.tokens.wrongBg); });
+    error_ = new QVWrapText({}, QVTextStyle::caption(), [](const PalomirThemeColors& t) { return Color(t.tokens.wrongBg); },
+                        Qt::AlignHCenter);
     error_->setObjectName("errorLine");
     errorBox_ = new MessageBox(error_, column);
     errorBox_->setVisible(false);
@@ -237,7 +238,7 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
     col->addWidget(errorWrap);
     errorWrap->setVisible(false);
     errorBox_->setProperty("wrap", QVariant::fromValue<QObject*>(errorWrap));
-    info_ = new WrappedText({}, TextStyle::caption(QFont::DemiBold), role::accentText, column);
+    info_ = new QVWrapText({}, QVTextStyle::caption(QFont::DemiBold), role::accentText, Qt::AlignHCenter, column);
     info_->setObjectName("infoLine");
     info_->setContentsMargins(0, 8, 0, 0);
     info_->setVisible(false);
@@ -247,10 +248,10 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
     auto* web = new QVBoxLayout;
     web->setSpacing(8);
     web->setContentsMargins(0, 10, 0, 0);
-    web->addWidget(new WrappedText(L("login.webAccountHintNeutral"), TextStyle::footnote(), role::softText, column));
+    web->addWidget(new QVWrapText(L("login.webAccountHintNeutral"), QVTextStyle::footnote(), role::softText, Qt::AlignHCenter, column));
     setPassword_ = new OutlinePillButton(L("login.setPasswordCta"), column);
     setPassword_->setObjectName("setPasswordButton");
-    setPassword_->setLabelFont(TextStyle::subheadline(QFont::DemiBold));
+    setPassword_->setLabelFont(QVTextStyle::subheadline(QFont::DemiBold));
     setPassword_->setFullWidth(true);
     connect(setPassword_, &QAbstractButton::clicked, this, &LoginView::openPasswordPage);
     web->addWidget(setPassword_);
@@ -261,7 +262,7 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
     col->addWidget(line);
 
     // 13. Go on without an account.
-    guest_ = new TextButton(L("login.guest"), TextStyle::callout(QFont::DemiBold), role::softText, column);
+    guest_ = new TextButton(L("login.guest"), QVTextStyle::callout(QFont::DemiBold), role::softText, column);
     guest_->setObjectName("guestButton");
     guest_->setPadding(12);
     connect(guest_, &QAbstractButton::clicked, this, [this] { onClose_(); });

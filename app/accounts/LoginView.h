@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/accounts/AccountsCore.h"
+#include "app/design/QVWrapText.h"
 
 class QVBoxLayout;
 
@@ -18,7 +19,6 @@ class BusySpinner;
 class InputField;
 class OutlinePillButton;
 class TextButton;
-class WrappedText;
 }  // namespace accounts
 
 // An asynchronous action without arguments: calls `done` when it has finished.
@@ -88,9 +88,9 @@ private:
     QVAccentPillButton* signIn_;
     accounts::OutlinePillButton* register_;
     accounts::TextButton* forgot_;
-    accounts::WrappedText* error_;
+    QVWrapText* error_;
     QWidget* errorBox_;
-    accounts::WrappedText* info_;
+    QVWrapText* info_;
     accounts::OutlinePillButton* setPassword_;
     accounts::TextButton* guest_;
     accounts::BusySpinner* spinner_;

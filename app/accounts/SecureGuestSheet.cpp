@@ -57,9 +57,9 @@ SecureGuestSheet::SecureGuestSheet(AccountsCore core, std::function<void()> clos
     symbolWrap->addWidget(new SymbolView(symbols::lockShield, role::accentText, QSize(34, 38), column), 0,
                           Qt::AlignHCenter);
     col->addLayout(symbolWrap);
-    auto* title = new WrappedText(L("guest.settings.secureCta"), TextStyle::title3(QFont::Bold), role::text, column);
+    auto* title = new QVWrapText(L("guest.settings.secureCta"), QVTextStyle::title3(QFont::Bold), role::text, Qt::AlignHCenter, column);
     col->addWidget(title);
-    col->addWidget(new WrappedText(L("guest.secure.body"), TextStyle::subheadline(), role::softText, column));
+    col->addWidget(new QVWrapText(L("guest.secure.body"), QVTextStyle::subheadline(), role::softText, Qt::AlignHCenter, column));
 
     email_ = new InputField(L("login.email"), false, column);
     email_->setObjectName("emailField");
@@ -68,7 +68,7 @@ SecureGuestSheet::SecureGuestSheet(AccountsCore core, std::function<void()> clos
     password_->setObjectName("passwordField");
     col->addWidget(password_);
 
-    messageLine_ = new WrappedText({}, TextStyle::caption(QFont::DemiBold), role::accentText, column);
+    messageLine_ = new QVWrapText({}, QVTextStyle::caption(QFont::DemiBold), role::accentText, Qt::AlignHCenter, column);
     messageLine_->setObjectName("messageLine");
     col->addWidget(messageLine_);
 
@@ -91,7 +91,7 @@ SecureGuestSheet::SecureGuestSheet(AccountsCore core, std::function<void()> clos
     submit_->setFullWidth(true);
     connect(submit_, &QAbstractButton::clicked, this, &SecureGuestSheet::sichern);
     col->addWidget(submit_);
-    later_ = new TextButton(L("guest.secure.later"), TextStyle::subheadline(QFont::Medium), role::softText, column);
+    later_ = new TextButton(L("guest.secure.later"), QVTextStyle::subheadline(QFont::Medium), role::softText, column);
     later_->setObjectName("laterButton");
     connect(later_, &QAbstractButton::clicked, this, [this] { close_fn_(); });
     col->addWidget(later_, 0, Qt::AlignHCenter);

@@ -63,7 +63,7 @@ private:
 
     accounts::InputField* email_;
     accounts::InputField* password_;
-    accounts::WrappedText* messageLine_;
+    QVWrapText* messageLine_;
     accounts::OutlinePillButton* signInInstead_;
     QVAccentPillButton* signIn_;
     QVAccentPillButton* submit_;

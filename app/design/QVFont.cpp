@@ -103,15 +103,25 @@ QFont QVFont::display(qreal size) {
     return sized(f, size);
 }
 
-QFont QVTextStyle::headline(QFont::Weight weight) {
+namespace {
+QFont systemStyle(qreal size, QFont::Weight weight) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     f.setWeight(weight);
-    return sized(f, 13);
+    return sized(f, size);
 }
+}  // namespace
 
-QFont QVTextStyle::body() { return sized(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 13); }
-
-QFont QVTextStyle::caption() { return sized(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 10); }
+QFont QVTextStyle::largeTitle(QFont::Weight w) { return systemStyle(26, w); }
+QFont QVTextStyle::title(QFont::Weight w) { return systemStyle(22, w); }
+QFont QVTextStyle::title2(QFont::Weight w) { return systemStyle(17, w); }
+QFont QVTextStyle::title3(QFont::Weight w) { return systemStyle(15, w); }
+QFont QVTextStyle::headline(QFont::Weight w) { return systemStyle(13, w); }
+QFont QVTextStyle::body(QFont::Weight w) { return systemStyle(13, w); }
+QFont QVTextStyle::callout(QFont::Weight w) { return systemStyle(12, w); }
+QFont QVTextStyle::subheadline(QFont::Weight w) { return systemStyle(11, w); }
+QFont QVTextStyle::footnote(QFont::Weight w) { return systemStyle(10, w); }
+QFont QVTextStyle::caption(QFont::Weight w) { return systemStyle(10, w); }
+QFont QVTextStyle::caption2(QFont::Weight w) { return systemStyle(10, w); }
 
 QString MacFonts::defaultFolder() { return QStringLiteral(BREVANTO_RESOURCE_DIR "/fonts"); }
 

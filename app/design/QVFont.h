@@ -24,9 +24,17 @@ struct QVFont {
 
 // Platform text styles the Parts name (headline, caption …) at their desktop sizes.
 struct QVTextStyle {
-    static QFont headline(QFont::Weight weight = QFont::DemiBold);  // 13
-    static QFont body();                                            // 13
-    static QFont caption();                                         // 10
+    static QFont largeTitle(QFont::Weight weight = QFont::Normal);   // 26
+    static QFont title(QFont::Weight weight = QFont::Normal);        // 22
+    static QFont title2(QFont::Weight weight = QFont::Normal);       // 17
+    static QFont title3(QFont::Weight weight = QFont::Normal);       // 15
+    static QFont headline(QFont::Weight weight = QFont::DemiBold);   // 13
+    static QFont body(QFont::Weight weight = QFont::Normal);         // 13
+    static QFont callout(QFont::Weight weight = QFont::Normal);      // 12
+    static QFont subheadline(QFont::Weight weight = QFont::Normal);  // 11
+    static QFont footnote(QFont::Weight weight = QFont::Normal);     // 10
+    static QFont caption(QFont::Weight weight = QFont::Normal);      // 10
+    static QFont caption2(QFont::Weight weight = QFont::Normal);     // 10
 };
 
 // Registers every .ttf at the top level of the font folder for this process. A file that fails is

@@ -19,8 +19,11 @@ ProgressCore ProgressCore::fromFacade(palomir::trainer::PalomirApp& facade) {
     core.unlockedBadges = [stats] { return stats->unlockedBadges(); };
     core.historyCount = [stats] { return stats->historyCount(); };
     core.today = [stats] { return stats->today(); };
-    // The community repository offers no players' averages yet: the
-    // comparison card keeps the student's own values.
+    // Without a backend there are no players' averages: the comparison card
+    // keeps the student's own values.
+    if (auto community = app->communityRepository()) {
+        core.subjectStatsAverage = [community] { return community->subjectStatsAverage(); };
+    }
     core.buyPowerUp = [uc = app->buyPowerUp()](palomir::trainer::domain::PowerUpKind kind) {
         return uc->invoke(kind);
     };

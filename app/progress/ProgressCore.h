@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/data/AppSettings.h"
+#include "core/data/community/CommunityRows.h"
 #include "core/domain/GameState.h"
 #include "core/domain/PowerUps.h"
 #include "core/domain/Stats.h"
@@ -22,12 +23,7 @@ class PalomirApp;
 namespace brevanto::app {
 
 // One row of the players' average accuracy per subject.
-struct SubjectAverageRow {
-    std::string subjectId;
-    double avgAccuracy = 0;
-    std::int32_t sampleUsers = 0;
-    bool operator==(const SubjectAverageRow&) const = default;
-};
+using SubjectAverageRow = palomir::trainer::data::community::SubjectAverageRow;
 
 // What the progress screens (statistics, subject wheel, shop, logbook) read
 // and change of the core. The shell fills it from the facade (fromFacade);

@@ -88,48 +88,4 @@ void ProgressSymbols::paint(QPainter& p, std::string_view name, const QRectF& bo
     p.restore();
 }
 
-WrapText::WrapText(const QString& text, const QFont& font, QVText::ColorRole color, Qt::Alignment align,
-                   QWidget* parent)
-    : QWidget(parent), text_(text), font_(font), color_(std::move(color)), align_(align) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    QSizePolicy sp = sizePolicy();
-    sp.setHeightForWidth(true);
-    setSizePolicy(sp);
-}
-
-void WrapText::setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
-    updateGeometry();
-    update();
-}
-
-void WrapText::setOpacity(qreal opacity) {
-    opacity_ = opacity;
-    update();
-}
-
-int WrapText::heightForWidth(int width) const {
-    const QFontMetricsF fm(font_);
-    const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1, width), 100000), int(align_) | Qt::TextWordWrap, text_);
-    return int(std::ceil(std::max(r.height(), fm.height())));
-}
-
-QSize WrapText::sizeHint() const {
-    const QFontMetricsF fm(font_);
-    const int w = int(std::ceil(std::min<qreal>(fm.horizontalAdvance(text_), 600)));
-    return QSize(w, heightForWidth(w));
-}
-
-QSize WrapText::minimumSizeHint() const { return QSize(40, int(std::ceil(QFontMetricsF(font_).height()))); }
-
-void WrapText::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setOpacity(opacity_);
-    p.setFont(font_);
-    p.setPen(color_ ? color_(palomirTheme(this)) : QColor(Qt::black));
-    p.drawText(rect(), int(align_) | Qt::TextWordWrap | Qt::AlignTop, text_);
-}
-
 }  // namespace brevanto::app

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/design/QVText.h"
+#include "app/design/QVWrapText.h"
 #include "app/design/Theme.h"
 
 class QPainter;
@@ -46,31 +47,7 @@ struct ProgressSymbols {
     static void paint(QPainter& p, std::string_view name, const QRectF& box, const QColor& color);
 };
 
-// Plain text that wraps to the width it gets and asks for the height it
-// needs, in a theme colour; never rich text.
-class WrapText : public QWidget {
-    Q_OBJECT
-public:
-    WrapText(const QString& text, const QFont& font, QVText::ColorRole color, Qt::Alignment align = Qt::AlignLeft,
-             QWidget* parent = nullptr);
-    QString text() const { return text_; }
-    void setText(const QString& text);
-    void setOpacity(qreal opacity);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString text_;
-    QFont font_;
-    QVText::ColorRole color_;
-    Qt::Alignment align_;
-    qreal opacity_ = 1;
-};
+// Wrapping text of the progress screens: the design kit's.
+using WrapText = QVWrapText;
 
 }  // namespace brevanto::app

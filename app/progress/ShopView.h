@@ -17,7 +17,8 @@ class GameStateObserver;
 class ParallaxDrifter;
 class QVButton;
 class QVText;
-class WrapText;
+class QVWrapText;
+using WrapText = QVWrapText;
 
 // What the shop shows for one game state; pure.
 struct ShopModel {

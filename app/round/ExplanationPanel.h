@@ -11,7 +11,8 @@ class QDialog;
 
 namespace brevanto::app {
 
-class WrapText;
+class QVWrapText;
+using WrapText = QVWrapText;
 class QVButton;
 
 // Feedback after an answer in a learn round: right or wrong, and the way to

@@ -19,7 +19,8 @@ class QVBoxLayout;
 namespace brevanto::app {
 
 class OptionButton;
-class WrapText;
+class QVWrapText;
+using WrapText = QVWrapText;
 
 // Loads question pictures. Only https addresses are fetched; the reply goes
 // to `done` on the GUI thread unless `context` is gone (a null image on

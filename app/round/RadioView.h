@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/design/QVWrapText.h"
 #include "app/round/RoundCore.h"
 
 class QVBoxLayout;
@@ -62,7 +63,7 @@ private:
     QAbstractButton* back_;
     QAbstractButton* bzf_;
     QAbstractButton* azfPill_;
-    class WrapText* catalogueName_;
+    QVWrapText* catalogueName_;
     QWidget* list_;
     QVBoxLayout* listCol_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Small drawing pieces shared by the round screens: the named text styles,
 // a wrapping plain-text widget, and the few symbols the screens draw.
+#include "app/design/QVWrapText.h"
 #include <QAbstractButton>
 #include <QFont>
 #include <QPainterPath>
@@ -34,33 +35,8 @@ using ColorRole = std::function<QColor(const PalomirThemeColors&)>;
 // screens' background while no animated backdrop is installed.
 void paintPlainSky(QWidget* w, const QRect& area);
 
-// Plain text (never rich text) that wraps to as many lines as it needs, or
-// at most `maxLines` (then elided). Height follows the width.
-class WrapText : public QWidget {
-    Q_OBJECT
-public:
-    WrapText(const QString& text, const QFont& font, ColorRole color, QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const { return text_; }
-    void setColorRole(ColorRole color);
-    void setMaxLines(int lines);
-    void setAlignment(Qt::Alignment a);
-    QColor color() const { return color_(palomirTheme(this)); }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString text_;
-    ColorRole color_;
-    int maxLines_ = 0;
-    Qt::Alignment align_ = Qt::AlignLeft;
-};
+// Wrapping text of the round screens: the design kit's.
+using WrapText = QVWrapText;
 
 // The drawn stand-ins of the platform's named symbols.
 namespace symbol {

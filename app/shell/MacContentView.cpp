@@ -6,7 +6,16 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/accounts/AccountSheets.h"
 #include "app/design/Theme.h"
+#include "app/platform/NotificationCenter.h"
+#include "app/platform/StudyCalendar.h"
+#include "app/progress/AchievementsView.h"
+#include "app/progress/FlightPathView.h"
+#include "app/progress/ShopView.h"
+#include "app/progress/StatisticsView.h"
+#include "app/settings/SettingsView.h"
+#include "app/shell/AppInfo.h"
 #include "app/home/HomeCore.h"
 #include "app/home/MenuView.h"
 #include "app/round/PalomirAppRoundCore.h"
@@ -79,6 +88,15 @@ MacContentView::MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* par
         roundCore_ = std::make_unique<PalomirAppRoundCore>(*palomirApp_);
         roundResults_ = std::make_unique<RoundResultStoreAdapter<RoundResultStore>>(
             PalomirAppHolder::shared().roundResults());
+        notifications_ = std::make_shared<DesktopNotificationCenter>();
+        notifications_->start();
+        studyCalendar_ = std::make_shared<IcsStudyCalendar>();
+        settingsObserver_ = std::make_unique<SettingsObserver>(SettingsObserverCore::fromFacade(*palomirApp_),
+                                                               notifications_, studyCalendar_);
+        // A theme picked on the settings screen re-colours the window at once.
+        connect(settingsObserver_.get(), &SettingsObserver::changed, this, [this](SettingsObserver::Field f) {
+            if (f == SettingsObserver::Field::selectedTheme) applyTheme();
+        });
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -129,11 +147,14 @@ void MacContentView::showEvent(QShowEvent* e) {
     shownOnce_ = true;
     applyTheme();
     settings_->load();
+    if (settingsObserver_) settingsObserver_->load();
 }
 
 // The theme is looked up afresh on every change; an unknown id gives Cirrus.
 void MacContentView::applyTheme() {
-    const auto& tokens = palomir::trainer::design::BrandTokens::Themes::byId(settings_->selectedTheme());
+    std::string id = settings_->selectedTheme();
+    if (settingsObserver_ && !settingsObserver_->selectedTheme().empty()) id = settingsObserver_->selectedTheme();
+    const auto& tokens = palomir::trainer::design::BrandTokens::Themes::byId(id);
     QWidget* target = window() ? window() : this;
     setPalomirTheme(target, tokens);
     if (target != this) setPalomirTheme(this, tokens);
@@ -257,6 +278,65 @@ QWidget* MacContentView::root(MacSection s) {
                 nav->startRadio(license, areaId);
             });
         // A section root has no way back: its back button stays hidden.
+        setQvBackVisible(page, false);
+        qvBackButton(page->backButton());
+        page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
+        return page;
+    }
+    if (palomirApp_ && (s == MacSection::statistics || s == MacSection::flightPath || s == MacSection::shop ||
+                        s == MacSection::logbook)) {
+        ProgressCore core = ProgressCore::fromFacade(*palomirApp_);
+        QWidget* page = nullptr;
+        if (s == MacSection::statistics) {
+            auto* v = new StatisticsView(std::move(core), {[] {}, [nav] { nav->go(MacSection::shop); }});
+            qvBackButton(v->backButton());
+            page = v;
+        } else if (s == MacSection::flightPath) {
+            FlightPathView::Callbacks fc;
+            fc.onBack = [] {};
+            fc.onSelectSubject = [nav](palomir::trainer::domain::Subject subject) {
+                nav->startSubject(std::string(palomir::trainer::domain::storageId(subject)));
+            };
+            fc.onCommunity = [nav] { nav->go(MacSection::community); };
+            fc.onStatistics = [nav] { nav->go(MacSection::statistics); };
+            auto* v = new FlightPathView(std::move(core), std::move(fc));
+            qvBackButton(v->backButton());
+            page = v;
+        } else if (s == MacSection::shop) {
+            auto* v = new ShopView(std::move(core), [] {});
+            qvBackButton(v->backButton());
+            qvBackButton(v->backLink());
+            page = v;
+        } else {
+            auto* v = new AchievementsView(std::move(core), [] {}, palomir::trainer::domain::Badge::ALL());
+            qvBackButton(v->backButton());
+            page = v;
+        }
+        setQvBackVisible(page, false);
+        page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
+        return page;
+    }
+    if (settingsObserver_ && s == MacSection::settings) {
+        SettingsCore core = SettingsCore::fromFacade(*palomirApp_);
+        core.shortVersion = kAppVersion;
+        core.buildNumber = kBuildNumber;
+        // The account dialogs hang off the page once it exists.
+        auto sheets = std::make_shared<QPointer<AccountSheets>>();
+        SettingsView::Callbacks cb;
+        cb.onBack = [] {};
+        cb.onSignIn = [sheets] {
+            if (*sheets) (*sheets)->setSheet(AccountSheet::signIn());
+        };
+        cb.onSecureGuest = [sheets] {
+            if (*sheets) (*sheets)->setSheet(AccountSheet::sichern());
+        };
+        auto* page = new SettingsView(*settingsObserver_, std::move(core), std::move(cb));
+        QPointer<SettingsView> guard(page);
+        AsyncAction reload = [guard](std::function<void()> done) {
+            if (guard) guard->loadAccount(std::move(done));
+            else done();
+        };
+        *sheets = new AccountSheets(page, AccountsCore::fromFacade(*palomirApp_), reload, reload);
         setQvBackVisible(page, false);
         qvBackButton(page->backButton());
         page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));

@@ -25,6 +25,9 @@ class CoreFacade;
 class MacNavigator;
 class MacSidebar;
 class ShellSettingsMirror;
+class SettingsObserver;
+class DesktopNotificationCenter;
+class IcsStudyCalendar;
 
 // The window's content: the sidebar beside the current section's stack.
 // Owns the observers every screen shares, sets the theme of the whole
@@ -71,6 +74,9 @@ private:
     palomir::trainer::PalomirApp* palomirApp_ = nullptr;
     std::unique_ptr<PalomirAppRoundCore> roundCore_;
     std::unique_ptr<RoundResults> roundResults_;
+    std::shared_ptr<DesktopNotificationCenter> notifications_;
+    std::shared_ptr<IcsStudyCalendar> studyCalendar_;
+    std::unique_ptr<SettingsObserver> settingsObserver_;
     Columns columns_ = Columns::all;
     std::optional<bool> lastInRound_;
     bool shownOnce_ = false;

@@ -9,6 +9,9 @@
 #include "app/home/MenuView.h"
 #include "app/round/PlayView.h"
 #include "app/round/RadioView.h"
+#include "app/design/Theme.h"
+#include "app/settings/SettingsView.h"
+#include "app/settings/ThemePicker.h"
 #include "app/shell/MacApp.h"
 #include "app/shell/MacContentView.h"
 #include "app/shell/MacNavigator.h"
@@ -83,4 +86,36 @@ TEST_F(RealScreens, radioSectionRootIsTheRadioScreenAndStartsARadioRound) {
     ASSERT_EQ(nav.path().size(), 1u);
     EXPECT_EQ(nav.path().back().kind, Route::Kind::radioPlay);
     EXPECT_EQ(nav.path().back().license, "BZF_I");
+}
+
+TEST_F(RealScreens, settingsSectionPicksAThemeForTheWholeWindow) {
+    nav.go(MacSection::settings);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<SettingsView*>(content->currentScreen()) != nullptr; }));
+    auto* settings = qobject_cast<SettingsView*>(content->currentScreen());
+    ASSERT_TRUE(settings->themePicker());
+    ThemeChip* nocturne = settings->themePicker()->chip("nocturne");
+    ASSERT_TRUE(nocturne);
+    nocturne->click();
+    // The window follows at once, not at the next poll.
+    EXPECT_TRUE(waitFor([&] { return palomirTheme(content).tokens.id == "nocturne"; }, 500));
+    spin(300);
+    window->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/wiring-settings-test.png"));
+}
+
+TEST_F(RealScreens, progressSectionsShowTheirScreens) {
+    const std::pair<MacSection, const char*> sections[] = {
+        {MacSection::statistics, "brevanto::app::StatisticsView"},
+        {MacSection::flightPath, "brevanto::app::FlightPathView"},
+        {MacSection::shop, "brevanto::app::ShopView"},
+        {MacSection::logbook, "brevanto::app::AchievementsView"},
+    };
+    for (const auto& [section, className] : sections) {
+        nav.go(section);
+        ASSERT_TRUE(waitFor([&] {
+            return content->currentScreen() && QString(content->currentScreen()->metaObject()->className()) == className;
+        })) << className;
+        spin(200);
+        window->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/wiring-") +
+                            QString::fromUtf8(mac_section::rawValue(section).data()) + "-test.png");
+    }
 }
