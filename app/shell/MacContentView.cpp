@@ -288,9 +288,7 @@ QWidget* MacContentView::root(MacSection s) {
         ProgressCore core = ProgressCore::fromFacade(*palomirApp_);
         QWidget* page = nullptr;
         if (s == MacSection::statistics) {
-            auto* v = new StatisticsView(std::move(core), {[] {}, [nav] { nav->go(MacSection::shop); }});
-            qvBackButton(v->backButton());
-            page = v;
+            page = new StatisticsView(std::move(core), {[] {}, [nav] { nav->go(MacSection::shop); }});
         } else if (s == MacSection::flightPath) {
             FlightPathView::Callbacks fc;
             fc.onBack = [] {};
@@ -299,20 +297,21 @@ QWidget* MacContentView::root(MacSection s) {
             };
             fc.onCommunity = [nav] { nav->go(MacSection::community); };
             fc.onStatistics = [nav] { nav->go(MacSection::statistics); };
-            auto* v = new FlightPathView(std::move(core), std::move(fc));
-            qvBackButton(v->backButton());
-            page = v;
+            page = new FlightPathView(std::move(core), std::move(fc));
         } else if (s == MacSection::shop) {
-            auto* v = new ShopView(std::move(core), [] {});
+            page = new ShopView(std::move(core), [] {});
+        } else {
+            page = new AchievementsView(std::move(core), [] {}, palomir::trainer::domain::Badge::ALL());
+        }
+        // A section root has no way back: its back controls stay hidden.
+        setQvBackVisible(page, false);
+        if (auto* v = qobject_cast<StatisticsView*>(page)) qvBackButton(v->backButton());
+        if (auto* v = qobject_cast<FlightPathView*>(page)) qvBackButton(v->backButton());
+        if (auto* v = qobject_cast<AchievementsView*>(page)) qvBackButton(v->backButton());
+        if (auto* v = qobject_cast<ShopView*>(page)) {
             qvBackButton(v->backButton());
             qvBackButton(v->backLink());
-            page = v;
-        } else {
-            auto* v = new AchievementsView(std::move(core), [] {}, palomir::trainer::domain::Badge::ALL());
-            qvBackButton(v->backButton());
-            page = v;
         }
-        setQvBackVisible(page, false);
         page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
         return page;
     }

@@ -98,7 +98,9 @@ TEST_F(RealScreens, settingsSectionPicksAThemeForTheWholeWindow) {
     nocturne->click();
     // The window follows at once, not at the next poll.
     EXPECT_TRUE(waitFor([&] { return palomirTheme(content).tokens.id == "nocturne"; }, 500));
-    spin(300);
+    // And stays so once the polls have read the stored choice.
+    spin(1500);
+    EXPECT_EQ(palomirTheme(content).tokens.id, "nocturne");
     window->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/wiring-settings-test.png"));
 }
 
@@ -115,6 +117,8 @@ TEST_F(RealScreens, progressSectionsShowTheirScreens) {
             return content->currentScreen() && QString(content->currentScreen()->metaObject()->className()) == className;
         })) << className;
         spin(200);
+        for (auto* back : content->currentScreen()->findChildren<QAbstractButton*>())
+            if (back->objectName().contains("back", Qt::CaseInsensitive)) EXPECT_FALSE(back->isVisible()) << className;
         window->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/wiring-") +
                             QString::fromUtf8(mac_section::rawValue(section).data()) + "-test.png");
     }
