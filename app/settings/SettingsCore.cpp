@@ -50,7 +50,25 @@ SettingsCore SettingsCore::fromFacade(palomir::trainer::PalomirApp& app) {
         auto r = repo();
         return r ? r->addEmailIdentity(std::move(email), std::move(password)) : unavailable();
     };
-    // The community repository has no e-mail opt-in yet: the switch stays hidden.
+    // Read afresh each time, as the facade hands it out; without one the
+    // opt-in switch stays hidden.
+    c.emailOptIn = [facade]() -> Future<std::optional<bool>> {
+        auto community = facade->communityRepository();
+        if (!community) return palomir::trainer::async::readyFuture(std::optional<bool>{});
+        palomir::trainer::async::Promise<std::optional<bool>> done;
+        auto future = done.future();
+        community->getMyProfile().onComplete([done](const auto& o) mutable {
+            if (o.error()) return done.setError(o.error());
+            const auto& profile = o.value();
+            done.setValue(profile ? std::optional<bool>(profile->emailOptIn) : std::nullopt);
+        });
+        return future;
+    };
+    c.setEmailOptIn = [facade](bool optIn) -> Future<bool> {
+        auto community = facade->communityRepository();
+        if (!community) return palomir::trainer::async::readyFuture(false);
+        return community->setEmailOptIn(optIn);
+    };
     c.openUrl = &SettingsCore::openWithDesktop;
     c.openNotificationSettings = &SettingsCore::openDesktopNotificationSettings;
     return c;

@@ -155,6 +155,16 @@ async::Future<bool> CommunityRepository::setLeaderboardOptIn(bool optIn) {
     });
 }
 
+async::Future<bool> CommunityRepository::setEmailOptIn(bool optIn) {
+    return onPool([c = supabase_, optIn] {
+        auto user = signedIn(c);
+        if (!user) return false;
+        return accepted([&] {
+            CommunityRest(c).update("profiles", {{"id", "eq." + user->id}}, Json{{"email_opt_in", optIn}});
+        });
+    });
+}
+
 async::Future<std::optional<std::string>> CommunityRepository::ensureMyPilotName() {
     return onPool([c = supabase_]() -> std::optional<std::string> {
         auto user = signedIn(c);

@@ -46,6 +46,8 @@ public:
     // The trimmed name must match the pattern (checked before the sign-in).
     virtual async::Future<UsernameResult> setUsername(std::string name);
     virtual async::Future<bool> setLeaderboardOptIn(bool optIn);
+    // Writes the signed-in account's e-mail opt-in; false when not stored.
+    virtual async::Future<bool> setEmailOptIn(bool optIn);
     // The account's username afterwards; a guest without one gets one from
     // the backend, a registered account chooses its own.
     virtual async::Future<std::optional<std::string>> ensureMyPilotName();

@@ -37,6 +37,7 @@ MyProfile MyProfile::fromJson(const Json& row) {
     p.username = nullableText(r, "username");
     p.avatarUrl = nullableText(r, "avatar_url");
     p.leaderboardOptIn = r.boolOr("leaderboard_opt_in", false);
+    p.emailOptIn = r.boolOr("email_opt_in", false);
     return p;
 }
 
@@ -46,6 +47,7 @@ Json MyProfile::toJson() const {
     putOptional(j, "username", username);
     putOptional(j, "avatar_url", avatarUrl);
     if (leaderboardOptIn) j["leaderboard_opt_in"] = true;
+    if (emailOptIn) j["email_opt_in"] = true;
     return j;
 }
 

@@ -15,6 +15,7 @@ struct MyProfile {
     std::optional<std::string> username{};  // null or blank: none chosen yet
     std::optional<std::string> avatarUrl{};
     bool leaderboardOptIn = false;
+    bool emailOptIn = false;
 
     bool operator==(const MyProfile&) const = default;
     std::string toString() const {
@@ -23,12 +24,13 @@ struct MyProfile {
             .add("username", username)
             .add("avatarUrl", avatarUrl)
             .add("leaderboardOptIn", leaderboardOptIn)
+            .add("emailOptIn", emailOptIn)
             .str();
     }
-    std::size_t hash() const { return hashing::all(id, username, avatarUrl, leaderboardOptIn); }
+    std::size_t hash() const { return hashing::all(id, username, avatarUrl, leaderboardOptIn, emailOptIn); }
 
     // "id" required text; "username" and "avatar_url" text or null;
-    // "leaderboard_opt_in" a boolean when present. Other members are ignored.
+    // "leaderboard_opt_in" and "email_opt_in" booleans when present. Other members are ignored.
     // Throws JsonError.
     static MyProfile fromJson(const Json& row);
     // Same keys and order; optional fields at their default are left out.

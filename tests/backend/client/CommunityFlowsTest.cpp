@@ -64,7 +64,12 @@ TEST(CommunityFlows, UsernamesAreUniqueIgnoringCaseAndChecked) {
     EXPECT_EQ(profile->id, a.id);
     EXPECT_EQ(profile->username, name);
     EXPECT_FALSE(profile->leaderboardOptIn);
+    EXPECT_FALSE(profile->emailOptIn);
     EXPECT_EQ(a.community->ensureMyPilotName().get(), name);
+    // The e-mail opt-in is the account's own column to switch.
+    ASSERT_TRUE(a.community->setEmailOptIn(true).get());
+    EXPECT_TRUE(a.community->getMyProfile().get()->emailOptIn);
+    EXPECT_FALSE(b.community->getMyProfile().get()->emailOptIn);
 
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);

@@ -20,7 +20,7 @@ TEST(CommunityProfile, ReadsTheOwnRowAsTheSignedInAccount) {
     rig.respond([](const Seen&) {
         return ok(R"([{"id":")" + kUser + R"(","username":"Falke_7","leaderboard_opt_in":true,"email_opt_in":true}])");
     });
-    EXPECT_EQ(rig.repo->getMyProfile().get(), (MyProfile{kUser, "Falke_7", std::nullopt, true}));
+    EXPECT_EQ(rig.repo->getMyProfile().get(), (MyProfile{kUser, "Falke_7", std::nullopt, true, true}));
     auto sent = rig.sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, "GET");
@@ -102,23 +102,31 @@ TEST(CommunityUsername, BackendRefusalsMapByMarker) {
     EXPECT_EQ(offline.repo->setUsername("Falke_7").get(), UsernameResult{username::Failure{UsernameError::NETWORK}});
 }
 
-TEST(CommunityProfile, LeaderboardConsentWrite) {
-    for (bool optIn : {true, false}) {
-        Rig rig;
-        rig.respond([](const Seen&) { return ok(); });
-        EXPECT_TRUE(rig.repo->setLeaderboardOptIn(optIn).get());
-        auto s = rig.sent();
-        ASSERT_EQ(s.size(), 1u);
-        EXPECT_EQ(s[0].method, "PATCH");
-        EXPECT_EQ(s[0].query, (Query{{"id", "eq." + kUser}}));
-        EXPECT_EQ(s[0].body, dumpJson(Json{{"leaderboard_opt_in", optIn}}));
+TEST(CommunityProfile, ConsentWrites) {
+    using Write = std::function<palomir::trainer::async::Future<bool>(CommunityRepository&, bool)>;
+    const std::pair<const char*, Write> writes[] = {
+        {"leaderboard_opt_in", [](CommunityRepository& r, bool on) { return r.setLeaderboardOptIn(on); }},
+        {"email_opt_in", [](CommunityRepository& r, bool on) { return r.setEmailOptIn(on); }},
+    };
+    for (const auto& [column, write] : writes) {
+        SCOPED_TRACE(column);
+        for (bool optIn : {true, false}) {
+            Rig rig;
+            rig.respond([](const Seen&) { return ok(); });
+            EXPECT_TRUE(write(*rig.repo, optIn).get());
+            auto s = rig.sent();
+            ASSERT_EQ(s.size(), 1u);
+            EXPECT_EQ(s[0].method, "PATCH");
+            EXPECT_EQ(s[0].query, (Query{{"id", "eq." + kUser}}));
+            EXPECT_EQ(s[0].body, dumpJson(Json{{column, optIn}}));
+        }
+        Rig refused;
+        refused.respond([](const Seen&) { return error(403, restError("42501", "denied")); });
+        EXPECT_FALSE(write(*refused.repo, true).get());
+        Rig nobody(std::nullopt);
+        EXPECT_FALSE(write(*nobody.repo, true).get());
+        EXPECT_TRUE(nobody.sent().empty());
     }
-    Rig refused;
-    refused.respond([](const Seen&) { return error(403, restError("42501", "denied")); });
-    EXPECT_FALSE(refused.repo->setLeaderboardOptIn(true).get());
-    Rig nobody(std::nullopt);
-    EXPECT_FALSE(nobody.repo->setLeaderboardOptIn(true).get());
-    EXPECT_TRUE(nobody.sent().empty());
 }
 
 // Answers the profile reads from `rows` in turn and the procedure with `rpc`.

@@ -33,8 +33,8 @@ TEST(CommunityRows, MyProfileReadingRules) {
     const std::vector<Case> cases = {
         {R"({"id":"u1","username":null})", MyProfile{"u1", std::nullopt, std::nullopt, false}},
         {R"({"id":"u1","username":"Falke_7","avatar_url":"https://a/b.png","leaderboard_opt_in":true,
-             "email_opt_in":false,"created_at":"2026-12-15T03:37:50+00:00"})",
-         MyProfile{"u1", "Falke_7", "https://a/b.png", true}},
+             "email_opt_in":true,"created_at":"2026-12-15T03:37:50+00:00"})",
+         MyProfile{"u1", "Falke_7", "https://a/b.png", true, true}},
         {R"({"id":"u1"})", MyProfile{"u1", std::nullopt, std::nullopt, false}},
         {R"({"id":"u1","leaderboard_opt_in":null})", std::nullopt},
         {R"({"id":"u1","leaderboard_opt_in":"yes"})", std::nullopt},
@@ -51,7 +51,7 @@ TEST(CommunityRows, MyProfileReadingRules) {
     EXPECT_EQ(dumpJson(MyProfile{"u1"}.toJson()), R"({"id":"u1"})");
     EXPECT_EQ(dumpJson(MyProfile{"u1", "F", "a", true}.toJson()),
               R"({"id":"u1","username":"F","avatar_url":"a","leaderboard_opt_in":true})");
-    EXPECT_EQ(MyProfile{"u1"}.toString(), "MyProfile(id=u1, username=null, avatarUrl=null, leaderboardOptIn=false)");
+    EXPECT_EQ(MyProfile{"u1"}.toString(), "MyProfile(id=u1, username=null, avatarUrl=null, leaderboardOptIn=false, emailOptIn=false)");
 }
 
 // Every record: a full row round-trips, a minimal row takes the defaults,
