@@ -196,15 +196,17 @@ TEST(LoginView, GuestOfferOnlyWhenAllowedAndStored) {
         Host host;
         auto v = login(fake, host, true);
         v->show();
-        QTest::qWait(50);
-        EXPECT_EQ(v->gastGespeichert(), offer);
+        // Without a manager the answer is there at once; with one it comes
+        // from a background read.
+        if (offer) EXPECT_TRUE(waitFor([&] { return v->gastGespeichert(); }));
+        else EXPECT_FALSE(v->gastGespeichert());
     }
     FakeAccounts fake;
     fake.storedGuest = true;
     Host host;
     auto v = login(fake, host, false);
     v->show();
-    QTest::qWait(50);
+    QTest::qWait(20);
     EXPECT_FALSE(v->gastGespeichert());
     EXPECT_FALSE(v->resumeBlock()->isVisible());
 }

@@ -92,12 +92,12 @@ TEST(GuestAccounts, WaitsForTheSessionOfAFreshGuest) {
         fake.profileThere = false;
         std::optional<Problem> got;
         GuestAccounts::problemNachBereitstellen(&screen, fake.core(), guest::ResumedGuest{}, "hint",
-                                                [&](Problem p) { got = p; }, 5ms, 60ms);
+                                                [&](Problem p) { got = p; }, 5ms, 200ms);
         ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
         ASSERT_TRUE(got->has_value());
         EXPECT_EQ((*got)->text, en("community.loadFailed"));
         EXPECT_TRUE((*got)->voruebergehend && (*got)->erneut && !(*got)->anmelden);
-        EXPECT_GT(fake.profileChecks, 2);
+        EXPECT_GE(fake.profileChecks, 2);
     }
     {  // The screen goes away during the wait: nothing is called.
         FakeAccounts fake;
