@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/app/WaitFor.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -21,17 +22,7 @@ using palomir::trainer::async::Future;
 using palomir::trainer::async::Promise;
 using palomir::trainer::async::readyFuture;
 
-template <class P>
-bool waitFor(P pred, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qWait(2);
-    }
-    return true;
-}
+using apptest::waitFor;
 
 inline std::string en(const char* key) { return std::string(palomir::trainer::i18n::UiStrings::get("EN", key)); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/app/WaitFor.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -149,18 +150,7 @@ inline std::vector<DayPoint> days(const std::vector<std::pair<int, int>>& tail, 
     return out;
 }
 
-// Processes events until `pred` holds or `ms` pass.
-template <class P>
-bool waitFor(P pred, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qWait(5);
-    }
-    return true;
-}
+using apptest::waitFor;
 
 // Lets queued deliveries and coalesced rebuilds run.
 inline void settle(int ms = 60) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/app/WaitFor.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -30,18 +31,7 @@ async::Future<T> failed(const char* why) {
     return p.future();
 }
 
-// Processes events until `pred` holds or `ms` pass.
-template <class P>
-bool waitFor(P pred, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qWait(2);
-    }
-    return true;
-}
+using apptest::waitFor;
 inline void settle(int ms = 30) {
     QElapsedTimer t;
     t.start();

@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/app/WaitFor.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -69,16 +70,6 @@ inline void spin(int ms) {
     }
 }
 
-template <class Pred>
-bool waitFor(Pred pred, int timeoutMs = 2000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qSleep(2);
-    }
-    return true;
-}
+using apptest::waitFor;
 
 }  // namespace brevanto::app::testing
