@@ -41,8 +41,8 @@ TEST(AuthStateObserver, publishesOnlyChangesStateBeforeName) {
     core.name = "Ada";
     ASSERT_TRUE(waitFor([&] { return obs.state() == AuthStateObserver::SimpleState::authenticated; }, 1500));
     int queries = core.profileQueries;
-    spin(1100);  // two more passes with equal results
-    EXPECT_GE(core.profileQueries, queries + 2);
+    // Two more passes with equal results publish nothing.
+    EXPECT_TRUE(waitFor([&] { return core.profileQueries >= queries + 2; }, 4000));
     EXPECT_EQ(states.count(), 1);
     EXPECT_EQ(names.count(), 1);
     EXPECT_EQ((std::vector<std::string>{"state", "name"}), order);

@@ -68,8 +68,8 @@ TEST(CommunityFlows, UsernamesAreUniqueIgnoringCaseAndChecked) {
     EXPECT_EQ(a.community->ensureMyPilotName().get(), name);
     // The e-mail opt-in is the account's own column to switch.
     ASSERT_TRUE(a.community->setEmailOptIn(true).get());
-    EXPECT_TRUE(a.community->getMyProfile().get()->emailOptIn);
-    EXPECT_FALSE(b.community->getMyProfile().get()->emailOptIn);
+    EXPECT_TRUE(a.community->getMyProfile().get().value().emailOptIn);
+    EXPECT_FALSE(b.community->getMyProfile().get().value().emailOptIn);
 
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
@@ -77,7 +77,7 @@ TEST(CommunityFlows, UsernamesAreUniqueIgnoringCaseAndChecked) {
     EXPECT_EQ(b.community->setUsername("The_Admin_" + uniqueSuffix().substr(0, 6)).get(),
               UsernameResult{username::Failure{UsernameError::BLOCKED}});
     EXPECT_EQ(b.community->setUsername("no spaces").get(), UsernameResult{username::Failure{UsernameError::INVALID}});
-    EXPECT_EQ(b.community->getMyProfile().get()->username, std::nullopt) << "refused names change nothing";
+    EXPECT_EQ(b.community->getMyProfile().get().value().username, std::nullopt) << "refused names change nothing";
     // A registered account gets no name from the backend.
     EXPECT_EQ(b.community->ensureMyPilotName().get(), std::nullopt);
     EXPECT_EQ(b.community->postComment("1000", "Hallo", "DE").get(),
@@ -91,7 +91,7 @@ TEST(CommunityFlows, UsernamesAreUniqueIgnoringCaseAndChecked) {
 
 TEST(CommunityFlows, GuestsGetAPilotNameOnFirstUse) {
     Account g = Account::guest();
-    EXPECT_EQ(g.community->getMyProfile().get()->username, std::nullopt);
+    EXPECT_EQ(g.community->getMyProfile().get().value().username, std::nullopt);
     auto name = g.community->ensureMyPilotName().get();
     ASSERT_TRUE(name);
     EXPECT_TRUE(std::regex_match(*name, CommunityRepository::usernamePattern())) << *name;
@@ -101,7 +101,7 @@ TEST(CommunityFlows, GuestsGetAPilotNameOnFirstUse) {
     Account h = Account::guest();
     EXPECT_EQ(h.community->postComment("1517", "Gilt das auch im Winter?", "DE").get(),
               CommentPostResult{comment::Success{}});
-    EXPECT_TRUE(h.community->getMyProfile().get()->username.has_value());
+    EXPECT_TRUE(h.community->getMyProfile().get().value().username.has_value());
 }
 
 TEST(CommunityFlows, CommentsBlocksAndReports) {
@@ -184,7 +184,7 @@ TEST(CommunityFlows, BoardsStatisticsAndSearchSeeOptedInAccounts) {
     Account a = Account::registered(), b = Account::registered();
     const std::string nameA = a.named(), nameB = b.named();
     ASSERT_TRUE(a.community->setLeaderboardOptIn(true).get());
-    EXPECT_TRUE(a.community->getMyProfile().get()->leaderboardOptIn);
+    EXPECT_TRUE(a.community->getMyProfile().get().value().leaderboardOptIn);
 
     // Figures at the top of the shared boards, so other tests' rows cannot push them off.
     std::mt19937 rng(std::random_device{}());

@@ -202,10 +202,19 @@ TEST(SyncDevices, ProgressMadeOnOneDeviceArrivesOnAFreshOneAndSettingsTravel) {
         s.unlockedBadgeIds.insert("first_flight");
         return s;
     }).get();
-    ASSERT_TRUE(eventually([&] { return a.remote->pullGameState().get()->totalXp == 100; }));
-    EXPECT_TRUE(a.remote->pullGameState().get()->unlockedBadgeIds.contains("first_flight"));
-    EXPECT_EQ(*a.remote->pullGameState().get()->perSubject.find(Subject::NAVIGATION), (domain::SubjectStats{10, 8}));
-    ASSERT_TRUE(eventually([&] { return a.remote->pullSettings().get()->selectedLicense == "GPL"; }));
+    ASSERT_TRUE(eventually([&] {
+        auto state = a.remote->pullGameState().get();
+        return state && state->totalXp == 100;
+    }));
+    auto server = a.remote->pullGameState().get();
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(server->unlockedBadgeIds.contains("first_flight"));
+    ASSERT_TRUE(server->perSubject.contains(Subject::NAVIGATION));
+    EXPECT_EQ(*server->perSubject.find(Subject::NAVIGATION), (domain::SubjectStats{10, 8}));
+    ASSERT_TRUE(eventually([&] {
+        auto settings = a.remote->pullSettings().get();
+        return settings && settings->selectedLicense == "GPL";
+    }));
 }
 
 TEST(SyncDevices, APushWhoseReplyIsLostCountsOnceAndSignOutUploadsAndWipes) {
@@ -217,13 +226,19 @@ TEST(SyncDevices, APushWhoseReplyIsLostCountsOnceAndSignOutUploadsAndWipes) {
     const std::string uid = d.client->currentUser()->id;
     d.http->armed = true;  // the next totals push reaches the server, its reply does not
     d.local->update([](GameState s) { s.totalXp = 50; s.totalAnswered = 5; return s; }).get();
-    ASSERT_TRUE(eventually([&] { return d.remote->pullGameState().get() &&
-                                        d.remote->pullGameState().get()->totalXp == 50; }));
+    // A pull can come back empty while the server is busy: read it once per try.
+    auto serverXp = [&] {
+        auto state = d.remote->pullGameState().get();
+        return state ? state->totalXp : -1;
+    };
+    ASSERT_TRUE(eventually([&] { return serverXp() == 50; }));
     // The retry settles through a pull; then a further round adds on top, once.
     d.local->update([](GameState s) { s.totalXp += 20; s.totalAnswered += 2; return s; }).get();
-    ASSERT_TRUE(eventually([&] { return d.remote->pullGameState().get()->totalXp == 70; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(eventually([&] { return serverXp() == 70; }, std::chrono::seconds(30)));
     EXPECT_EQ(d.progress().totalXp, 70);
-    EXPECT_EQ(d.remote->pullGameState().get()->totalAnswered, 7);
+    auto server = d.remote->pullGameState().get();
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->totalAnswered, 7);
 
     d.sync->enqueueAnswer(answerNow("Q1")).get();
     d.sync->enqueueAnswer(answerNow("Q2")).get();
