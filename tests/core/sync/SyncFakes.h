@@ -1,4 +1,5 @@
 #pragma once
+#include "core/util/async/WorkerPool.h"
 // Fakes for the sync manager: a virtual clock, an account layer whose state
 // the test sets, and a server kept in memory that can fail or lose replies.
 #include <atomic>
@@ -243,6 +244,12 @@ struct Device {
 
     explicit Device(std::shared_ptr<FakeRemote> r = std::make_shared<FakeRemote>()) : remote(std::move(r)) {
         settings->load().get();
+    }
+    // Reads the manager started may still run on the pool: they finish
+    // before the database goes.
+    ~Device() {
+        sync.reset();
+        async::WorkerPool::shared().drain(std::chrono::seconds(5));
     }
     void start(bool withSettings = true) {
         sync = std::make_unique<SyncManager>(auth, local, remote, withSettings ? settings : nullptr,
