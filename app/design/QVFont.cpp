@@ -67,6 +67,35 @@ QFont named(const char* postScriptName, qreal size) {
     return sized(font, size);
 }
 
+// The system's "monospace" match is not always a fixed-pitch face (fontconfig
+// may resolve it to one Qt does not treat as fixed pitch), so the fallback
+// takes a real family whose resolved face is fixed pitch: a known one first.
+bool resolvesFixedPitch(const QString& family) {
+    if (!QFontDatabase::hasFamily(family)) return false;
+    const QFontInfo info{QFont(family)};
+    return info.family() == family && info.fixedPitch();
+}
+
+QString fixedPitchFamily() {
+    static const QString family = [] {
+        const QString shipped = QString::fromLatin1(kFaces[0].family);
+        for (const char* known : {"DejaVu Sans Mono", "Liberation Mono", "Noto Mono", "Noto Sans Mono"}) {
+            const QString name = QString::fromLatin1(known);
+            if (resolvesFixedPitch(name)) return name;
+        }
+        const QString system = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+        if (system != shipped && resolvesFixedPitch(system)) return system;
+        for (const QString& name : QFontDatabase::families()) {
+            if (name == shipped || QFontDatabase::isPrivateFamily(name) || !QFontDatabase::isFixedPitch(name)) continue;
+            // Symbol and emoji faces call themselves fixed pitch too.
+            if (!QFontDatabase::writingSystems(name).contains(QFontDatabase::Latin)) continue;
+            if (resolvesFixedPitch(name)) return name;
+        }
+        return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    }();
+    return family;
+}
+
 }  // namespace
 
 bool QVFont::probe(const QString& postScriptName) {
@@ -88,7 +117,7 @@ void QVFont::setMissingFacesForTesting(const QStringList& names) {
 QFont QVFont::mono(qreal size, QFont::Weight weight) {
     const char* name = weight >= QFont::DemiBold ? "IBMPlexMono-SemiBold" : "IBMPlexMono-Regular";
     if (probe(QString::fromLatin1(name))) return named(name, size);
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont f(fixedPitchFamily());
     f.setStyleHint(QFont::Monospace);
     f.setFixedPitch(true);
     f.setWeight(weight);

@@ -47,7 +47,11 @@ TEST_F(Fonts, MissingFacesFallBackToSystemDesigns) {
     QVFont::setMissingFacesForTesting({"IBMPlexMono-Regular", "IBMPlexMono-SemiBold", "Anton-Regular"});
     const QFont mono = QVFont::mono(11, QFont::DemiBold);
     EXPECT_NE(mono.family(), QStringLiteral("IBM Plex Mono"));
-    EXPECT_TRUE(QFontInfo(mono).fixedPitch());
+    // A face that really is fixed pitch, not only a family called monospace.
+    EXPECT_TRUE(QFontInfo(mono).fixedPitch()) << QFontInfo(mono).family().toStdString();
+    EXPECT_EQ(QFontInfo(mono).family(), mono.family());
+    const QFontMetrics metrics(mono);
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
     EXPECT_EQ(mono.weight(), QFont::DemiBold);
     EXPECT_EQ(mono.pixelSize(), 11);
     const QFont display = QVFont::display(22);
