@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 
 #include "app/platform/AppLog.h"
 #include "app/shell/BundleSeedSource.h"
@@ -69,15 +70,47 @@ FacadeArgs PalomirAppHolder::facadeArgs(const Environment& env, const BackendCon
     return args;
 }
 
+namespace {
+// A plain pointer, not a static object: the core is ended by shutdown() at a
+// point main chooses, never by the exit handlers while its workers may run.
+PalomirAppHolder*& instanceSlot() {
+    static PalomirAppHolder* instance = nullptr;
+    return instance;
+}
+bool& shutDown() {
+    static bool done = false;
+    return done;
+}
+}  // namespace
+
 PalomirAppHolder& PalomirAppHolder::shared() {
     // A failed build leaves the slot empty, so a later call tries again.
-    static std::unique_ptr<PalomirAppHolder> instance;
     std::lock_guard lock(holderMutex());
-    if (!instance) {
+    if (shutDown()) throw std::logic_error("the core has been shut down");
+    if (!instanceSlot()) {
         Environment env = configured() ? *configured() : systemEnvironment();
-        instance.reset(new PalomirAppHolder(env));
+        instanceSlot() = new PalomirAppHolder(env);
     }
-    return *instance;
+    return *instanceSlot();
+}
+
+PalomirAppHolder* PalomirAppHolder::existing() {
+    std::lock_guard lock(holderMutex());
+    return shutDown() ? nullptr : instanceSlot();
+}
+
+void PalomirAppHolder::shutdown() {
+    PalomirAppHolder* instance = nullptr;
+    {
+        std::lock_guard lock(holderMutex());
+        if (shutDown()) return;
+        shutDown() = true;
+        instance = instanceSlot();
+        instanceSlot() = nullptr;
+    }
+    // The facade stops its observers and drains its jobs before anything
+    // they use goes.
+    delete instance;
 }
 
 PalomirAppHolder::PalomirAppHolder(const Environment& env) {
@@ -96,7 +129,9 @@ PalomirAppHolder::PalomirAppHolder(const Environment& env) {
 }
 
 std::string L::lang() {
-    std::optional<ShellSettings> s = PalomirAppHolder::shared().app().settingsState();
+    PalomirAppHolder* holder = PalomirAppHolder::existing();
+    if (!holder) return "DE";
+    std::optional<ShellSettings> s = holder->app().settingsState();
     return s ? s->displayLanguage : std::string("DE");
 }
 

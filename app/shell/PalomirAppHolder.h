@@ -11,7 +11,8 @@
 
 namespace brevanto::app {
 
-// The app layer's one way to the core. Built on first use, never released.
+// The app layer's one way to the core. Built on first use; ended once, by
+// shutdown(), after the last window has gone and before main returns.
 class PalomirAppHolder {
 public:
     // The inputs of creation, from the machine unless a test replaces them.
@@ -26,6 +27,11 @@ public:
     // The process-wide instance; the first call builds the core (a failure to
     // open the database propagates, and a later call tries again).
     static PalomirAppHolder& shared();
+    // The instance if it is built and not shut down; never builds it.
+    static PalomirAppHolder* existing();
+    // Ends the core: stops its observers, drains its jobs and frees it, while
+    // every static object is still alive. Later calls of shared() throw.
+    static void shutdown();
     // Chooses the inputs of the first `shared()`; no effect afterwards.
     static void configure(Environment env);
 
@@ -37,6 +43,7 @@ public:
     // The facade's arguments as the creation steps compute them.
     static FacadeArgs facadeArgs(const Environment& env, const BackendConfig& backend);
 
+    ~PalomirAppHolder() = default;
     PalomirAppHolder(const PalomirAppHolder&) = delete;
     PalomirAppHolder& operator=(const PalomirAppHolder&) = delete;
 

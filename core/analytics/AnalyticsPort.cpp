@@ -3,7 +3,7 @@
 namespace palomir::trainer::analytics {
 
 std::shared_ptr<NoopAnalytics> NoopAnalytics::shared() {
-    static const auto instance = std::make_shared<NoopAnalytics>();
+    static const auto& instance = *new std::shared_ptr<NoopAnalytics>(std::make_shared<NoopAnalytics>());
     return instance;
 }
 

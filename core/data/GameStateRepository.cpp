@@ -16,7 +16,10 @@ using domain::SubjectStats;
 
 namespace {
 
-const std::vector<std::string> kStateTables = {"GameStateEntity", "SubjectStatsEntity", "UnlockedBadgeEntity"};
+const std::vector<std::string>& stateTables() {
+    static const auto& tables = *new std::vector<std::string>{"GameStateEntity", "SubjectStatsEntity", "UnlockedBadgeEntity"};
+    return tables;
+}
 
 std::int32_t narrow(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
@@ -49,7 +52,7 @@ public:
     void queryResultsChanged() override { schedule(); }
 
     void start() {
-        db_->driver().addListener(kStateTables, shared_from_this());
+        db_->driver().addListener(stateTables(), shared_from_this());
         schedule();
     }
     void stop() {
@@ -58,7 +61,7 @@ public:
             if (cancelled_) return;
             cancelled_ = true;
         }
-        db_->driver().removeListener(kStateTables, shared_from_this());
+        db_->driver().removeListener(stateTables(), shared_from_this());
     }
 
 private:

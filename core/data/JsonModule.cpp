@@ -139,7 +139,7 @@ std::vector<domain::Question> JsonFormat::decodeQuestions(std::string_view text)
 }
 
 const JsonFormat& JsonModule::json() {
-    static const JsonFormat format;
+    static const auto& format = *new JsonFormat();
     return format;
 }
 

@@ -24,7 +24,7 @@ std::shared_ptr<PalomirDatabase> PalomirDatabase::invoke(std::shared_ptr<SqliteD
 }
 
 std::shared_ptr<const SqlSchema> PalomirDatabase::Schema() {
-    static const std::shared_ptr<const SqlSchema> schema = std::make_shared<PalomirSchema>();
+    static const auto& schema = *new std::shared_ptr<const SqlSchema>(std::make_shared<PalomirSchema>());
     return schema;
 }
 

@@ -9,8 +9,12 @@
 namespace palomir::trainer::db {
 
 namespace {
-const std::vector<std::string> kProgressTables = {"AnswerHistoryEntity", "GameStateEntity", "SubjectStatsEntity",
+// Never destroyed: a write may still run while the process exits.
+const std::vector<std::string>& progressTables() {
+    static const auto& tables = *new std::vector<std::string>{"AnswerHistoryEntity", "GameStateEntity", "SubjectStatsEntity",
                                                   "UnlockedBadgeEntity"};
+    return tables;
+}
 
 SqlParams questionParams(const QuestionEntity& q) {
     return {q.id, q.subjectId, q.translations, q.correctIndex, q.licenses, sqlOptText(q.imageRef), q.explanation,
@@ -19,8 +23,9 @@ SqlParams questionParams(const QuestionEntity& q) {
 }  // namespace
 
 std::string_view PalomirDatabaseQueries::sqlText(std::string_view name) {
-    static std::mutex mutex;
-    static std::map<std::string, std::string_view, std::less<>> cache;
+    // Never destroyed: a job still running at exit may look a text up.
+    static auto& mutex = *new std::mutex();
+    static auto& cache = *new std::map<std::string, std::string_view, std::less<>>();
     std::lock_guard lock(mutex);
     auto it = cache.find(name);
     if (it != cache.end()) return it->second;
@@ -106,18 +111,18 @@ std::int64_t PalomirDatabaseQueries::upsertGameState(const GameStateEntity& g) c
 }
 std::int64_t PalomirDatabaseQueries::resetGameState() const {
     return driver_->transactionWithResult([&] {
-        write(Stmt::resetGameState1, "resetGameState_1", {}, kProgressTables);
-        write(Stmt::resetGameState2, "resetGameState_2", {}, kProgressTables);
-        write(Stmt::resetGameState3, "resetGameState_3", {}, kProgressTables);
-        return write(Stmt::resetGameState4, "resetGameState_4", {}, kProgressTables);
+        write(Stmt::resetGameState1, "resetGameState_1", {}, progressTables());
+        write(Stmt::resetGameState2, "resetGameState_2", {}, progressTables());
+        write(Stmt::resetGameState3, "resetGameState_3", {}, progressTables());
+        return write(Stmt::resetGameState4, "resetGameState_4", {}, progressTables());
     });
 }
 std::int64_t PalomirDatabaseQueries::wipeUserProgress() const {
     return driver_->transactionWithResult([&] {
-        write(Stmt::resetGameState1, "resetGameState_1", {}, kProgressTables);
-        write(Stmt::resetGameState2, "resetGameState_2", {}, kProgressTables);
-        write(Stmt::wipeUserProgress3, "wipeUserProgress_3", {}, kProgressTables);
-        return write(Stmt::resetGameState4, "resetGameState_4", {}, kProgressTables);
+        write(Stmt::resetGameState1, "resetGameState_1", {}, progressTables());
+        write(Stmt::resetGameState2, "resetGameState_2", {}, progressTables());
+        write(Stmt::wipeUserProgress3, "wipeUserProgress_3", {}, progressTables());
+        return write(Stmt::resetGameState4, "resetGameState_4", {}, progressTables());
     });
 }
 

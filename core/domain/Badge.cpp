@@ -29,7 +29,7 @@ std::int32_t subjectsTouched(const GameState& s) {
 }  // namespace
 
 const std::vector<Badge>& Badge::ALL() {
-    static const std::vector<Badge> all{
+    static const auto& all = *new std::vector<Badge>{
         {"first-flight", "Erster Flug", "Beantworte 1 Frage",
          [](const GameState& s) { return BadgeProgress{s.totalAnswered, 1}; }},
         {"first-correct", "Erstes Solo", "1 Frage richtig",

@@ -5,7 +5,7 @@
 namespace palomir::trainer::domain {
 
 const std::vector<Rating>& Rating::ALL() {
-    static const std::vector<Rating> all{
+    static const auto& all = *new std::vector<Rating>{
         {"student", "Student Pilot", 0, "#A89878", "\u2726"},
         {"solo", "Solo", 100, "#C8C8C8", "\u2726\u2726"},
         {"ppl", "PPL", 300, "#CD7F32", "\u2605"},

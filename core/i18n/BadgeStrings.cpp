@@ -193,7 +193,7 @@ TextMatrix makeBadgeMatrix() { return TextMatrix(kNameTableCodes, kKeys, kRows);
 BadgeStrings::BadgeStrings() : matrix_(detail::makeBadgeMatrix()) {}
 
 const BadgeStrings& BadgeStrings::shared() {
-    static const BadgeStrings instance;
+    static const auto& instance = *new BadgeStrings();
     return instance;
 }
 

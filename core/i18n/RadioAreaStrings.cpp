@@ -25,7 +25,7 @@ RadioAreaStrings::RadioAreaStrings()
       } {}
 
 const RadioAreaStrings& RadioAreaStrings::shared() {
-    static const RadioAreaStrings instance;
+    static const auto& instance = *new RadioAreaStrings();
     return instance;
 }
 

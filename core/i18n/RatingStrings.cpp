@@ -77,7 +77,7 @@ TextMatrix makeRatingMatrix() { return TextMatrix(kNameTableCodes, kKeys, kRows)
 RatingStrings::RatingStrings() : matrix_(detail::makeRatingMatrix()) {}
 
 const RatingStrings& RatingStrings::shared() {
-    static const RatingStrings instance;
+    static const auto& instance = *new RatingStrings();
     return instance;
 }
 

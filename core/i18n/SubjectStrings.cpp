@@ -34,7 +34,7 @@ const BuiltIn* builtIn(std::string_view storageId) {
 }  // namespace
 
 const SubjectStrings& SubjectStrings::shared() {
-    static const SubjectStrings instance;
+    static const auto& instance = *new SubjectStrings();
     return instance;
 }
 

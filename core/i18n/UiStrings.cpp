@@ -51,7 +51,7 @@ TextMatrix makeUiTextMatrix() {
 }
 
 const TextMatrix& uiTextMatrix() {
-    static const TextMatrix matrix = makeUiTextMatrix();
+    static const auto& matrix = *new TextMatrix(makeUiTextMatrix());
     return matrix;
 }
 
@@ -62,7 +62,7 @@ UiStringsPack<N>::UiStringsPack() : tables_(entriesFor(kPackCodes[N - 1])) {}
 
 template <int N>
 const UiStringsPack<N>& UiStringsPack<N>::shared() {
-    static const UiStringsPack instance;
+    static const auto& instance = *new UiStringsPack();
     return instance;
 }
 
@@ -81,7 +81,7 @@ UiStrings::UiStrings() : matrix_(&detail::uiTextMatrix()), base_(entriesFor(kBas
 }
 
 const UiStrings& UiStrings::shared() {
-    static const UiStrings instance;
+    static const auto& instance = *new UiStrings();
     return instance;
 }
 

@@ -17,7 +17,7 @@ std::string RadioAreas::Area::toString() const {
 std::string toString(const std::vector<RadioAreas::Area>& areas) { return textform::of(areas); }
 
 const std::vector<RadioAreas::Entry>& RadioAreas::bzfTable() {
-    static const std::vector<Entry> table{
+    static const auto& table = *new std::vector<Entry>{
         {"basics", {{1, 24}}},
         {"qcodes", {{25, 32}}},
         {"messages", {{33, 43}}},
@@ -38,7 +38,7 @@ const std::vector<RadioAreas::Entry>& RadioAreas::bzfTable() {
 }
 
 const std::vector<RadioAreas::Entry>& RadioAreas::azfTable() {
-    static const std::vector<Entry> table{
+    static const auto& table = *new std::vector<Entry>{
         {"basics", {{1, 17}}},
         {"qcodes", {{18, 27}}},
         {"messages", {{28, 41}}},

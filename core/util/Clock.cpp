@@ -10,7 +10,7 @@ std::chrono::year_month_day Clock::localDate(Instant at) const {
 }
 
 std::shared_ptr<Clock> Clock::system() {
-    static const std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    static const auto& clock = *new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
     return clock;
 }
 

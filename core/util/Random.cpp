@@ -13,7 +13,7 @@ std::uint64_t RandomSource::nextBelow(std::uint64_t bound) {
 }
 
 std::shared_ptr<RandomSource> RandomSource::defaultSource() {
-    static const std::shared_ptr<RandomSource> source = std::make_shared<DefaultRandomSource>();
+    static const auto& source = *new std::shared_ptr<RandomSource>(std::make_shared<DefaultRandomSource>());
     return source;
 }
 

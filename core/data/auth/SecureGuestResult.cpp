@@ -9,7 +9,7 @@ std::string toString(const SecureGuestResult& r) {
 }
 
 bool isTransient(const guest::Failed& failed) {
-    static const std::set<std::string> TRANSIENT_REASONS = {"network", "session_loading", "session_refresh_failed",
+    static const auto& TRANSIENT_REASONS = *new std::set<std::string>{"network", "session_loading", "session_refresh_failed",
                                                             "credential_store_unavailable"};
     if (TRANSIENT_REASONS.count(failed.reason)) return true;
     return failed.reason.rfind("create_http_5", 0) == 0;

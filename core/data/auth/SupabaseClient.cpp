@@ -23,7 +23,7 @@ std::shared_ptr<SupabaseClient> buildSupabaseClient(const SupabaseConfig& config
 namespace {
 std::mutex optionsMutex;
 BackendClientOptions& sharedOptions() {
-    static BackendClientOptions options;
+    static auto& options = *new BackendClientOptions();
     return options;
 }
 }  // namespace

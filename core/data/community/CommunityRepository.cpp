@@ -82,7 +82,7 @@ Json reasonJson(const std::optional<std::string>& reason) { return reason ? Json
 }  // namespace
 
 const std::regex& CommunityRepository::usernamePattern() {
-    static const std::regex pattern(USERNAME_PATTERN);
+    static const auto& pattern = *new std::regex(USERNAME_PATTERN);
     return pattern;
 }
 

@@ -170,7 +170,7 @@ public:
 }  // namespace
 
 std::shared_ptr<SyncClock> SyncClock::steady() {
-    static auto clock = std::make_shared<SteadySyncClock>();
+    static const auto& clock = *new std::shared_ptr<SteadySyncClock>(std::make_shared<SteadySyncClock>());
     return clock;
 }
 
