@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "app/platform/KeychainGuestCredentialStore.h"
 #include "core/data/PalomirApp.h"
 #include "core/i18n/UiStrings.h"
 
@@ -39,6 +40,7 @@ AccountsCore AccountsCore::fromFacade(palomir::trainer::PalomirApp& facade) {
         return app->guestAccountManager()->secureGuestAccount(std::move(email), std::move(password));
     };
     core.ensureCommunityAccount = [app] { return app->ensureCommunityAccount(); };
+    core.secretsForgottenAtQuit = [] { return brevanto::app::secretsForgottenAtQuit(); };
     core.track = [app](const std::string& name, const std::map<std::string, std::string>& params) {
         app->track(name, params);
     };

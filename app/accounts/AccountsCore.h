@@ -52,6 +52,8 @@ struct AccountsCore {
     std::function<std::string()> displayLanguage;
     // The background motion setting ("off" while none is loaded).
     std::function<std::string()> backgroundMotion;
+    // True when a sign-in will not outlast this run (no working keyring).
+    std::function<bool()> secretsForgottenAtQuit;
     // Opens a web address in the browser.
     std::function<void(const std::string&)> openUrl;
 

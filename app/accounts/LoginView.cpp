@@ -244,6 +244,13 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
     info_->setVisible(false);
     col->addWidget(info_);
 
+    // Without a working keyring the session lasts only until quitting.
+    keychainNote_ = new QVWrapText({}, QVTextStyle::caption(), role::softText, Qt::AlignHCenter, column);
+    keychainNote_->setObjectName("keychainNote");
+    keychainNote_->setContentsMargins(0, 8, 0, 0);
+    keychainNote_->setVisible(false);
+    col->addWidget(keychainNote_);
+
     // 11. Web account.
     auto* web = new QVBoxLayout;
     web->setSpacing(8);
@@ -284,6 +291,7 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
 
 void LoginView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    updateKeychainNote();
     if (shownOnce_) return;
     shownOnce_ = true;
     if (email_->text().isEmpty() && vorbelegteEmail_) email_->setText(q(*vorbelegteEmail_));
@@ -347,6 +355,7 @@ void LoginView::runAuth(palomir::trainer::async::Future<AuthResult<T>> request) 
         if (self) {
             if (error) self->setError(error);
             if (info) self->setInfo(info);
+            self->updateKeychainNote();
         }
         if (!signedIn) {
             if (self) self->setLoading(false);
@@ -442,6 +451,12 @@ void LoginView::setError(std::optional<std::string> text) {
     errorBox_->setVisible(errorMessage_.has_value());
     if (auto* wrap = qobject_cast<QWidget*>(errorBox_->property("wrap").value<QObject*>()))
         wrap->setVisible(errorMessage_.has_value());
+}
+
+void LoginView::updateKeychainNote() {
+    const bool forgotten = core_.secretsForgottenAtQuit && core_.secretsForgottenAtQuit();
+    if (forgotten) keychainNote_->setText(q(core_.text("login.keychainUnavailable")));
+    keychainNote_->setVisible(forgotten);
 }
 
 void LoginView::setInfo(std::optional<std::string> text) {

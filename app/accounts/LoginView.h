@@ -66,6 +66,7 @@ private:
     void setLoading(bool on);
     void setError(std::optional<std::string> text);
     void setInfo(std::optional<std::string> text);
+    void updateKeychainNote();
     void setGastGespeichert(bool on);
 
     AccountsCore core_;
@@ -91,6 +92,7 @@ private:
     QVWrapText* error_;
     QWidget* errorBox_;
     QVWrapText* info_;
+    QVWrapText* keychainNote_;
     accounts::OutlinePillButton* setPassword_;
     accounts::TextButton* guest_;
     accounts::BusySpinner* spinner_;

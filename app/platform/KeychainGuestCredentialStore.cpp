@@ -29,12 +29,33 @@ async::Future<void> KeychainGuestCredentialStore::write(std::string text) {
 
 }  // namespace brevanto::app
 
+#include <atomic>
+#include <vector>
+
 #include "core/data/auth/SupabaseBackendClient.h"
 
 namespace brevanto::app {
 
+namespace {
+// Leaked on purpose: read from any thread until the process ends.
+std::atomic<SecretStore*>& installedSecrets() {
+    static auto* slot = new std::atomic<SecretStore*>(nullptr);
+    return *slot;
+}
+}  // namespace
+
+bool secretsForgottenAtQuit() {
+    SecretStore* s = installedSecrets().load();
+    return s && s->inMemoryOnly();
+}
+
 std::shared_ptr<KeychainGuestCredentialStore> installKeychainStores() {
+    // The store lives as long as the process: the session store and the
+    // screens may ask it until the very end.
+    static auto* kept = new std::vector<std::shared_ptr<SecretStore>>();
     auto secrets = std::make_shared<SecretStore>();
+    kept->push_back(secrets);
+    installedSecrets().store(secrets.get());
     palomir::trainer::data::auth::BackendClientOptions options;
     options.store = std::make_shared<KeychainSessionStore>(secrets);
     palomir::trainer::data::auth::setDefaultBackendClientOptions(std::move(options));

@@ -28,4 +28,9 @@ namespace brevanto::app {
 // PalomirApp::installGuestCredentialStore.
 std::shared_ptr<KeychainGuestCredentialStore> installKeychainStores();
 
+// True once the installed secret store keeps what it is given in memory only
+// (no Secret Service, or one that failed or did not answer): a sign-in then
+// ends with the run. False while none is installed.
+bool secretsForgottenAtQuit();
+
 }  // namespace brevanto::app

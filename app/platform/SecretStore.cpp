@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QString>
+#include <QTimer>
 
 #include "app/platform/AppLog.h"
 
@@ -18,7 +19,8 @@ bool validUtf8(const std::string& s) {
 }
 }  // namespace
 
-SecretStore::SecretStore(std::string service, bool useKeychain) : service_(std::move(service)) {
+SecretStore::SecretStore(std::string service, bool useKeychain, std::chrono::milliseconds timeout)
+    : service_(std::move(service)), timeout_(timeout) {
 #if defined(BREVANTO_HAVE_KEYCHAIN)
     memoryOnly_ = !useKeychain;
 #else
@@ -33,27 +35,52 @@ bool SecretStore::inMemoryOnly() const {
     return memoryOnly_;
 }
 
-void SecretStore::fallBackToMemory() {
+void SecretStore::fallBackToMemory(const char* why) {
     if (memoryOnly_) return;
     memoryOnly_ = true;
     // One line, naming no secret.
-    logFailure("Keychain", "open", "no Secret Service available; secrets kept in memory for this run");
+    logFailure("Keychain", "open", std::string(why) + "; secrets kept in memory for this run");
 }
+
 
 #if defined(BREVANTO_HAVE_KEYCHAIN)
 namespace {
+// A Secret Service that is locked and has no prompt to show never answers:
+// every call waits a few seconds at most, then counts as refused.
 template <class Job>
-QKeychain::Error runJob(Job& job) {
+QKeychain::Error runJob(Job& job, std::chrono::milliseconds timeout, bool& timedOut) {
     job.setAutoDelete(false);
     QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timedOut = false;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     job.start();
+    timer.start(timeout);
     loop.exec();
-    return job.error();
+    return timedOut ? QKeychain::OtherError : job.error();
 }
 bool noService(QKeychain::Error e) { return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented; }
 }  // namespace
 #endif
+
+// Any answer but "not found" ends the use of the Secret Service for this run:
+// a refused, locked or silent one would only make every later call wait too.
+void SecretStore::giveUp(int error, bool timedOut) {
+#if defined(BREVANTO_HAVE_KEYCHAIN)
+    const auto e = static_cast<QKeychain::Error>(error);
+    if (timedOut) fallBackToMemory("the Secret Service did not answer in time");
+    else if (noService(e)) fallBackToMemory("no Secret Service available");
+    else fallBackToMemory("the Secret Service refused access");
+#else
+    (void)error;
+    (void)timedOut;
+#endif
+}
 
 SecretStore::Read SecretStore::read(const std::string& key) {
     std::lock_guard lock(mutex_);
@@ -62,15 +89,17 @@ SecretStore::Read SecretStore::read(const std::string& key) {
         QKeychain::ReadPasswordJob job(QString::fromStdString(service_));
         job.setInsecureFallback(false);
         job.setKey(QString::fromStdString(key));
-        auto e = runJob(job);
+        bool timedOut = false;
+        auto e = runJob(job, timeout_, timedOut);
         if (e == QKeychain::NoError) {
             QByteArray data = job.binaryData();
             std::string value(data.constData(), static_cast<std::size_t>(data.size()));
             return {Kind::Found, validUtf8(value) ? value : std::string()};
         }
         if (e == QKeychain::EntryNotFound) return {Kind::Missing, {}};
-        if (!noService(e)) return {Kind::Unavailable, {}};
-        fallBackToMemory();
+        giveUp(e, timedOut);
+        // What the keychain may still hold is unknown, not absent.
+        if (timedOut || !noService(e)) return {Kind::Unavailable, {}};
     }
 #endif
     auto it = memory_.find(key);
@@ -86,13 +115,10 @@ bool SecretStore::write(const std::string& key, const std::string& value) {
         job.setInsecureFallback(false);
         job.setKey(QString::fromStdString(key));
         job.setBinaryData(QByteArray(value.data(), static_cast<qsizetype>(value.size())));
-        auto e = runJob(job);
+        bool timedOut = false;
+        auto e = runJob(job, timeout_, timedOut);
         if (e == QKeychain::NoError) return true;
-        if (!noService(e)) {
-            logFailure("Keychain", "write", job.errorString().toStdString());
-            return false;
-        }
-        fallBackToMemory();
+        giveUp(e, timedOut);
     }
 #endif
     memory_[key] = value;
@@ -106,13 +132,10 @@ bool SecretStore::remove(const std::string& key) {
         QKeychain::DeletePasswordJob job(QString::fromStdString(service_));
         job.setInsecureFallback(false);
         job.setKey(QString::fromStdString(key));
-        auto e = runJob(job);
+        bool timedOut = false;
+        auto e = runJob(job, timeout_, timedOut);
         if (e == QKeychain::NoError || e == QKeychain::EntryNotFound) return true;
-        if (!noService(e)) {
-            logFailure("Keychain", "clear", job.errorString().toStdString());
-            return false;
-        }
-        fallBackToMemory();
+        giveUp(e, timedOut);
     }
 #endif
     memory_.erase(key);

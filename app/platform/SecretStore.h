@@ -1,6 +1,7 @@
 #pragma once
 // Secrets in the desktop's Secret Service (through QtKeychain). Without one,
 // they live in memory for this run only — never in a plain file.
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,7 +20,13 @@ public:
         std::string value;
     };
 
-    explicit SecretStore(std::string service = "palomir.trainer.Brevanto", bool useKeychain = true);
+    static constexpr std::chrono::milliseconds kTimeout{3000};
+
+    // Each call to the Secret Service waits at most `timeout`; one that times
+    // out, is refused or fails moves this store to memory for the rest of the
+    // run (one log line), and `inMemoryOnly` then tells the screens.
+    explicit SecretStore(std::string service = "palomir.trainer.Brevanto", bool useKeychain = true,
+                         std::chrono::milliseconds timeout = kTimeout);
 
     // Blocking; callable from any thread, serialised.
     Read read(const std::string& key);
@@ -28,8 +35,10 @@ public:
     bool inMemoryOnly() const;
 
 private:
-    void fallBackToMemory();
+    void fallBackToMemory(const char* why);
+    void giveUp(int error, bool timedOut);
     std::string service_;
+    std::chrono::milliseconds timeout_;
     mutable std::mutex mutex_;
     bool memoryOnly_;
     std::map<std::string, std::string> memory_;

@@ -10,6 +10,7 @@
 #include "app/accounts/LoginView.h"
 #include "app/accounts/SecureGuestSheet.h"
 #include "app/design/AccentPill.h"
+#include "app/design/QVWrapText.h"
 #include "app/platform/AppLog.h"
 #include "../design/Shots.h"
 #include "core/design/BrandTokens.h"
@@ -151,6 +152,29 @@ TEST(LoginView, RequestThatFailsShowsOneErrorLine) {
     EXPECT_EQ(v->errorMessage(), en("login.errorGeneric"));
     EXPECT_FALSE(v->infoMessage());
     EXPECT_TRUE(host.log.empty());
+}
+
+TEST(LoginView, SaysWhenTheSignInWillNotOutlastTheRun) {
+    FakeAccounts fake;
+    fake.signIn = [](std::string, std::string) { return failing<domain::AuthResult<domain::UserProfile>>(); };
+    Host host;
+    auto v = login(fake, host);
+    v->show();
+    auto* note = v->findChild<QVWrapText*>("keychainNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisibleTo(v.get()));
+    // The keyring gave up during an attempt: the note is there when it ends.
+    fake.secretsInMemoryOnly = true;
+    type(v->emailField(), "a@b");
+    type(v->passwordField(), "123456");
+    v->signInButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !v->isLoading(); }));
+    EXPECT_TRUE(note->isVisibleTo(v.get()));
+    EXPECT_EQ(note->text().toStdString(), en("login.keychainUnavailable"));
+    // Known before the view opens: shown at once.
+    auto again = login(fake, host);
+    again->show();
+    EXPECT_TRUE(again->findChild<QVWrapText*>("keychainNote")->isVisibleTo(again.get()));
 }
 
 TEST(LoginView, StoredGuestResume) {

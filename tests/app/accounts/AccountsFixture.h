@@ -38,6 +38,7 @@ struct FakeAccounts {
     bool backend = true;
     bool guestManager = true;
     bool storedGuest = false;
+    bool secretsInMemoryOnly = false;
     bool profileThere = true;
     int profileAfterChecks = 0;  // checks answered "none" before the profile shows
     std::function<Future<domain::AuthResult<domain::UserProfile>>(std::string, std::string)> signIn;
@@ -87,6 +88,7 @@ struct FakeAccounts {
         c.displayLanguage = [] { return std::string("EN"); };
         c.backgroundMotion = [] { return std::string("off"); };
         c.openUrl = [this](const std::string& url) { opened.push_back(url); };
+        c.secretsForgottenAtQuit = [this] { return secretsInMemoryOnly; };
         return c;
     }
 };

@@ -1,0 +1,120 @@
+// A Secret Service that takes every call and never answers, as a locked
+// collection with no prompt to show behaves: each call gives up after the
+// store's time-out, and the rest of the run keeps secrets in memory.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "app/platform/KeychainGuestCredentialStore.h"
+#include "core/data/auth/StoredGuest.h"
+
+namespace brevanto::app {
+namespace {
+
+class SilentSecretService : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        held_.push_back(message);  // taken, never answered
+        return true;
+    }
+
+private:
+    std::vector<QDBusMessage> held_;
+};
+
+// Owns the Secret Service's name on its own connection for one test.
+struct SilentBus {
+    explicit SilentBus(const QString& name) : name(name), bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {
+        ok = bus.isConnected() && bus.registerVirtualObject("/org/freedesktop/secrets", &service, QDBusConnection::SubPath) &&
+             bus.registerService("org.freedesktop.secrets");
+    }
+    ~SilentBus() {
+        bus.unregisterService("org.freedesktop.secrets");
+        bus.unregisterObject("/org/freedesktop/secrets", QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(name);
+    }
+    QString name;
+    QDBusConnection bus;
+    SilentSecretService service;
+    bool ok = false;
+};
+
+bool inPrivateBus() { return std::getenv("BREVANTO_SILENT_KEYRING_CHILD") != nullptr; }
+
+std::string selfPath() {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    self[n] = 0;
+    return self;
+}
+
+TEST(SilentKeyring, CallsGiveUpAfterTheirTimeOutAndTheRunGoesOnInMemory) {
+    if (!inPrivateBus()) {
+        const std::string log = "/tmp/brevanto-silent-keyring-" + std::to_string(::getpid()) + ".log";
+        const std::string cmd = "BREVANTO_SILENT_KEYRING_CHILD=1 dbus-run-session -- '" + selfPath() +
+                                "' --gtest_filter='SilentKeyring.*' >'" + log + "' 2>&1";
+        const int rc = std::system(cmd.c_str());
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::remove(log.c_str());
+        EXPECT_EQ(rc, 0) << text;
+        return;
+    }
+#if !defined(BREVANTO_HAVE_KEYCHAIN)
+    GTEST_SKIP() << "built without Secret Service support";
+#endif
+    SilentBus silent("silent-secrets");
+    ASSERT_TRUE(silent.ok);
+
+    using namespace std::chrono_literals;
+    auto secrets = std::make_shared<SecretStore>("palomir.trainer.Brevanto.test", true, 800ms);
+    KeychainGuestCredentialStore guests(secrets);
+    KeychainSessionStore sessions(secrets);
+
+    // What the keychain may hold is unknown after a silent read: never "no guest".
+    QElapsedTimer clock;
+    clock.start();
+    const auto first = guests.read().get();
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_EQ(first, std::string(palomir::trainer::data::auth::GUEST_STORE_UNAVAILABLE));
+    EXPECT_TRUE(secrets->inMemoryOnly());
+
+    // From here on nothing waits, and the session lasts for the run.
+    clock.restart();
+    sessions.save("session", "{\"access_token\":\"a\"}");
+    EXPECT_EQ(sessions.load("session"), "{\"access_token\":\"a\"}");
+    guests.write("g").get();
+    EXPECT_EQ(guests.read().get(), "g");
+    EXPECT_LT(clock.elapsed(), 500);
+}
+
+TEST(SilentKeyring, AWriteThatTimesOutStillKeepsTheSessionForTheRun) {
+    if (!inPrivateBus()) return;  // runs inside the private bus of the test above
+#if !defined(BREVANTO_HAVE_KEYCHAIN)
+    GTEST_SKIP() << "built without Secret Service support";
+#endif
+    SilentBus silent("silent-secrets-2");
+    ASSERT_TRUE(silent.ok);
+
+    using namespace std::chrono_literals;
+    auto secrets = std::make_shared<SecretStore>("palomir.trainer.Brevanto.test", true, 800ms);
+    KeychainSessionStore sessions(secrets);
+    QElapsedTimer clock;
+    clock.start();
+    sessions.save("session", "{\"access_token\":\"b\"}");
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_TRUE(secrets->inMemoryOnly());
+    EXPECT_EQ(sessions.load("session"), "{\"access_token\":\"b\"}");
+}
+
+}  // namespace
+}  // namespace brevanto::app
