@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include "app/design/QVFont.h"
-#include "app/home/HomeArt.h"
 #include "app/home/MenuSubjects.h"
 #include "app/round/RoundEnvironment.h"
 #include "app/scenes/BurstEffect.h"
@@ -19,9 +18,7 @@
 #include "app/shell/MacContentView.h"
 #include "app/shell/MacNavigator.h"
 #include "app/shell/PalomirAppHolder.h"
-#include "app/topics/TopicChips.h"
-#include "app/topics/TopicPictures.h"
-#include "app/topics/TopicsEnvironment.h"
+#include "app/shell/TopicsWiring.h"
 #include "core/domain/Subject.h"
 
 namespace brevanto::app {
@@ -89,22 +86,7 @@ void MacApp::installScreenSources() {
         return PalomirAppHolder::shared().app().settingsState();
     });
     RoundEnvironment::setLanguageSource([] { return L::lang(); });
-    // Topic screens, the home screen's topic of the day and its stage pictures.
-    TopicsEnvironment::setLanguageSource([] { return L::lang(); });
-    TopicsEnvironment::setBackgroundMotionSource(
-        [] { return backgroundMotionFromText(RoundEnvironment::backgroundMotion()); });
-    HomeArt::setDailyTopic([](const QDateTime& now) -> std::optional<HomeTopicEntry> {
-        const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(now.toMSecsSinceEpoch()));
-        auto e = TopicsEnvironment::store().dailyEntry(at);
-        if (!e) return std::nullopt;
-        return HomeTopicEntry{e->slug, e->subjectId, e->title};
-    });
-    HomeArt::setTeaserPainter(
-        [](QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e, const std::string& lang) {
-            TopicTeaserRow::paintRow(p, r, t, {e.slug, e.subjectId, e.title}, lang);
-        },
-        TopicTeaserRow::kMinHeight);
-    HomeArt::setSubjectPicture([](palomir::trainer::domain::Subject s) { return SubjectArt::shared().image(s); });
+    installTopicSources();
     RoundEnvironment::setBackgroundMotionSource([] {
         std::optional<ShellSettings> s = PalomirAppHolder::shared().app().settingsState();
         return s ? s->backgroundMotion : std::string(ShellSettings::MOTION_OFF);

@@ -212,6 +212,7 @@ TopicDetailView::TopicDetailView(std::string slug, std::function<void()> onBack,
         scroll_ = transparentScroll();
         scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll_->setWidget(buildArticle());
+        scroll_->widget()->setAutoFillBackground(false);  // the scroll area turns it on; the sky shows through
         col->addWidget(scroll_, 1);
     } else {
         const std::string lang = TopicsEnvironment::lang();
@@ -279,7 +280,7 @@ QWidget* TopicDetailView::buildHeader() {
     auto* hl = new QHBoxLayout(header);
     hl->setContentsMargins(8, 0, 56, 0);
     hl->setSpacing(0);
-    back_ = symbolButton("chevron.left", QVTextStyle::title3().pointSizeF() * 1.1, ui(lang, "common.back"),
+    back_ = symbolButton("chevron.left", QVTextStyle::title3().pixelSize() * 1.1, ui(lang, "common.back"),
                          [this] {
                              if (onBack_) onBack_();
                          });
@@ -312,12 +313,21 @@ QWidget* TopicDetailView::buildArticle() {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("article"));
     auto* cl = new QVBoxLayout(content);
-    cl->setContentsMargins(16, 8, 16, 32);
+    // The question card's shadow room is its side margin; the rest get 16.
+    const QMargins room = PalomirCardModifier::shadowMargins();
+    cl->setContentsMargins(0, 8, 0, 32);
     cl->setSpacing(18);
+    auto side = [&room](QWidget* w) {
+        auto* box = new QWidget;
+        auto* l = new QVBoxLayout(box);
+        l->setContentsMargins(room.left(), 0, room.right(), 0);
+        l->addWidget(w);
+        return box;
+    };
 
     heroView_ = new HeroView(t.slug, &hero_);
     heroView_->setObjectName(QStringLiteral("hero"));
-    cl->addWidget(heroView_);
+    cl->addWidget(side(heroView_));
 
     // Title block.
     auto* block = new QWidget;
@@ -341,7 +351,7 @@ QWidget* TopicDetailView::buildArticle() {
     headline->setObjectName(QStringLiteral("headline"));
     bl->addWidget(headline);
     bl->addWidget(wrap(QString::fromStdString(t.heroSub), QVTextStyle::body(), role::softText));
-    cl->addWidget(block);
+    cl->addWidget(side(block));
 
     // Sections.
     auto* sections = new QWidget;
@@ -364,7 +374,7 @@ QWidget* TopicDetailView::buildArticle() {
         }
         sl->addWidget(one);
     }
-    cl->addWidget(sections);
+    cl->addWidget(side(sections));
 
     cl->addWidget(buildQuestion());
 
@@ -380,7 +390,7 @@ QWidget* TopicDetailView::buildArticle() {
     QFont italic = QVTextStyle::title3();
     italic.setItalic(true);
     ql->addWidget(wrap(QString::fromStdString(t.funnyQuote), italic, role::text), 1);
-    cl->addWidget(quote);
+    cl->addWidget(side(quote));
 
     // Calls to action.
     auto* cta = new QWidget;
@@ -413,7 +423,7 @@ QWidget* TopicDetailView::buildArticle() {
         row->addStretch(1);
         al->addLayout(row);
     }
-    cl->addWidget(cta);
+    cl->addWidget(side(cta));
     cl->addStretch(1);
     return content;
 }

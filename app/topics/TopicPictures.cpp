@@ -171,7 +171,7 @@ void paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, q
         p.drawImage(rect, img);
     } else {
         p.fillRect(rect, Color(theme.tokens.panel2));
-        const qreal s = QVTextStyle::title3().pointSizeF() * 1.6;
+        const qreal s = QVTextStyle::title3().pixelSize() * 1.6;
         TopicSymbols::paint(p, "text.book.closed", QRectF(rect.center() - QPointF(s / 2, s / 2), QSizeF(s, s)),
                             Color(theme.tokens.softText));
     }

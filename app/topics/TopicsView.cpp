@@ -332,6 +332,7 @@ TopicsView::TopicsView(std::function<void()> onBack, std::function<void(const st
     cl->addWidget(slot);
     cl->addStretch(1);
     scroll_->setWidget(content);
+    content->setAutoFillBackground(false);  // the scroll area turns it on; the sky shows through
     col->addWidget(scroll_, 1);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkInView(); });
 
@@ -350,7 +351,7 @@ QWidget* TopicsView::buildHeader() {
     auto* hl = new QHBoxLayout(header);
     hl->setContentsMargins(8, 0, 56, 0);
     hl->setSpacing(0);
-    back_ = symbolButton("chevron.left", QVTextStyle::title3().pointSizeF() * 1.1, ui(lang, "common.back"), [this] {
+    back_ = symbolButton("chevron.left", QVTextStyle::title3().pixelSize() * 1.1, ui(lang, "common.back"), [this] {
         if (onBack_) onBack_();
     });
     back_->setObjectName(QStringLiteral("back"));
@@ -425,6 +426,7 @@ QWidget* TopicsView::buildChips() {
     for (auto* c : chips_) rl->addWidget(c);
     rl->addStretch(1);
     strip->setWidget(row);
+    row->setAutoFillBackground(false);
     strip->setFixedHeight(chips_.front()->height() + 4);
     return strip;
 }

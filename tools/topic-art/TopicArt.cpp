@@ -285,10 +285,13 @@ void paintScene(QPainter& p, const QSizeF& sz, Subject s, const QString& key, bo
     glow.setColorAt(1, alpha(pal.paper, 0));
     p.fillRect(QRectF(0, 0, w, h), glow);
 
-    emblem(p, s, QPointF(w * (stage ? 0.72 : 0.78), h * 0.3), h * (stage ? 0.2 : 0.17),
-           alpha(stage ? pal.glow : pal.paper, stage ? 0.28 : 0.5));
+    // Thumbnails are cut to wide cards and to squares: what matters sits in
+    // the middle band and near the centre.
+    // On the stage the pager's text stands left of the middle: the art keeps to the right.
+    emblem(p, s, QPointF(w * (stage ? 0.8 : 0.64), h * (stage ? 0.42 : 0.34)), h * (stage ? 0.13 : 0.14),
+           alpha(stage ? pal.glow : pal.paper, stage ? 0.22 : 0.5));
 
-    const double ground = h * (weather == Weather::high ? 1.1 : 0.78);
+    const double ground = h * (weather == Weather::high ? 1.1 : stage ? 0.78 : 0.64);
     const QColor far = alpha(mix(pal.mist, pal.paper, stage ? 0.1 : 0.45), 1);
     const QColor near = mix(pal.ink, pal.mist, stage ? 0.25 : 0.45);
 
@@ -349,7 +352,8 @@ void paintScene(QPainter& p, const QSizeF& sz, Subject s, const QString& key, bo
         p.drawPolygon(runway);
         p.setPen(QPen(alpha(pal.paper, 0.8), std::max(1.0, h * 0.006), Qt::CustomDashLine));
         p.drawLine(QPointF(w * 0.4, ground + 4), QPointF(w * 0.36, h));
-        building(p, pal.building, w * (0.72 + 0.08 * r.next()), ground + 2, h * 0.22);
+        building(p, pal.building, w * (stage ? 0.84 + 0.04 * r.next() : 0.6 + 0.05 * r.next()), ground + 2,
+                 h * (stage ? 0.14 : 0.2));
     }
 
     if (weather == Weather::fog) {
@@ -363,8 +367,9 @@ void paintScene(QPainter& p, const QSizeF& sz, Subject s, const QString& key, bo
     }
 
     // The aircraft: a jet trailing vortices, or a light aircraft.
-    const double size = h * (stage ? 0.34 : 0.56);
-    const QPointF at(w * (0.22 + 0.3 * r.next()), h * (0.3 + 0.18 * r.next()));
+    const double size = h * (stage ? 0.15 : 0.42);
+    const QPointF at = stage ? QPointF(w * (0.66 + 0.1 * r.next()), h * (0.16 + 0.06 * r.next()))
+                             : QPointF(w * (0.36 + 0.12 * r.next()), h * (0.4 + 0.08 * r.next()));
     if (weather == Weather::vortex) {
         const VbCanvas jet = JetView{size * 1.3}.canvas(PalomirThemeColors::cirrus());
         jet.render(p, QPointF(w * 0.55 - jet.width / 2, h * 0.28 - jet.height / 2));
@@ -430,7 +435,7 @@ int main(int argc, char** argv) {
         const QString slug = e.value("slug").toString();
         const auto subject = palomir::trainer::domain::subjectFromStorageId(e.value("subjectId").toString().toStdString());
         if (slug.isEmpty() || !subject || slug.contains('/')) continue;
-        if (!save(render(QSize(640, 400), *subject, slug, false), dir + "/TopicThumbs/" + slug + ".webp", 80)) return 1;
+        if (!save(render(QSize(800, 400), *subject, slug, false), dir + "/TopicThumbs/" + slug + ".webp", 80)) return 1;
         ++written;
     }
     // Optionally a contact sheet of everything written, to look at.
