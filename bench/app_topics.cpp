@@ -69,7 +69,9 @@ void scrollFrames(benchmark::State& state, bool grid) {
     view.resize(1028, 840);
     view.show();
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
-    if (!grid) view.pageIn(int(view.filtered().size()));  // every card built
+    // Every card built, as after scrolling to the end once.
+    while (!grid && view.visibleCount() < int(view.filtered().size())) view.pageIn(view.visibleCount() - 1);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
     QApplication::processEvents();
     const int dpr = int(state.range(0));
     QImage img(view.size() * dpr, QImage::Format_ARGB32_Premultiplied);
@@ -81,8 +83,9 @@ void scrollFrames(benchmark::State& state, bool grid) {
         QElapsedTimer t;
         t.start();
         if (bar->value() + dir > bar->maximum() || bar->value() + dir < 0) dir = -dir;
+        // The scroll moves the content at once; the frame is the render below
+        // (the window's own repaint at 1x is left out, so one density is measured).
         bar->setValue(bar->value() + dir);
-        QApplication::sendPostedEvents();
         QPainter p(&img);
         view.render(&p);
         p.end();

@@ -284,7 +284,7 @@ QWidget* TopicDetailView::buildHeader() {
                          [this] {
                              if (onBack_) onBack_();
                          });
-    back_->setObjectName(QStringLiteral("back"));
+    back_->setObjectName(QStringLiteral("backButton"));
     hl->addWidget(back_);
     auto* titles = new QWidget;
     auto* tl = new QVBoxLayout(titles);

@@ -129,7 +129,6 @@ namespace {
 
 // Scaled thumbnails by slug and pixel size: a few screens' worth.
 struct Scaled {
-    std::mutex m;
     ImageCache cache{96, 48LL * 1024 * 1024};
 };
 Scaled& scaled() {
@@ -149,33 +148,44 @@ void paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, q
     if (rect.width() <= 0 || rect.height() <= 0) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = cornerRadius > 0 ? continuousRoundedRect(rect, cornerRadius) : [&] {
-        QPainterPath r;
-        r.addRect(rect);
-        return r;
-    }();
-    p.setClipPath(shape, Qt::IntersectClip);
     const QString key = QString::fromStdString(slug);
-    const QImage src = TopicThumbs::shared().image(key);
-    if (!src.isNull()) {
-        const qreal dpr = paintDevicePixelRatio(p);
-        const QSize px(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr)));
-        const QString sk = key + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height());
-        QImage img;
-        if (auto hit = scaled().cache.object(sk)) {
-            img = *hit;
-        } else {
-            img = filled(src, px);
-            scaled().cache.insert(sk, img, qint64(px.width()) * px.height() * 4);
+    const qreal dpr = paintDevicePixelRatio(p);
+    const QSize px(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr)));
+    const QString sk = key + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height()) + u'r' +
+                       QString::number(cornerRadius);
+    // The picture scaled, cropped and cut to its corners once per size: a
+    // frame then only copies it (a clip path per frame costs far more).
+    std::optional<QImage> img = scaled().cache.object(sk);
+    if (!img) {
+        const QImage src = TopicThumbs::shared().image(key);
+        if (!src.isNull()) {
+            QImage out(px, QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::transparent);
+            QPainter ip(&out);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QRectF all(QPointF(0, 0), QSizeF(px));
+            if (cornerRadius > 0) ip.setClipPath(continuousRoundedRect(all, cornerRadius * dpr));
+            ip.drawImage(QPointF(0, 0), filled(src, px));
+            ip.end();
+            out.setDevicePixelRatio(dpr);
+            img = out;
+            scaled().cache.insert(sk, out, qint64(px.width()) * px.height() * 4);
         }
-        p.drawImage(rect, img);
+    }
+    if (img) {
+        p.drawImage(rect.topLeft(), *img);
     } else {
-        p.fillRect(rect, Color(theme.tokens.panel2));
+        const QPainterPath shape = cornerRadius > 0 ? continuousRoundedRect(rect, cornerRadius) : [&] {
+            QPainterPath r;
+            r.addRect(rect);
+            return r;
+        }();
+        p.fillPath(shape, Color(theme.tokens.panel2));
         const qreal s = QVTextStyle::title3().pixelSize() * 1.6;
         TopicSymbols::paint(p, "text.book.closed", QRectF(rect.center() - QPointF(s / 2, s / 2), QSizeF(s, s)),
                             Color(theme.tokens.softText));
     }
-    p.setClipping(false);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Color(theme.tokens.line), 1));
     if (cornerRadius > 0) p.drawPath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius));

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cmath>
+#include <memory>
 
 #include "app/design/PadLayout.h"
 #include "app/design/PalomirCard.h"
@@ -191,6 +193,39 @@ QVButton* filterChip(const QString& label, std::function<bool()> selected, std::
     return b;
 }
 
+// A card's label drawn once per size, density, theme and language and then
+// copied: scrolling repaints many cards per frame, and nothing on them moves.
+QVButton::LabelPainter cachedLabel(QVButton::LabelPainter draw) {
+    struct Entry {
+        QString key;
+        QImage image;
+    };
+    // Two entries: a window moved between screens of two densities keeps both.
+    auto cache = std::make_shared<std::array<Entry, 2>>();
+    return [draw = std::move(draw), cache](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+        const qreal dpr = paintDevicePixelRatio(p);
+        const QSize px = (r.size() * dpr).toSize();
+        const QString key = QString::number(px.width()) + u'x' + QString::number(px.height()) + u'@' +
+                            QString::number(dpr) + QString::fromStdString(t.tokens.id + "/" + TopicsEnvironment::lang());
+        auto& c = *cache;
+        if (c[0].key != key) {
+            std::swap(c[0], c[1]);
+            if (c[0].key != key || c[0].image.isNull()) {
+                QImage img(px, QImage::Format_ARGB32_Premultiplied);
+                img.setDevicePixelRatio(dpr);
+                img.fill(Qt::transparent);
+                QPainter ip(&img);
+                ip.setRenderHint(QPainter::Antialiasing);
+                ip.translate(-r.topLeft());
+                draw(ip, r, t);
+                ip.end();
+                c[0] = Entry{key, img};
+            }
+        }
+        p.drawImage(r.topLeft(), c[0].image);
+    };
+}
+
 }  // namespace
 
 // ---- feed card ----
@@ -202,7 +237,7 @@ TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QW
     setFixedHeight(kHeight + kRoom.top() + kRoom.bottom());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
-    setLabelPainter([this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+    setLabelPainter(cachedLabel([this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
         const std::string lang = TopicsEnvironment::lang();
         const QRectF card = cardRect(r);
         PalomirCardModifier{18, false}.paint(p, card, t);
@@ -247,7 +282,7 @@ TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QW
         p.drawText(QRectF(in.left(), ly, tw + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, label);
         TopicSymbols::paint(p, "arrow.right", QRectF(in.left() + tw + 5, ly + lh / 2 - 5, 10, 10),
                             Color(t.tokens.accentText));
-    });
+    }));
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) onTap();
     });
@@ -267,7 +302,7 @@ TopicGridTile::TopicGridTile(const Topic& topic, std::function<void()> onTap, QW
     setObjectName(QString::fromStdString("tile." + topic.slug));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
-    setLabelPainter([this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+    setLabelPainter(cachedLabel([this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
         const std::string lang = TopicsEnvironment::lang();
         const QRectF card = cardRect(r);
         PalomirCardModifier{12, false}.paint(p, card, t);
@@ -281,7 +316,7 @@ TopicGridTile::TopicGridTile(const Topic& topic, std::function<void()> onTap, QW
         p.setPen(Color(t.tokens.text));
         topic_style::drawLines(p, QRectF(in.left(), y, in.width(), 0),
                                topic_style::wrapLines(QString::fromStdString(topic_.title), f, in.width(), 3), f);
-    });
+    }));
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) onTap();
     });
@@ -354,7 +389,7 @@ QWidget* TopicsView::buildHeader() {
     back_ = symbolButton("chevron.left", QVTextStyle::title3().pixelSize() * 1.1, ui(lang, "common.back"), [this] {
         if (onBack_) onBack_();
     });
-    back_->setObjectName(QStringLiteral("back"));
+    back_->setObjectName(QStringLiteral("backButton"));
     hl->addWidget(back_);
     auto* titles = new QWidget;
     auto* tl = new QVBoxLayout(titles);

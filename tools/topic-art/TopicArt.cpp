@@ -435,7 +435,7 @@ int main(int argc, char** argv) {
         const QString slug = e.value("slug").toString();
         const auto subject = palomir::trainer::domain::subjectFromStorageId(e.value("subjectId").toString().toStdString());
         if (slug.isEmpty() || !subject || slug.contains('/')) continue;
-        if (!save(render(QSize(800, 400), *subject, slug, false), dir + "/TopicThumbs/" + slug + ".webp", 80)) return 1;
+        if (!save(render(QSize(640, 320), *subject, slug, false), dir + "/TopicThumbs/" + slug + ".webp", 80)) return 1;
         ++written;
     }
     // Optionally a contact sheet of everything written, to look at.
