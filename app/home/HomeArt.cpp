@@ -28,6 +28,9 @@ struct Hooks {
     HomeArt::StageFactory stage;
     HomeArt::CompassFactory compass;
     HomeArt::DailyTopic topic;
+    HomeArt::TeaserPainter teaser;
+    int teaserHeight = 48;
+    HomeArt::SubjectPicture picture;
 };
 Hooks& hooks() {
     static Hooks h;
@@ -159,6 +162,33 @@ void HomeArt::setDailyTopic(DailyTopic source) {
     hooks().topic = std::move(source);
 }
 
+void HomeArt::setTeaserPainter(TeaserPainter painter, int height) {
+    std::lock_guard lock(hooks().mutex);
+    hooks().teaser = std::move(painter);
+    hooks().teaserHeight = hooks().teaser ? height : 48;
+}
+void HomeArt::setSubjectPicture(SubjectPicture source) {
+    std::lock_guard lock(hooks().mutex);
+    hooks().picture = std::move(source);
+}
+
+bool HomeArt::paintTeaser(QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e,
+                          const std::string& lang) {
+    TeaserPainter painter;
+    {
+        std::lock_guard lock(hooks().mutex);
+        painter = hooks().teaser;
+    }
+    if (!painter) return false;
+    painter(p, r, t, e, lang);
+    return true;
+}
+
+int HomeArt::teaserHeight() {
+    std::lock_guard lock(hooks().mutex);
+    return hooks().teaserHeight;
+}
+
 void HomeArt::paintRatingBadge(QPainter& p, const QRectF& box, const std::string& ratingId,
                                std::optional<QColor> tint) {
     RatingBadgePainter painter;
@@ -217,6 +247,12 @@ QColor inkOf(Subject s) { return Color(BrandTokens::paletteFor(s).ink); }
 // Decoded subject pictures; the nine of them stay once found. A miss is not
 // remembered, so a picture added later is found on the next change.
 QImage cachedPicture(Subject s) {
+    HomeArt::SubjectPicture source;
+    {
+        std::lock_guard lock(hooks().mutex);
+        source = hooks().picture;
+    }
+    if (source) return source(s);
     static std::mutex m;
     static std::map<Subject, QImage> found;
     std::lock_guard lock(m);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/design/Motion.h"
+#include "app/design/Theme.h"
 #include "core/domain/Subject.h"
 
 class QPainter;
@@ -76,17 +77,27 @@ struct HomeArt {
     using StageFactory = std::function<HomeStageView*(QWidget* parent)>;
     using CompassFactory = std::function<HomeCompassView*(QWidget* parent)>;
     using DailyTopic = std::function<std::optional<HomeTopicEntry>(const QDateTime&)>;
+    using TeaserPainter = std::function<void(QPainter&, const QRectF&, const PalomirThemeColors&,
+                                             const HomeTopicEntry&, const std::string& lang)>;
+    using SubjectPicture = std::function<QImage(palomir::trainer::domain::Subject)>;
 
     static void setRatingBadgePainter(RatingBadgePainter painter);
     static void setStageFactory(StageFactory factory);
     static void setCompassFactory(CompassFactory factory);
     static void setDailyTopic(DailyTopic source);
+    // The teaser row's drawing and height; without one, a one-line stand-in.
+    static void setTeaserPainter(TeaserPainter painter, int height);
+    // Where the stage takes a subject's picture from; without one, the resources directly.
+    static void setSubjectPicture(SubjectPicture source);
 
     static void paintRatingBadge(QPainter& p, const QRectF& box, const std::string& ratingId,
                                  std::optional<QColor> tint);
     static HomeStageView* makeStage(QWidget* parent);
     static HomeCompassView* makeCompass(QWidget* parent);
     static std::optional<HomeTopicEntry> dailyTopic(const QDateTime& now);
+    static bool paintTeaser(QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e,
+                            const std::string& lang);
+    static int teaserHeight();  // 48 for the stand-in
 };
 
 // The subject stage: the subject's ink over the whole stage and, when the

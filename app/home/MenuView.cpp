@@ -200,6 +200,7 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
         [lang](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
             auto e = HomeArt::dailyTopic(QDateTime::currentDateTime());
             if (!e) return;
+            if (HomeArt::paintTeaser(p, r, t, *e, lang())) return;
             PalomirCardModifier{14, false}.paint(p, r.adjusted(0, 2, 0, -2), t);
             p.setPen(Color(t.tokens.text));
             p.setFont(ht::headline());
@@ -207,7 +208,7 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
                        QFontMetricsF(ht::headline()).elidedText(QString::fromStdString(e->title), Qt::ElideRight,
                                                                 r.width() - 28));
         },
-        48, [this] {
+        HomeArt::teaserHeight(), [this] {
             // Asked again: the topic may have gone since it was drawn.
             if (auto e = HomeArt::dailyTopic(QDateTime::currentDateTime())) {
                 if (cb_.onOpenTopic) cb_.onOpenTopic(e->slug);

@@ -18,6 +18,7 @@
 #include "app/shell/MacContentView.h"
 #include "app/shell/MacNavigator.h"
 #include "app/shell/PalomirAppHolder.h"
+#include "app/shell/TopicsWiring.h"
 #include "core/domain/Subject.h"
 
 namespace brevanto::app {
@@ -85,6 +86,7 @@ void MacApp::installScreenSources() {
         return PalomirAppHolder::shared().app().settingsState();
     });
     RoundEnvironment::setLanguageSource([] { return L::lang(); });
+    installTopicSources();
     RoundEnvironment::setBackgroundMotionSource([] {
         std::optional<ShellSettings> s = PalomirAppHolder::shared().app().settingsState();
         return s ? s->backgroundMotion : std::string(ShellSettings::MOTION_OFF);

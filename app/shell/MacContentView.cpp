@@ -37,6 +37,8 @@
 #include "app/shell/ShellSettingsMirror.h"
 #include "app/shell/ShellText.h"
 #include "app/shell/ShellWidgets.h"
+#include "app/topics/TopicDetailView.h"
+#include "app/topics/TopicsView.h"
 #include "core/design/BrandTokens.h"
 
 namespace brevanto::app {
@@ -341,6 +343,13 @@ QWidget* MacContentView::root(MacSection s) {
         page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
         return page;
     }
+    if (s == MacSection::topics) {
+        auto* page = new TopicsView([] {}, [nav](const std::string& slug) { nav->push(Route::topicDetail(slug)); });
+        setQvBackVisible(page, false);
+        qvBackButton(page->backButton());
+        page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
+        return page;
+    }
     auto* page = new PlaceholderPage(sectionTitle(*settings_, s));
     page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
     return page;
@@ -395,8 +404,10 @@ QWidget* MacContentView::destination(const Route& r) {
             return page;
         }
         case Route::Kind::topicDetail: {
-            auto* page = new PlaceholderPage(title);
-            page->addBackButton(uiText(L::lang(), "common.back"), [nav] { nav->back(); });
+            auto* page = new TopicDetailView(r.slug, [nav] { nav->back(); }, [nav](palomir::trainer::domain::Subject s) {
+                nav->startSubject(std::string(palomir::trainer::domain::storageId(s)));
+            });
+            qvBackButton(page->backButton());
             return page;
         }
         case Route::Kind::flightSchoolDetail: {

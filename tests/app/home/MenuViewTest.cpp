@@ -237,6 +237,11 @@ TEST(MenuView, ScrollingMovesTheStage) {
 // no picture, so scrolling opens no seam; the sheet fades into the sky.
 TEST(MenuView, StageIsTheSubjectsInkWithoutASeam) {
     using palomir::trainer::design::BrandTokens;
+    // No pictures, whatever the resources hold.
+    HomeArt::setSubjectPicture([](palomir::trainer::domain::Subject) { return QImage(); });
+    struct Restore {
+        ~Restore() { HomeArt::setSubjectPicture(nullptr); }
+    } restore;
     FakeCore fake;
     Calls calls;
     auto view = shown(fake, calls, {1100, 700});

@@ -147,7 +147,8 @@ TEST_F(MainWindow, pushedScreenIsKeptPerSection) {
     QTest::mouseClick(back, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(screenName(), "root.topics");
-    EXPECT_EQ(content->currentScreen()->findChild<QAbstractButton*>("backButton"), nullptr);
+    auto* rootBack = content->currentScreen()->findChild<QAbstractButton*>("backButton");
+    EXPECT_TRUE(!rootBack || rootBack->isHidden());
 
     // Ctrl+[ pops, and does nothing on an empty stack.
     nav->push(Route::topicDetail("a"));

@@ -1,0 +1,209 @@
+#include "app/topics/TopicPictures.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "app/design/QVFont.h"
+#include "app/design/Shapes.h"
+#include "app/topics/TopicSymbols.h"
+#include "app/topics/TopicsEnvironment.h"
+
+namespace brevanto::app {
+
+// ---- cache ----
+
+std::optional<QImage> ImageCache::object(const QString& key) {
+    std::lock_guard g(m_);
+    auto it = byKey_.find(key);
+    if (it == byKey_.end()) return std::nullopt;
+    lru_.splice(lru_.begin(), lru_, it.value());
+    return lru_.front().image;
+}
+
+void ImageCache::insert(const QString& key, const QImage& image, qint64 cost) {
+    std::lock_guard g(m_);
+    if (auto it = byKey_.find(key); it != byKey_.end()) {
+        total_ -= it.value()->cost;
+        lru_.erase(it.value());
+        byKey_.erase(it);
+    }
+    if (cost > costLimit_ || countLimit_ <= 0) return;
+    lru_.push_front(Entry{key, image, cost});
+    byKey_.insert(key, lru_.begin());
+    total_ += cost;
+    trim();
+}
+
+void ImageCache::trim() {
+    while (!lru_.empty() && (int(lru_.size()) > countLimit_ || total_ > costLimit_)) {
+        total_ -= lru_.back().cost;
+        byKey_.remove(lru_.back().key);
+        lru_.pop_back();
+    }
+}
+
+void ImageCache::clear() {
+    std::lock_guard g(m_);
+    lru_.clear();
+    byKey_.clear();
+    total_ = 0;
+}
+
+int ImageCache::count() const {
+    std::lock_guard g(m_);
+    return int(lru_.size());
+}
+qint64 ImageCache::totalCost() const {
+    std::lock_guard g(m_);
+    return total_;
+}
+bool ImageCache::contains(const QString& key) const {
+    std::lock_guard g(m_);
+    return byKey_.contains(key);
+}
+
+qint64 ImageCache::costOf(const QImage& image) {
+    const QSizeF pt = image.deviceIndependentSize();
+    return qint64(pt.width()) * qint64(pt.height()) * 4;
+}
+
+// ---- resource pictures ----
+
+ResourcePictures::ResourcePictures(std::string resourceDir, QString folder, int countLimit, qint64 costLimit)
+    : dir_(std::move(resourceDir)), folder_(std::move(folder)), cache_(countLimit, costLimit) {}
+
+std::optional<QString> ResourcePictures::url(const QString& key) const {
+    // A key is one file name: nothing that could leave the folder.
+    if (key.isEmpty() || key.contains(u'/') || key.contains(u'\\') || key == QLatin1String(".") || key == QLatin1String("..")) return std::nullopt;
+    const QString dir = QString::fromStdString(dir_);
+    for (const QString& path : {dir + u'/' + folder_ + u'/' + key + QStringLiteral(".webp"), dir + u'/' + key + QStringLiteral(".webp")})
+        if (QFileInfo(path).isFile()) return path;
+    return std::nullopt;
+}
+
+QImage ResourcePictures::decode(const QString& path) {
+    QImageReader reader(path);
+    // Pictures of the resources are small; a file claiming more is refused.
+    reader.setAllocationLimit(64);
+    QImage img = reader.read();
+    return img;
+}
+
+QImage ResourcePictures::image(const QString& key) {
+    if (auto hit = cache_.object(key)) return *hit;
+    const auto path = url(key);
+    if (!path) return {};
+    QImage img = decode(*path);
+    if (img.isNull()) return {};
+    cache_.insert(key, img, ImageCache::costOf(img));
+    return img;
+}
+
+TopicThumbs::TopicThumbs(std::string resourceDir)
+    : ResourcePictures(std::move(resourceDir), QStringLiteral("TopicThumbs"), kCountLimit, kCostLimit) {}
+
+TopicThumbs& TopicThumbs::shared() {
+    static TopicThumbs* t = new TopicThumbs(TopicsEnvironment::resourceDir());
+    return *t;
+}
+
+SubjectArt::SubjectArt(std::string resourceDir)
+    : ResourcePictures(std::move(resourceDir), QStringLiteral("SubjectArt"), kCountLimit, kCostLimit) {}
+
+SubjectArt& SubjectArt::shared() {
+    static SubjectArt* s = new SubjectArt(TopicsEnvironment::resourceDir());
+    return *s;
+}
+
+QImage SubjectArt::image(palomir::trainer::domain::Subject s) {
+    return ResourcePictures::image(QString::fromUtf8(palomir::trainer::domain::storageId(s).data()));
+}
+
+// ---- thumbnail view ----
+
+namespace {
+
+// Scaled thumbnails by slug and pixel size: a few screens' worth.
+struct Scaled {
+    ImageCache cache{96, 48LL * 1024 * 1024};
+};
+Scaled& scaled() {
+    static Scaled s;
+    return s;
+}
+
+QImage filled(const QImage& src, QSize px) {
+    const QImage fill = src.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return fill.copy((fill.width() - px.width()) / 2, (fill.height() - px.height()) / 2, px.width(), px.height());
+}
+
+}  // namespace
+
+void paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
+                     const PalomirThemeColors& theme) {
+    if (rect.width() <= 0 || rect.height() <= 0) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QString key = QString::fromStdString(slug);
+    const qreal dpr = paintDevicePixelRatio(p);
+    const QSize px(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr)));
+    const QString sk = key + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height()) + u'r' +
+                       QString::number(cornerRadius);
+    // The picture scaled, cropped and cut to its corners once per size: a
+    // frame then only copies it (a clip path per frame costs far more).
+    std::optional<QImage> img = scaled().cache.object(sk);
+    if (!img) {
+        const QImage src = TopicThumbs::shared().image(key);
+        if (!src.isNull()) {
+            QImage out(px, QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::transparent);
+            QPainter ip(&out);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QRectF all(QPointF(0, 0), QSizeF(px));
+            if (cornerRadius > 0) ip.setClipPath(continuousRoundedRect(all, cornerRadius * dpr));
+            ip.drawImage(QPointF(0, 0), filled(src, px));
+            ip.end();
+            out.setDevicePixelRatio(dpr);
+            img = out;
+            scaled().cache.insert(sk, out, qint64(px.width()) * px.height() * 4);
+        }
+    }
+    if (img) {
+        p.drawImage(rect.topLeft(), *img);
+    } else {
+        const QPainterPath shape = cornerRadius > 0 ? continuousRoundedRect(rect, cornerRadius) : [&] {
+            QPainterPath r;
+            r.addRect(rect);
+            return r;
+        }();
+        p.fillPath(shape, Color(theme.tokens.panel2));
+        const qreal s = QVTextStyle::title3().pixelSize() * 1.6;
+        TopicSymbols::paint(p, "text.book.closed", QRectF(rect.center() - QPointF(s / 2, s / 2), QSizeF(s, s)),
+                            Color(theme.tokens.softText));
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Color(theme.tokens.line), 1));
+    if (cornerRadius > 0) p.drawPath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius));
+    else p.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.restore();
+}
+
+TopicThumbView::TopicThumbView(std::string slug, qreal cornerRadius, QWidget* parent)
+    : QWidget(parent), slug_(std::move(slug)), cornerRadius_(cornerRadius) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(QString());
+}
+
+bool TopicThumbView::hasPicture() const { return !TopicThumbs::shared().image(QString::fromStdString(slug_)).isNull(); }
+
+void TopicThumbView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintTopicThumb(p, QRectF(rect()), slug_, cornerRadius_, palomirTheme(this));
+}
+
+}  // namespace brevanto::app

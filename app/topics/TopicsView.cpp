@@ -1,0 +1,604 @@
+#include "app/topics/TopicsView.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "app/design/PadLayout.h"
+#include "app/design/PalomirCard.h"
+#include "app/design/QVFont.h"
+#include "app/design/QVText.h"
+#include "app/design/QVWrapText.h"
+#include "app/design/Shapes.h"
+#include "app/scenes/ParallaxDrifter.h"
+#include "app/topics/TopicChips.h"
+#include "app/topics/TopicPictures.h"
+#include "app/topics/TopicSymbols.h"
+#include "app/topics/TopicsEnvironment.h"
+#include "app/topics/TopicsWidgets.h"
+#include "core/data/topics/TopicStore.h"
+#include "core/i18n/SubjectStrings.h"
+
+namespace brevanto::app {
+namespace {
+using palomir::trainer::data::Topic;
+using palomir::trainer::domain::Subject;
+using namespace topics_ui;
+
+constexpr const char* kModeKey = "topics.viewMode.grid";
+
+QSettings defaults() { return QSettings(TopicsEnvironment::userDefaultsFile(), QSettings::IniFormat); }
+
+// Room a card widget keeps around its card for the shadow (a little of it
+// is cut above, where the shadow is faint); also the list's side margin.
+const QMargins kRoom(16, 4, 16, 14);
+QRectF cardRect(const QRectF& r) { return r.marginsRemoved(QMarginsF(kRoom)); }
+
+std::optional<Subject> subjectOf(const Topic& t) { return palomir::trainer::domain::subjectFromStorageId(t.subjectId); }
+
+QString accessibleText(const Topic& t, const std::string& lang) {
+    QString s = QString::fromStdString(t.title) + QStringLiteral(", ") + QString::fromStdString(t.heroSub);
+    if (auto subj = subjectOf(t)) s += QStringLiteral(", ") + QString::fromStdString(palomir::trainer::i18n::SubjectStrings::shortName(lang, *subj));
+    return s + QStringLiteral(", ") + TopicLangChip::accessibleName();
+}
+
+// Lays its tiles out in equal columns at least 150 wide, 12 apart.
+class TileGrid : public QWidget {
+public:
+    explicit TileGrid(std::vector<TopicGridTile*> tiles) : tiles_(std::move(tiles)) {
+        for (auto* t : tiles_) t->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        if (tiles_.empty()) return 0;
+        const int inner = w - kRoom.left() - kRoom.right();
+        const int cols = TopicsView::gridColumns(inner);
+        const int rows = int((tiles_.size() + std::size_t(cols) - 1) / std::size_t(cols));
+        return rows * TopicGridTile::heightFor(tileWidth(inner)) + (rows - 1) * TopicsView::kGridSpacing +
+               kRoom.top() + kRoom.bottom();
+    }
+    QSize sizeHint() const override { return QSize(928, heightForWidth(928)); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        const int inner = width() - kRoom.left() - kRoom.right();
+        const int cols = TopicsView::gridColumns(inner);
+        const int tw = tileWidth(inner), th = TopicGridTile::heightFor(tw);
+        // Tiles overlap by their shadow room; the cards stand 12 apart.
+        for (std::size_t i = 0; i < tiles_.size(); ++i) {
+            const int c = int(i % std::size_t(cols)), r = int(i / std::size_t(cols));
+            const QRect card(kRoom.left() + c * (tw + TopicsView::kGridSpacing),
+                             kRoom.top() + r * (th + TopicsView::kGridSpacing), tw, th);
+            tiles_[i]->setGeometry(card.marginsAdded(kRoom));
+        }
+        const int h = heightForWidth(width());
+        if (minimumHeight() != h) setMinimumHeight(h);
+    }
+
+private:
+    static int tileWidth(int w) {
+        const int cols = TopicsView::gridColumns(w);
+        return std::max(1, (w - (cols - 1) * TopicsView::kGridSpacing) / cols);
+    }
+    std::vector<TopicGridTile*> tiles_;
+};
+
+// Card-styled block around the end-of-feed flag and text.
+class EndCard : public QWidget {
+public:
+    EndCard() {
+        setObjectName(QStringLiteral("endCard"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        const QFontMetricsF fm(QVTextStyle::subheadline());
+        setFixedHeight(int(std::ceil(28 + 22 + 8 + fm.height() + 28)) + kRoom.top() + kRoom.bottom());
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const auto& t = palomirTheme(this);
+        const QRectF card = cardRect(QRectF(rect()));
+        PalomirCardModifier{18, false}.paint(p, card, t);
+        const QRectF in = card.adjusted(16, 28, -16, -28);
+        TopicSymbols::paint(p, "flag.checkered", QRectF(in.center().x() - 11, in.top(), 22, 22),
+                            Color(t.tokens.accentText));
+        p.setFont(QVTextStyle::subheadline());
+        p.setPen(Color(t.tokens.softText));
+        p.drawText(QRectF(in.left(), in.top() + 30, in.width(), in.height() - 30), Qt::AlignHCenter | Qt::AlignTop,
+                   ui(TopicsEnvironment::lang(), "topics.endOfFeed"));
+    }
+};
+
+// The language note: globe, the note (wrapping), the "DE" chip; on an accent
+// tint with a lineHi border.
+class LanguageNote : public QWidget {
+public:
+    LanguageNote() {
+        setObjectName(QStringLiteral("languageNote"));
+        auto* l = new QHBoxLayout(this);
+        l->setContentsMargins(12, 10, 12, 10);
+        l->setSpacing(10);
+        auto* globe = new QWidget;
+        globe->setFixedSize(16, 16);
+        globe->installEventFilter(this);
+        globe_ = globe;
+        l->addWidget(globe, 0, Qt::AlignVCenter);
+        text_ = new QVWrapText(ui(TopicsEnvironment::lang(), "topics.languageNote"), QVTextStyle::footnote(), role::text);
+        l->addWidget(text_, 1);
+        l->addWidget(new TopicChipRow(std::nullopt, false, [] { return TopicsEnvironment::lang(); }), 0,
+                     Qt::AlignVCenter);
+    }
+    QString text() const { return text_->text(); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == globe_ && e->type() == QEvent::Paint) {
+            QPainter p(globe_);
+            TopicSymbols::paint(p, "globe.europe.africa", QRectF(globe_->rect()),
+                                Color(palomirTheme(this).tokens.accentText));
+            return true;
+        }
+        return QWidget::eventFilter(o, e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& t = palomirTheme(this);
+        const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+        p.fillPath(shape, withOpacity(Color(t.tokens.accent), 0.12));
+        p.setPen(QPen(Color(t.tokens.lineHi), 1));
+        p.drawPath(shape);
+    }
+
+private:
+    QWidget* globe_;
+    QVWrapText* text_;
+};
+
+// A subject filter chip: accent capsule when selected, else cardBg with a line.
+QVButton* filterChip(const QString& label, std::function<bool()> selected, std::function<void()> action) {
+    auto* b = new QVButton(nullptr, 0.97);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAccessibleName(label);
+    const QFont f = QVTextStyle::subheadline(QFont::DemiBold);
+    const QFontMetricsF fm(f);
+    b->setFixedSize(int(std::ceil(fm.horizontalAdvance(label))) + 28, int(std::ceil(fm.height())) + 16);
+    b->setLabelPainter([label, f, selected](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+        const bool on = selected();
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = capsule(r.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.fillPath(shape, on ? Color(t.tokens.accent) : Color(t.tokens.cardBg));
+        p.setPen(QPen(on ? Color(t.tokens.accent) : Color(t.tokens.line), 1));
+        p.drawPath(shape);
+        p.setFont(f);
+        p.setPen(on ? Color(t.tokens.onAccent) : Color(t.tokens.text));
+        p.drawText(r, Qt::AlignCenter, label);
+    });
+    QObject::connect(b, &QAbstractButton::clicked, b, [action = std::move(action)] {
+        if (action) action();
+    });
+    return b;
+}
+
+// A card's label drawn once per size, density, theme and language and then
+// copied: scrolling repaints many cards per frame, and nothing on them moves.
+QVButton::LabelPainter cachedLabel(QVButton::LabelPainter draw) {
+    struct Entry {
+        QString key;
+        QImage image;
+    };
+    // Two entries: a window moved between screens of two densities keeps both.
+    auto cache = std::make_shared<std::array<Entry, 2>>();
+    return [draw = std::move(draw), cache](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+        const qreal dpr = paintDevicePixelRatio(p);
+        const QSize px = (r.size() * dpr).toSize();
+        const QString key = QString::number(px.width()) + u'x' + QString::number(px.height()) + u'@' +
+                            QString::number(dpr) + QString::fromStdString(t.tokens.id + "/" + TopicsEnvironment::lang());
+        auto& c = *cache;
+        if (c[0].key != key) {
+            std::swap(c[0], c[1]);
+            if (c[0].key != key || c[0].image.isNull()) {
+                QImage img(px, QImage::Format_ARGB32_Premultiplied);
+                img.setDevicePixelRatio(dpr);
+                img.fill(Qt::transparent);
+                QPainter ip(&img);
+                ip.setRenderHint(QPainter::Antialiasing);
+                ip.translate(-r.topLeft());
+                draw(ip, r, t);
+                ip.end();
+                c[0] = Entry{key, img};
+            }
+        }
+        p.drawImage(r.topLeft(), c[0].image);
+    };
+}
+
+}  // namespace
+
+// ---- feed card ----
+
+TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QWidget* parent)
+    : QVButton(parent, 0.97), topic_(topic) {
+    setObjectName(QString::fromStdString("card." + topic.slug));
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(kHeight + kRoom.top() + kRoom.bottom());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
+    setLabelPainter(cachedLabel([this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+        const std::string lang = TopicsEnvironment::lang();
+        const QRectF card = cardRect(r);
+        PalomirCardModifier{18, false}.paint(p, card, t);
+        const QRectF in = card.adjusted(12, 12, -12, -12);
+        paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), 172), topic_.slug, 12, t);
+        qreal y = in.top() + 172 + 12;
+        // Chip row with the reading time at its end.
+        const auto subject = subjectOf(topic_);
+        const qreal chipH = std::max(TopicLangChip::size().height(),
+                                     subject ? TopicSubjectChip::size(*subject, lang).height() : 0.0);
+        qreal x = in.left();
+        if (subject)
+            x = TopicSubjectChip::paint(p, QPointF(x, y + (chipH - TopicSubjectChip::size(*subject, lang).height()) / 2),
+                                        *subject, false, t, lang)
+                    .right() +
+                6;
+        TopicLangChip::paint(p, QPointF(x, y + (chipH - TopicLangChip::size().height()) / 2), t);
+        const QFont mono = topic_style::spaced(QVFont::mono(11, QFont::Normal), 0.3);
+        p.setFont(mono);
+        p.setPen(Color(t.tokens.softText));
+        p.drawText(QRectF(in.left(), y, in.width(), chipH), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromStdString(palomir::trainer::data::topic_format::readingTime(lang, topic_.readingMinutes())));
+        y += chipH + 8;
+        p.setPen(Color(t.tokens.text));
+        const QFont head = QVTextStyle::headline();
+        y += topic_style::drawLines(p, QRectF(in.left(), y, in.width(), 0),
+                                    topic_style::wrapLines(QString::fromStdString(topic_.title), head, in.width(), 2), head) +
+             8;
+        p.setPen(Color(t.tokens.softText));
+        const QFont sub = QVTextStyle::subheadline();
+        topic_style::drawLines(p, QRectF(in.left(), y, in.width(), 0),
+                               topic_style::wrapLines(QString::fromStdString(topic_.heroSub), sub, in.width(), 2), sub);
+        // "Read more" at the bottom.
+        const QFont more = QVTextStyle::subheadline(QFont::DemiBold);
+        const QString label = ui(lang, "topics.readMore");
+        const QFontMetricsF fm(more);
+        const qreal lh = fm.height();
+        const qreal ly = in.bottom() - lh;
+        p.setFont(more);
+        p.setPen(Color(t.tokens.accentText));
+        const qreal tw = fm.horizontalAdvance(label);
+        p.drawText(QRectF(in.left(), ly, tw + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, label);
+        TopicSymbols::paint(p, "arrow.right", QRectF(in.left() + tw + 5, ly + lh / 2 - 5, 10, 10),
+                            Color(t.tokens.accentText));
+    }));
+    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap) onTap();
+    });
+}
+
+// ---- grid tile ----
+
+int TopicGridTile::heightFor(int width) {
+    const int inner = std::max(1, width - 20);
+    const QFontMetricsF fm(QVTextStyle::subheadline(QFont::DemiBold));
+    const qreal chipH = std::ceil(QFontMetricsF(TopicSubjectChip::font()).height()) + 8;
+    return int(std::ceil(10 + inner + 8 + chipH + 8 + 3 * fm.lineSpacing() + 10));
+}
+
+TopicGridTile::TopicGridTile(const Topic& topic, std::function<void()> onTap, QWidget* parent)
+    : QVButton(parent, 0.97), topic_(topic) {
+    setObjectName(QString::fromStdString("tile." + topic.slug));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
+    setLabelPainter(cachedLabel([this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+        const std::string lang = TopicsEnvironment::lang();
+        const QRectF card = cardRect(r);
+        PalomirCardModifier{12, false}.paint(p, card, t);
+        const QRectF in = card.adjusted(10, 10, -10, -10);
+        paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), in.width()), topic_.slug, 10, t);
+        qreal y = in.top() + in.width() + 8;
+        const qreal chipH = std::ceil(QFontMetricsF(TopicSubjectChip::font()).height()) + 8;
+        if (auto subject = subjectOf(topic_)) TopicSubjectChip::paint(p, QPointF(in.left(), y), *subject, false, t, lang);
+        y += chipH + 8;
+        const QFont f = QVTextStyle::subheadline(QFont::DemiBold);
+        p.setPen(Color(t.tokens.text));
+        topic_style::drawLines(p, QRectF(in.left(), y, in.width(), 0),
+                               topic_style::wrapLines(QString::fromStdString(topic_.title), f, in.width(), 3), f);
+    }));
+    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap) onTap();
+    });
+}
+
+// ---- screen ----
+
+int TopicsView::gridColumns(int width) { return std::max(1, (width + kGridSpacing) / (kMinColumn + kGridSpacing)); }
+
+TopicsView::TopicsView(std::function<void()> onBack, std::function<void(const std::string&)> onOpenTopic,
+                       QWidget* parent)
+    : QWidget(parent), onBack_(std::move(onBack)), onOpenTopic_(std::move(onOpenTopic)) {
+    setObjectName(QStringLiteral("TopicsView"));
+    gridMode_ = defaults().value(kModeKey, false).toBool();
+
+    sky_ = new ParallaxDrifter(this);
+    sky_->setBackgroundMotion(TopicsEnvironment::backgroundMotion());
+    sky_->lower();
+
+    auto* column = new QWidget;
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(buildHeader());
+
+    scroll_ = transparentScroll();
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("topicsContent"));
+    auto* cl = new QVBoxLayout(content);
+    // The cards' shadow room is the list's side margin of 16.
+    cl->setContentsMargins(0, 10, 0, 28);
+    cl->setSpacing(14);
+    auto sideInset = [](QWidget* w) {
+        auto* box = new QWidget;
+        auto* l = new QVBoxLayout(box);
+        l->setContentsMargins(kRoom.left(), 0, kRoom.right(), 0);
+        l->addWidget(w);
+        return box;
+    };
+    note_ = buildLanguageNote();
+    cl->addWidget(sideInset(note_));
+    cl->addWidget(sideInset(buildChips()));
+    auto* slot = new QWidget;
+    listSlot_ = new QVBoxLayout(slot);
+    listSlot_->setContentsMargins(0, 0, 0, 0);
+    listSlot_->setSpacing(0);
+    cl->addWidget(slot);
+    cl->addStretch(1);
+    scroll_->setWidget(content);
+    content->setAutoFillBackground(false);  // the scroll area turns it on; the sky shows through
+    col->addWidget(scroll_, 1);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkInView(); });
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(padWideColumn(column));
+    rebuildList();
+}
+
+TopicsView::~TopicsView() = default;
+
+QWidget* TopicsView::buildHeader() {
+    const std::string lang = TopicsEnvironment::lang();
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("header"));
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(8, 0, 56, 0);
+    hl->setSpacing(0);
+    back_ = symbolButton("chevron.left", QVTextStyle::title3().pixelSize() * 1.1, ui(lang, "common.back"), [this] {
+        if (onBack_) onBack_();
+    });
+    back_->setObjectName(QStringLiteral("backButton"));
+    hl->addWidget(back_);
+    auto* titles = new QWidget;
+    auto* tl = new QVBoxLayout(titles);
+    tl->setContentsMargins(0, 4, 0, 4);
+    tl->setSpacing(2);
+    auto* title = new QVText(ui(lang, "topics.title"), QVFont::display(22), role::text);
+    title->setKerning(0.4);
+    title->setObjectName(QStringLiteral("title"));
+    tl->addWidget(title);
+    tl->addWidget(eyebrow(ui(lang, "topics.subtitle")));
+    hl->addWidget(titles);
+    hl->addStretch(1);
+    hl->addSpacing(8);
+    auto modeButton = [this](const char* symbol, const QString& label, bool grid) {
+        auto* b = new QVButton(nullptr, 0.97);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setAccessibleName(label);
+        b->setFixedSize(44, 44);
+        b->setCheckable(true);
+        const std::string name = symbol;
+        b->setLabelPainter([this, name, grid](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+            const bool active = gridMode_ == grid;
+            p.setRenderHint(QPainter::Antialiasing);
+            if (active) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(withOpacity(Color(t.tokens.accent), 0.16));
+                p.drawEllipse(r);
+            }
+            TopicSymbols::paint(p, name, QRectF(r.center() - QPointF(9, 9), QSizeF(18, 18)),
+                                active ? Color(t.tokens.accentText) : Color(t.tokens.softText));
+        });
+        connect(b, &QAbstractButton::clicked, this, [this, grid] { setGridMode(grid); });
+        return b;
+    };
+    feedButton_ = modeButton("rectangle.grid.1x2", ui(lang, "topics.viewFeed"), false);
+    feedButton_->setObjectName(QStringLiteral("feedMode"));
+    gridButton_ = modeButton("square.grid.2x2", ui(lang, "topics.viewGrid"), true);
+    gridButton_->setObjectName(QStringLiteral("gridMode"));
+    hl->addWidget(feedButton_);
+    hl->addWidget(gridButton_);
+    return header;
+}
+
+QWidget* TopicsView::buildLanguageNote() { return new LanguageNote; }
+
+QWidget* TopicsView::buildChips() {
+    const std::string lang = TopicsEnvironment::lang();
+    auto* strip = new QScrollArea;
+    strip->setObjectName(QStringLiteral("subjectChips"));
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidgetResizable(true);
+    strip->setAttribute(Qt::WA_TranslucentBackground);
+    strip->viewport()->setAutoFillBackground(false);
+    strip->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    auto* row = new QWidget;
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(0, 2, 0, 2);
+    rl->setSpacing(8);
+    chips_.push_back(filterChip(ui(lang, "topics.all"), [this] { return !filter_; }, [this] { selectSubject(std::nullopt); }));
+    for (Subject s : TopicsEnvironment::store().subjectsWithTopics()) {
+        const std::string id(palomir::trainer::domain::storageId(s));
+        chips_.push_back(filterChip(QString::fromStdString(palomir::trainer::i18n::SubjectStrings::shortName(lang, s)),
+                                    [this, id] { return filter_ == id; }, [this, id] { selectSubject(id); }));
+        chips_.back()->setObjectName(QString::fromStdString("chip." + id));
+    }
+    chips_.front()->setObjectName(QStringLiteral("chip.all"));
+    for (auto* c : chips_) rl->addWidget(c);
+    rl->addStretch(1);
+    strip->setWidget(row);
+    row->setAutoFillBackground(false);
+    strip->setFixedHeight(chips_.front()->height() + 4);
+    return strip;
+}
+
+std::vector<const Topic*> TopicsView::filtered() const {
+    std::vector<const Topic*> out;
+    for (const Topic& t : TopicsEnvironment::store().topics())
+        if (!filter_ || t.subjectId == *filter_) out.push_back(&t);
+    return out;
+}
+
+void TopicsView::setGridMode(bool grid) {
+    {
+        QSettings s = defaults();
+        s.setValue(kModeKey, grid);
+        s.sync();
+    }
+    const bool changed = gridMode_ != grid;
+    gridMode_ = grid;
+    feedButton_->setChecked(!grid);
+    gridButton_->setChecked(grid);
+    feedButton_->update();
+    gridButton_->update();
+    if (changed) rebuildList();
+}
+
+void TopicsView::selectSubject(std::optional<std::string> storageId) {
+    filter_ = std::move(storageId);
+    visible_ = kPageSize;
+    for (auto* c : chips_) c->update();
+    rebuildList();
+}
+
+void TopicsView::rebuildList() {
+    feedButton_->setChecked(!gridMode_);
+    gridButton_->setChecked(gridMode_);
+    if (list_) {
+        listSlot_->removeWidget(list_);
+        list_->hide();
+        list_->deleteLater();  // may hold the chip that was clicked
+    }
+    cards_.clear();
+    tiles_.clear();
+    endCard_ = nullptr;
+    empty_ = nullptr;
+    feedLayout_ = nullptr;
+    const auto items = filtered();
+    if (gridMode_) {
+        for (const Topic* t : items) {
+            const std::string slug = t->slug;
+            tiles_.push_back(new TopicGridTile(*t, [this, slug] {
+                if (onOpenTopic_) onOpenTopic_(slug);
+            }));
+        }
+        list_ = new TileGrid(tiles_);
+    } else {
+        list_ = new QWidget;
+        feedLayout_ = new QVBoxLayout(list_);
+        feedLayout_->setContentsMargins(0, 0, 0, 0);
+        // The cards' shadow room stands for the 14 between them.
+        feedLayout_->setSpacing(0);
+        growFeed();
+    }
+    list_->setObjectName(gridMode_ ? QStringLiteral("grid") : QStringLiteral("feed"));
+    listSlot_->addWidget(list_);
+    if (isVisible()) QTimer::singleShot(0, this, [this] { checkInView(); });
+}
+
+// Adds the cards up to `visible`, then the end card or the empty state.
+void TopicsView::growFeed() {
+    if (!feedLayout_) return;
+    const auto items = filtered();
+    const int count = int(items.size());
+    if (endCard_) {
+        feedLayout_->removeWidget(endCard_);
+        delete endCard_;
+        endCard_ = nullptr;
+    }
+    const int shown = std::min(count, visible_);
+    for (int i = int(cards_.size()); i < shown; ++i) {
+        const std::string slug = items[std::size_t(i)]->slug;
+        auto* card = new TopicFeedCard(*items[std::size_t(i)], [this, slug] {
+            if (onOpenTopic_) onOpenTopic_(slug);
+        });
+        cards_.push_back(card);
+        feedLayout_->addWidget(card);
+    }
+    if (count == 0 && !empty_) {
+        auto* e = new QVWrapText(ui(TopicsEnvironment::lang(), "topics.endOfFeed"), QVTextStyle::subheadline(),
+                                 role::softText, Qt::AlignHCenter);
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("emptyState"));
+        auto* bl = new QVBoxLayout(box);
+        bl->setContentsMargins(kRoom.left(), 32, kRoom.right(), 32);
+        bl->addWidget(e);
+        empty_ = box;
+        feedLayout_->addWidget(box);
+    } else if (count > 0 && visible_ >= count) {
+        endCard_ = new EndCard;
+        feedLayout_->addWidget(endCard_);
+    }
+}
+
+void TopicsView::pageIn(int index) {
+    const int count = int(filtered().size());
+    const int shown = std::min(count, visible_);
+    if (index < shown - kLookAhead) return;
+    if (visible_ >= count) return;
+    visible_ = std::min(count, visible_ + kPageSize);
+    growFeed();
+    if (isVisible()) QTimer::singleShot(0, this, [this] { checkInView(); });
+}
+
+// Tells pageIn about every feed card that is on screen now.
+void TopicsView::checkInView() {
+    if (checking_ || gridMode_ || cards_.empty()) return;
+    checking_ = true;
+    const QRect view = scroll_->viewport()->rect();
+    for (int i = 0; i < int(cards_.size()); ++i) {
+        TopicFeedCard* c = cards_[std::size_t(i)];
+        const QRect r(c->mapTo(scroll_->viewport(), QPoint(0, 0)), c->size());
+        if (r.intersects(view)) pageIn(i);
+    }
+    checking_ = false;
+}
+
+std::vector<TopicFeedCard*> TopicsView::feedCards() const { return cards_; }
+std::vector<TopicGridTile*> TopicsView::gridTiles() const { return tiles_; }
+
+void TopicsView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    sky_->setGeometry(rect());
+}
+
+void TopicsView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    QTimer::singleShot(0, this, [this] { checkInView(); });
+}
+
+}  // namespace brevanto::app

@@ -1,0 +1,86 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/design/Theme.h"
+#include "app/topics/TopicsEnvironment.h"
+#include "core/data/topics/TopicStore.h"
+
+namespace topicstest {
+
+using brevanto::app::PalomirThemeColors;
+
+struct Article {
+    std::string slug;
+    std::string subjectId = "METEOROLOGY";
+    std::vector<std::string> options = {"eins", "zwei", "drei", "vier"};
+    long correct = 1;
+    std::vector<std::pair<std::string, std::string>> sections = {{"Erster Teil", "Absatz eins.\n\nAbsatz zwei."}};
+};
+
+inline std::string quoted(const std::string& s) { return palomir::trainer::dumpJson(palomir::trainer::Json(s)); }
+
+// A resource folder of its own with the given articles, installed as the
+// screens' store; the user defaults go to the same folder.
+class TopicsFixture : public ::testing::Test {
+protected:
+    void install(const std::vector<Article>& articles) {
+        std::string idx = "[", all = "[";
+        for (std::size_t i = 0; i < articles.size(); ++i) {
+            const auto& a = articles[i];
+            idx += (i ? "," : "") + std::string(R"({"slug":)") + quoted(a.slug) + R"(,"subjectId":)" +
+                   quoted(a.subjectId) + R"(,"title":)" + quoted("Titel " + a.slug) + "}";
+            std::string opts = "[";
+            for (std::size_t k = 0; k < a.options.size(); ++k) opts += (k ? "," : "") + quoted(a.options[k]);
+            std::string secs = "[";
+            for (std::size_t k = 0; k < a.sections.size(); ++k)
+                secs += (k ? "," : "") + std::string(R"({"heading":)") + quoted(a.sections[k].first) + R"(,"body":)" +
+                        quoted(a.sections[k].second) + "}";
+            all += (i ? "," : "") + std::string(R"({"slug":)") + quoted(a.slug) + R"(,"subjectId":)" +
+                   quoted(a.subjectId) + R"(,"subject":"x","person":"p","title":)" + quoted("Titel " + a.slug) +
+                   R"(,"heroHeadline":"Schlagzeile","heroSub":"Unterzeile mit einigen Worten","sections":)" + secs +
+                   R"(],"sampleQuestion":{"q":"Welche?","options":)" + opts + R"(],"correctIndex":)" +
+                   std::to_string(a.correct) + R"(,"explanation":"Weil."},"funnyQuote":"Zitat"})";
+        }
+        write("topics-index.json", idx + "]");
+        write("topics.json", all + "]");
+        store_ = std::make_unique<palomir::trainer::data::TopicStore>(dir_.path().toStdString(), nullptr);
+        brevanto::app::TopicsEnvironment::setStoreForTesting(store_.get());
+    }
+    static std::vector<Article> many(int n, const std::string& subject = "METEOROLOGY") {
+        std::vector<Article> out;
+        for (int i = 0; i < n; ++i) out.push_back(Article{"t" + std::to_string(i), subject});
+        return out;
+    }
+    void SetUp() override {
+        brevanto::app::TopicsEnvironment::setUserDefaultsFile(dir_.path() + "/defaults.ini");
+        brevanto::app::TopicsEnvironment::setLanguageSource([] { return std::string("DE"); });
+    }
+    void TearDown() override {
+        brevanto::app::TopicsEnvironment::setStoreForTesting(nullptr);
+        brevanto::app::TopicsEnvironment::setUserDefaultsFile({});
+        brevanto::app::TopicsEnvironment::setLanguageSource(nullptr);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_.path().toStdString() + "/" + name, std::ios::binary) << text;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<palomir::trainer::data::TopicStore> store_;
+};
+
+inline const PalomirThemeColors& themeWhere(bool dark) {
+    for (const auto& t : PalomirThemeColors::all())
+        if (t.tokens.isDark == dark) return t;
+    return PalomirThemeColors::cirrus();
+}
+
+}  // namespace topicstest

@@ -1,0 +1,153 @@
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTest>
+
+#include "TopicsFixture.h"
+#include "app/topics/TopicsView.h"
+#include "tests/app/WaitFor.h"
+
+using namespace brevanto::app;
+using namespace topicstest;
+
+namespace {
+
+class TopicsViewTest : public TopicsFixture {};
+
+TEST_F(TopicsViewTest, FeedRevealsTwelveAtATime) {
+    struct Case {
+        const char* name;
+        int articles;
+        std::vector<int> seen;           // cards coming into view, in order
+        std::vector<int> shownAfter;     // cards shown after each
+        bool endCardAtLast;
+    } cases[] = {
+        {"30 articles", 30, {0, 7, 8, 19, 20, 29}, {12, 12, 24, 24, 30, 30}, true},
+        {"exactly 12", 12, {0, 8, 11}, {12, 12, 12}, true},
+        {"13 articles", 13, {7, 8}, {12, 13}, true},
+        {"13 without reaching the end", 13, {0, 7}, {12, 12}, false},
+    };
+    for (const auto& c : cases) {
+        install(many(c.articles));
+        TopicsView v({}, {});
+        for (std::size_t i = 0; i < c.seen.size(); ++i) {
+            v.pageIn(c.seen[i]);
+            EXPECT_EQ(int(v.feedCards().size()), c.shownAfter[i]) << c.name << " after card " << c.seen[i];
+        }
+        EXPECT_EQ(v.endCard() != nullptr, c.endCardAtLast) << c.name;
+        EXPECT_EQ(v.emptyState(), nullptr) << c.name;
+    }
+}
+
+TEST_F(TopicsViewTest, SubjectFilterAndChips) {
+    auto articles = many(20);
+    for (int i = 0; i < 5; ++i) articles[std::size_t(i * 3)].subjectId = "AIR_LAW";
+    articles[19].subjectId = "NO_SUCH_SUBJECT";
+    install(articles);
+    TopicsView v({}, {});
+    // The strip: "all", then the index's subjects in the fixed order.
+    ASSERT_EQ(v.chips().size(), 3u);
+    EXPECT_EQ(v.chips()[1]->objectName(), "chip.AIR_LAW");
+    EXPECT_EQ(v.chips()[2]->objectName(), "chip.METEOROLOGY");
+
+    v.pageIn(10);
+    EXPECT_EQ(v.feedCards().size(), 20u);
+    v.chips()[1]->click();
+    EXPECT_EQ(v.filter(), std::optional<std::string>("AIR_LAW"));
+    ASSERT_EQ(v.feedCards().size(), 5u);
+    EXPECT_EQ(v.feedCards()[1]->topic().slug, "t3");  // file order, no sorting
+    EXPECT_NE(v.endCard(), nullptr);
+
+    // The unknown subject is listed only under "all".
+    v.chips()[2]->click();
+    for (auto* c : v.feedCards()) EXPECT_EQ(c->topic().subjectId, "METEOROLOGY");
+    v.chips()[0]->click();
+    EXPECT_FALSE(v.filter());
+    EXPECT_EQ(v.feedCards().size(), 12u);
+    EXPECT_EQ(v.filtered().back()->slug, "t19");
+}
+
+TEST_F(TopicsViewTest, ClickingTheSelectedChipShrinksTheFeedAgain) {
+    install(many(30));
+    TopicsView v({}, {});
+    v.pageIn(8);
+    ASSERT_EQ(v.visibleCount(), 24);
+    v.chips()[0]->click();
+    EXPECT_EQ(v.visibleCount(), 12);
+    EXPECT_EQ(v.feedCards().size(), 12u);
+}
+
+TEST_F(TopicsViewTest, EmptyListsShowTheEmptyStateInTheFeedAndNothingInTheGrid) {
+    install({});
+    TopicsView v({}, {});
+    EXPECT_EQ(v.chips().size(), 1u);
+    EXPECT_NE(v.emptyState(), nullptr);
+    EXPECT_EQ(v.endCard(), nullptr);
+    EXPECT_TRUE(v.feedCards().empty());
+    v.setGridMode(true);
+    EXPECT_EQ(v.emptyState(), nullptr);
+    EXPECT_TRUE(v.gridTiles().empty());
+}
+
+TEST_F(TopicsViewTest, ModeSurvivesARestartButFilterAndCountDoNot) {
+    auto articles = many(30);
+    articles[0].subjectId = "AIR_LAW";
+    install(articles);
+    {
+        TopicsView v({}, {});
+        EXPECT_FALSE(v.gridMode());
+        v.chips()[2]->click();  // METEOROLOGY
+        v.pageIn(8);
+        ASSERT_EQ(v.visibleCount(), 24);
+        v.gridButton()->click();
+        EXPECT_TRUE(v.gridMode());
+        // The grid shows every filtered article at once and nothing else.
+        EXPECT_EQ(v.gridTiles().size(), 29u);
+        EXPECT_EQ(v.endCard(), nullptr);
+        v.feedButton()->click();
+        EXPECT_EQ(v.filter(), std::optional<std::string>("METEOROLOGY"));
+        EXPECT_EQ(v.visibleCount(), 24);
+        EXPECT_EQ(v.feedCards().size(), 24u);
+        v.gridButton()->click();
+    }
+    EXPECT_TRUE(QSettings(TopicsEnvironment::userDefaultsFile(), QSettings::IniFormat).value("topics.viewMode.grid").toBool());
+    TopicsView again({}, {});
+    EXPECT_TRUE(again.gridMode());
+    EXPECT_FALSE(again.filter());
+    EXPECT_EQ(again.visibleCount(), 12);
+}
+
+TEST_F(TopicsViewTest, CardsAndTilesOpenTheirArticle) {
+    install(many(3));
+    std::vector<std::string> opened;
+    TopicsView v({}, [&](const std::string& slug) { opened.push_back(slug); });
+    v.feedCards()[1]->click();
+    v.setGridMode(true);
+    v.gridTiles()[2]->click();
+    EXPECT_EQ(opened, (std::vector<std::string>{"t1", "t2"}));
+}
+
+TEST_F(TopicsViewTest, ScrollingDownRevealsMoreCards) {
+    install(many(30));
+    TopicsView v({}, {});
+    v.resize(1000, 800);
+    v.show();
+    ASSERT_TRUE(apptest::waitFor([&] { return v.scrollArea()->verticalScrollBar()->maximum() > 0; }));
+    EXPECT_EQ(v.feedCards().size(), 12u);
+    auto* bar = v.scrollArea()->verticalScrollBar();
+    for (int round = 0; round < 6 && !v.endCard(); ++round) {
+        bar->setValue(bar->maximum());
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(v.feedCards().size(), 30u);
+    EXPECT_NE(v.endCard(), nullptr);
+}
+
+TEST(TopicsGrid, ColumnsAtLeast150Wide) {
+    struct Case {
+        int width, columns;
+    } cases[] = {{100, 1}, {150, 1}, {311, 1}, {312, 2}, {928, 5}, {1200, 7}};
+    for (const auto& c : cases) EXPECT_EQ(TopicsView::gridColumns(c.width), c.columns) << c.width;
+}
+
+}  // namespace
