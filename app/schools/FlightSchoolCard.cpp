@@ -106,9 +106,5 @@ FlightSchoolCardButton::FlightSchoolCardButton(const FlightSchool& s, std::optio
     l->addWidget(frame_);
 }
 
-QSize FlightSchoolCardButton::sizeHint() const { return frame_->sizeHint(); }
-int FlightSchoolCardButton::heightForWidth(int w) const {
-    return frame_->hasHeightForWidth() ? frame_->heightForWidth(w) : frame_->sizeHint().height();
-}
 
 }  // namespace brevanto::app

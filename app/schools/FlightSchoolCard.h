@@ -41,9 +41,6 @@ public:
     FlightSchoolCardButton(const FlightSchool& school, std::optional<Coordinate> origin, QWidget* parent = nullptr);
     FlightSchoolCard* card() const { return card_; }
     const std::string& schoolId() const { return id_; }
-    QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override {}

@@ -18,6 +18,7 @@
 #include "app/design/Shapes.h"
 #include "app/scenes/ParallaxDrifter.h"
 #include "app/schools/FlowRow.h"
+#include "app/schools/SchoolColumn.h"
 #include "app/schools/SchoolMapView.h"
 #include "app/schools/SchoolSymbols.h"
 #include "app/schools/SchoolWidgets.h"
@@ -222,9 +223,18 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
     scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
-    auto* content = new QVBoxLayout(body);
-    content->setContentsMargins(16, 10, 16, 28);
-    content->setSpacing(16);
+    // The card's shadow room reaches past the column's edge; everything else
+    // is inset by the same room, so all edges line up.
+    const QMargins shadow = PalomirCardModifier::shadowMargins();
+    auto* content = new SchoolColumn(16, body);
+    content->setContentsMargins(16 - shadow.left(), 10, 16 - shadow.right(), 28);
+    auto inset = [&](QWidget* w) {
+        auto* wrap = new QWidget(body);
+        auto* l = new QVBoxLayout(wrap);
+        l->setContentsMargins(shadow.left(), 0, shadow.right(), 0);
+        l->addWidget(w);
+        return wrap;
+    };
 
     // Identity card.
     auto* idInner = new QWidget;
@@ -274,7 +284,7 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
         map->setPins({&school_});
         map->setAccessibleName(QString());
         miniMap_ = map;
-        content->addWidget(map);
+        content->addWidget(inset(map));
     }
 
     // Actions.
@@ -291,11 +301,11 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
             pills_.push_back(pill);
         }
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        content->addWidget(row);
+        content->addWidget(inset(row));
     } else {
         auto* none = new QVWrapText(schoolsText("schools.noContact"), QVTextStyle::footnote(), role::softText, body);
         none->setObjectName("noContact");
-        content->addWidget(none);
+        content->addWidget(inset(none));
     }
 
     // Contact data as listed; not links.
@@ -312,22 +322,22 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
             cl->addWidget(glyphRow(symbol, v, list, 11));
         }
         contactList_ = list;
-        content->addWidget(list);
+        content->addWidget(inset(list));
     }
 
     auto* source = new QVWrapText(QString::fromStdString(s.source), kerned(QVFont::mono(10, QFont::Normal), 0.4),
                                   role::softText, body);
     source->setObjectName("source");
     source->setMinimumHeight(int(std::ceil(QFontMetricsF(QVFont::mono(10, QFont::Normal)).height())));
-    content->addWidget(source);
+    content->addWidget(inset(source));
 
     auto* disclaimer = new Panel(body);
     auto* dl = new QVBoxLayout(disclaimer);
     dl->setContentsMargins(14, 14, 14, 14);
     dl->addWidget(new QVWrapText(schoolsText("schools.disclaimer"), QVTextStyle::caption2(), role::softText, disclaimer));
-    content->addWidget(disclaimer);
-    content->addStretch(1);
+    content->addWidget(inset(disclaimer));
     scroll->setWidget(body);
+    makeSchoolScrollTransparent(scroll);
     col->addWidget(scroll, 1);
 
     auto* outer = new QVBoxLayout(this);

@@ -20,6 +20,7 @@
 #include "app/design/Shapes.h"
 #include "app/scenes/ParallaxDrifter.h"
 #include "app/schools/FlightSchoolCard.h"
+#include "app/schools/SchoolColumn.h"
 #include "app/schools/SchoolMapView.h"
 #include "app/schools/SchoolWidgets.h"
 #include "app/schools/SchoolsEnvironment.h"
@@ -89,6 +90,26 @@ private:
     int step_ = 0;
 };
 
+// The search text in the theme's text colour, its placeholder in softText.
+class SearchField : public QLineEdit {
+public:
+    explicit SearchField(QWidget* parent) : QLineEdit(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        const auto& t = palomirTheme(this).tokens;
+        const QColor text = Color(t.text), soft = Color(t.softText);
+        if (palette().color(QPalette::Text) != text || palette().color(QPalette::PlaceholderText) != soft) {
+            QPalette pal = palette();
+            pal.setColor(QPalette::Text, text);
+            pal.setColor(QPalette::PlaceholderText, soft);
+            pal.setColor(QPalette::Base, Qt::transparent);
+            setPalette(pal);
+        }
+        QLineEdit::paintEvent(e);
+    }
+};
+
 QScrollArea* chipScroller(QWidget* content, QWidget* parent) {
     auto* s = new QScrollArea(parent);
     s->setWidget(content);
@@ -98,8 +119,10 @@ QScrollArea* chipScroller(QWidget* content, QWidget* parent) {
     s->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     s->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    makeSchoolScrollTransparent(s);
     s->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    s->setFixedHeight(content->sizeHint().height() + 2);
+    // Chips come later (the countries with the directory): size the row for one.
+    s->setFixedHeight(SchoolFilterChip("A", QString("1"), std::string("at")).sizeHint().height() + 2);
     return s;
 }
 
@@ -174,12 +197,11 @@ FlightSchoolsView::FlightSchoolsView(std::function<void()> onBack, std::function
     sl->setContentsMargins(12, 2, 2, 2);
     sl->setSpacing(10);
     sl->addWidget(new SchoolGlyph("magnifyingglass", 14, role::softText, field));
-    search_ = new QLineEdit(field);
+    search_ = new SearchField(field);
     search_->setObjectName("search");
     search_->setFrame(false);
     search_->setPlaceholderText(schoolsText("schools.searchPlaceholder"));
     search_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    search_->setStyleSheet("QLineEdit { background: transparent; }");
     search_->setMinimumHeight(40);
     sl->addWidget(search_, 1);
     clear_ = new SchoolSymbolButton("xmark.circle.fill", 15, role::softText, field);
@@ -268,9 +290,10 @@ FlightSchoolsView::FlightSchoolsView(std::function<void()> onBack, std::function
     listScroll_->viewport()->setAutoFillBackground(false);
     auto* listBody = new QWidget;
     listBody->setAutoFillBackground(false);
-    list_ = new QVBoxLayout(listBody);
-    list_->setContentsMargins(16, 10, 16, 24);
-    list_->setSpacing(10);
+    // Cards 10 apart and 16 in from the column; their shadow room fills the rest.
+    const QMargins shadow = PalomirCardModifier::shadowMargins();
+    list_ = new SchoolColumn(10 - shadow.top() - shadow.bottom(), listBody);
+    list_->setContentsMargins(16 - shadow.left(), 10 - shadow.top(), 16 - shadow.right(), 24);
 
     auto* emptyInner = new QWidget;
     auto* el = new QVBoxLayout(emptyInner);
@@ -288,7 +311,7 @@ FlightSchoolsView::FlightSchoolsView(std::function<void()> onBack, std::function
 
     moreWrap_ = new QWidget;
     auto* ml = new QHBoxLayout(moreWrap_);
-    ml->setContentsMargins(0, 6, 0, 0);
+    ml->setContentsMargins(0, 6 + shadow.bottom(), 0, 0);
     more_ = new QVOutlinePillButton(QString(), moreWrap_);
     more_->setObjectName("more");
     connect(more_, &QAbstractButton::clicked, this, &FlightSchoolsView::showMoreResults);
@@ -297,7 +320,12 @@ FlightSchoolsView::FlightSchoolsView(std::function<void()> onBack, std::function
     ml->addStretch(1);
     list_->addWidget(moreWrap_);
 
-    auto* footer = new Panel(12);
+    auto* footerWrap = new QWidget;
+    auto* fwl = new QVBoxLayout(footerWrap);
+    // 16 above the footer, counted from the card shape.
+    fwl->setContentsMargins(shadow.left(), 16 - 10 + shadow.bottom(), shadow.right(), 0);
+    auto* footer = new Panel(12, footerWrap);
+    fwl->addWidget(footer);
     footer->setObjectName("footer");
     auto* fo = new QVBoxLayout(footer);
     fo->setContentsMargins(14, 14, 14, 14);
@@ -306,10 +334,9 @@ FlightSchoolsView::FlightSchoolsView(std::function<void()> onBack, std::function
     sourceNote_->setObjectName("sourceNote");
     fo->addWidget(sourceNote_);
     fo->addWidget(new QVWrapText(schoolsText("schools.disclaimer"), QVTextStyle::caption2(), role::softText, footer));
-    list_->addSpacing(6);  // with the stack's 10: 16 above the footer
-    list_->addWidget(footer);
-    list_->addStretch(1);
+    list_->addWidget(footerWrap);
     listScroll_->setWidget(listBody);
+    makeSchoolScrollTransparent(listScroll_);
     panes_->addWidget(listScroll_);
 
     auto* mapBox = new QWidget(panes_);

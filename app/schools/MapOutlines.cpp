@@ -62,6 +62,17 @@ private:
 
 MapOutlines::Piece piece(const QPainterPath& path) { return {path, path.boundingRect()}; }
 
+// Outlines that cross the antimeridian jump from one edge of the world to the
+// other; shifting each point by whole worlds keeps every step short, and the
+// map draws the copies of the world either side.
+template <class Points>
+void unwrap(Points& pts) {
+    for (qsizetype i = 1; i < qsizetype(pts.size()); ++i) {
+        double dx = pts[i].x() - pts[i - 1].x();
+        pts[i].setX(pts[i].x() - std::round(dx));
+    }
+}
+
 }  // namespace
 
 QPointF MapOutlines::project(double lat, double lon) {
@@ -101,6 +112,7 @@ MapOutlines MapOutlines::decode(const QByteArray& bytes) {
             y += r.varint();
             pts.push_back(project(double(y) * sy + ty, double(x) * sx + tx));
         }
+        unwrap(pts);
         arcs.push_back(std::move(pts));
     }
     MapOutlines out;
@@ -128,6 +140,7 @@ MapOutlines MapOutlines::decode(const QByteArray& bytes) {
                 for (std::size_t j = a.size() - (ring.isEmpty() ? 0 : 1); j-- > 0;) ring.append(a[j]);
         }
         if (ring.size() < 3) continue;
+        unwrap(ring);
         QPainterPath p;
         p.addPolygon(ring);
         p.closeSubpath();

@@ -93,27 +93,35 @@ const FlightSchool* SchoolMapView::pinAt(const QPointF& pos) const {
 
 void SchoolMapView::renderBase(qreal dpr) {
     const auto& theme = palomirTheme(this);
-    const QString key = QString("%1x%2@%3/%4,%5/%6/%7")
+    const QString key = QString("%1x%2@%3/%4,%5/%6/%7/%8")
                             .arg(width())
                             .arg(height())
                             .arg(dpr)
                             .arg(center_.x(), 0, 'g', 17)
                             .arg(center_.y(), 0, 'g', 17)
                             .arg(scale_, 0, 'g', 17)
-                            .arg(QString::fromStdString(theme.tokens.id));
+                            .arg(QString::fromStdString(theme.tokens.id))
+                            .arg(cornerRadius_);
     if (key == baseKey_ && !base_.isNull()) return;
     baseKey_ = key;
     base_ = QPixmap(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))));
     base_.setDevicePixelRatio(dpr);
     const auto& t = theme.tokens;
-    base_.fill(Color(t.panel2));
+    // Water a shade deeper than the land, in every theme.
+    const QColor panel = Color(t.panel2), deep = Color(t.lineHi);
+    const QColor water = QColor::fromRgbF(panel.redF() * 0.7 + deep.redF() * 0.3, panel.greenF() * 0.7 + deep.greenF() * 0.3,
+                                          panel.blueF() * 0.7 + deep.blueF() * 0.3);
+    base_.fill(Qt::transparent);
     QPainter p(&base_);
     p.setRenderHint(QPainter::Antialiasing);
+    // The rounded corners are cut here once, not on every frame.
+    p.setClipPath(continuousRoundedRect(QRectF(0, 0, width(), height()), cornerRadius_));
+    p.fillRect(QRectF(0, 0, width(), height()), water);
     const MapOutlines& outlines = MapOutlines::shared();
     const QRectF view(center_.x() - width() / scale_ / 2, center_.y() - height() / scale_ / 2, width() / scale_,
                       height() / scale_);
     // The world repeats sideways; draw each copy the view touches.
-    for (int copy = int(std::floor(view.left())); copy <= int(std::floor(view.right())); ++copy) {
+    for (int copy = int(std::floor(view.left())) - 1; copy <= int(std::floor(view.right())) + 1; ++copy) {
         p.save();
         p.translate(width() / 2.0, height() / 2.0);
         p.scale(scale_, scale_);
@@ -139,10 +147,9 @@ void SchoolMapView::paintFrame(QPainter& p) {
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     renderBase(dpr);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath clip = continuousRoundedRect(QRectF(rect()), cornerRadius_);
     p.save();
-    p.setClipPath(clip);
     p.drawPixmap(0, 0, base_);
+    p.setClipRect(rect());
     // Dots: one cached picture per colour, drawn 300 times at most.
     static QHash<QString, QPixmap> dots;
     auto dot = [&](const QColor& c) -> const QPixmap& {
@@ -167,10 +174,12 @@ void SchoolMapView::paintFrame(QPainter& p) {
         return *dots.insert(k, pm);
     };
     const qreal half = (dot_ + 6) / 2;
+    const QPixmap atoDot = dot(schoolDotColor("ATO"));
+    const QPixmap otherDot = dot(schoolDotColor(""));
     for (const FlightSchool* s : pins_) {
         const QPointF c = toWidget(*s->lat, *s->lon);
         if (c.x() < -half || c.y() < -half || c.x() > width() + half || c.y() > height() + half) continue;
-        p.drawPixmap(QPointF(c.x() - half, c.y() - half), dot(schoolDotColor(s->kind)));
+        p.drawPixmap(QPointF(c.x() - half, c.y() - half), s->kind == "ATO" ? atoDot : otherDot);
     }
     if (user_) {
         const QPointF c = toWidget(user_->lat, user_->lon);
@@ -179,7 +188,6 @@ void SchoolMapView::paintFrame(QPainter& p) {
         p.drawEllipse(c, 7, 7);
     }
     p.restore();
-    p.setClipping(false);
     p.setPen(QPen(Color(palomirTheme(this).tokens.line), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius_ - 0.5));
