@@ -1,6 +1,9 @@
 #include "app/schools/FlightSchoolsView.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QLineEdit>
@@ -597,6 +600,25 @@ void FlightSchoolsView::focusMap() {
 void FlightSchoolsView::toggleMap() {
     showMap_ = !showMap_;
     panes_->setCurrentIndex(showMap_ ? 1 : 0);
+    // The new pane fades in over 0.2 s (ease in and out); the effect goes
+    // away afterwards so the map paints directly again.
+    if (isVisible()) {
+        auto* fade = new QGraphicsOpacityEffect(panes_);
+        panes_->setGraphicsEffect(fade);
+        auto* anim = new QPropertyAnimation(fade, "opacity", fade);
+        anim->setDuration(200);
+        anim->setStartValue(0.0);
+        anim->setEndValue(1.0);
+        anim->setEasingCurve(QEasingCurve::InOutQuad);
+        QPointer<QStackedWidget> panes(panes_);
+        // Removing the effect deletes the animation too: not from its own signal.
+        connect(anim, &QPropertyAnimation::finished, this, [panes, fade] {
+            QTimer::singleShot(0, panes, [panes, fade] {
+                if (panes && panes->graphicsEffect() == fade) panes->setGraphicsEffect(nullptr);
+            });
+        }, Qt::QueuedConnection);
+        anim->start();
+    }
     switch_->setSymbol(showMap_ ? "list.bullet" : "map");
     switch_->setAccessibleName(schoolsText(showMap_ ? "schools.viewList" : "schools.viewMap"));
     if (showMap_) focusMap();

@@ -75,7 +75,7 @@ void paintSymbol(QPainter& p, std::string_view name, const QRectF& r, const QCol
         p.setPen(Qt::NoPen);
         p.setBrush(c);
         p.drawEllipse(b.adjusted(1, 1, -1, -1));
-        QPen x(Qt::white, weight, Qt::SolidLine, Qt::RoundCap);
+        QPen x(c.lightness() > 150 ? QColor(24, 24, 28) : QColor(Qt::white), weight, Qt::SolidLine, Qt::RoundCap);
         p.setPen(x);
         p.drawLine(at(b, 0.35, 0.35), at(b, 0.65, 0.65));
         p.drawLine(at(b, 0.65, 0.35), at(b, 0.35, 0.65));
@@ -128,11 +128,13 @@ void paintSymbol(QPainter& p, std::string_view name, const QRectF& r, const QCol
         p.setPen(Qt::NoPen);
         p.setBrush(c);
         p.drawEllipse(b.adjusted(0.5, 0.5, -0.5, -0.5));
-        QPen w(Qt::white, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        // The arrow is the disc's cut-out: dark on a light disc, white on a dark one.
+        const QColor cut = c.lightness() > 150 ? QColor(24, 24, 28) : QColor(Qt::white);
+        QPen w(cut, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(w);
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({at(b, 0.36, 0.74), at(b, 0.36, 0.48), at(b, 0.66, 0.48)}));
-        p.setBrush(Qt::white);
+        p.setBrush(cut);
         p.setPen(Qt::NoPen);
         p.drawPolygon(QPolygonF({at(b, 0.62, 0.34), at(b, 0.78, 0.48), at(b, 0.62, 0.62)}));
     } else if (name == "link") {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 
 #include "SchoolsFixture.h"
 #include "app/design/Theme.h"
@@ -31,7 +32,7 @@ TEST(SchoolShots, ListMapAndDetail) {
         QApplication::processEvents();
         shoot(&v, QString("schools-list-%1").arg(theme));
         v.toggleMap();
-        QApplication::processEvents();
+        apptest::waitFor([&] { return v.findChild<QGraphicsOpacityEffect*>() == nullptr; }, 2000);  // fade done
         shoot(&v, QString("schools-map-%1").arg(theme));
 
         const FlightSchool* s = nullptr;
