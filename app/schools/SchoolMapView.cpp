@@ -104,13 +104,20 @@ void SchoolMapView::renderBase(qreal dpr) {
                             .arg(cornerRadius_);
     if (key == baseKey_ && !base_.isNull()) return;
     baseKey_ = key;
+    baseCenter_ = center_;
+    baseScale_ = scale_;
     base_ = QPixmap(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))));
     base_.setDevicePixelRatio(dpr);
     const auto& t = theme.tokens;
     // Water a shade deeper than the land, in every theme.
     const QColor panel = Color(t.panel2), deep = Color(t.lineHi);
-    const QColor water = QColor::fromRgbF(panel.redF() * 0.7 + deep.redF() * 0.3, panel.greenF() * 0.7 + deep.greenF() * 0.3,
-                                          panel.blueF() * 0.7 + deep.blueF() * 0.3);
+    // Water: in light themes the sky's deepest colour a shade darker, else panel2 towards lineHi.
+    const QList<QColor> sky = theme.sky();
+    const bool skyWater = !t.isDark && sky.size() >= 2;
+    const QColor tone = skyWater ? sky.back().darker(112) : deep;
+    const qreal k = skyWater ? 0.85 : 0.3;
+    const QColor water = QColor::fromRgbF(panel.redF() * (1 - k) + tone.redF() * k, panel.greenF() * (1 - k) + tone.greenF() * k,
+                                          panel.blueF() * (1 - k) + tone.blueF() * k);
     base_.fill(Qt::transparent);
     QPainter p(&base_);
     p.setRenderHint(QPainter::Antialiasing);
@@ -145,10 +152,20 @@ void SchoolMapView::renderBase(qreal dpr) {
 void SchoolMapView::paintFrame(QPainter& p) {
     applyPending();
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    renderBase(dpr);
+    // While a drag runs the outlines drawn at its start slide along; they are
+    // drawn afresh when it ends.
+    const bool sliding = pressAt_ && dragged_ && !base_.isNull() && baseScale_ == scale_ &&
+                         base_.devicePixelRatio() == dpr;
+    if (!sliding) renderBase(dpr);
     p.setRenderHint(QPainter::Antialiasing);
     p.save();
-    p.drawPixmap(0, 0, base_);
+    if (sliding) {
+        p.setClipPath(continuousRoundedRect(QRectF(rect()), cornerRadius_));
+        p.fillRect(rect(), Color(palomirTheme(this).tokens.panel2));
+        p.drawPixmap((baseCenter_ - center_) * scale_, base_);
+    } else {
+        p.drawPixmap(0, 0, base_);
+    }
     p.setClipRect(rect());
     // Dots: one cached picture per colour, drawn 300 times at most.
     static QHash<QString, QPixmap> dots;
@@ -246,6 +263,7 @@ void SchoolMapView::mouseReleaseEvent(QMouseEvent* e) {
     pressAt_.reset();
     setCursor(Qt::OpenHandCursor);
     if (dragged_) {
+        update();  // outlines for the new place
         cameraEnded();
         return;
     }

@@ -82,6 +82,8 @@ private:
     qreal ring_ = 2;
     QPixmap base_;
     QString baseKey_;
+    QPointF baseCenter_;
+    double baseScale_ = 0;
     std::optional<QPointF> pressAt_;
     QPointF lastMove_;
     bool dragged_ = false;
