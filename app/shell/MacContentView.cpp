@@ -25,6 +25,10 @@
 #include "app/round/RoundResults.h"
 #include "app/scenes/CinematicView.h"
 #include "app/scenes/SceneMotion.h"
+#include "app/schools/FlightSchoolDetailView.h"
+#include "app/schools/FlightSchoolStore.h"
+#include "app/schools/FlightSchoolsView.h"
+#include "app/schools/SchoolsEnvironment.h"
 #include "app/shell/AuthStateObserver.h"
 #include "app/shell/CoreFacade.h"
 #include "app/shell/L.h"
@@ -58,6 +62,7 @@ std::string pageName(const Route& r) {
         case Route::Kind::topicDetail: return "route.topicDetail";
         case Route::Kind::flightSchoolDetail: return "route.flightSchoolDetail";
         case Route::Kind::radioPlay: return "route.radioPlay";
+        case Route::Kind::flightSchools: return "route.flightSchools";
     }
     return "route";
 }
@@ -71,9 +76,6 @@ std::optional<std::string> storageIdOf(const std::optional<palomir::trainer::dom
     if (!subject) return std::nullopt;
     return std::string(palomir::trainer::domain::storageId(*subject));
 }
-
-// The directory is not loaded yet: no school is known.
-bool schoolKnown(const std::string& /*id*/) { return false; }
 
 }  // namespace
 
@@ -251,6 +253,13 @@ void MacContentView::syncDetail() {
 // title on an empty page. Root back callbacks do nothing.
 QWidget* MacContentView::root(MacSection s) {
     MacNavigator* nav = &nav_;
+    if (s == MacSection::schools) {
+        auto* page = flightSchools([] {});
+        setQvBackVisible(page, false);
+        qvBackButton(page->backButton());
+        page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
+        return page;
+    }
     if (palomirApp_ && s == MacSection::cockpit) {
         MenuView::Callbacks cb;
         cb.onSelectCategory = [nav](palomir::trainer::domain::Subject subject) {
@@ -410,10 +419,15 @@ QWidget* MacContentView::destination(const Route& r) {
             qvBackButton(page->backButton());
             return page;
         }
+        case Route::Kind::flightSchools: {
+            auto* page = flightSchools([nav] { nav->back(); });
+            qvBackButton(page->backButton());
+            return page;
+        }
         case Route::Kind::flightSchoolDetail: {
-            if (schoolKnown(r.id)) {
-                auto* page = new PlaceholderPage(title);
-                page->addBackButton(uiText(L::lang(), "common.back"), [nav] { nav->back(); });
+            if (const auto* school = FlightSchoolStore::shared().school(r.id)) {
+                auto* page = new FlightSchoolDetailView(*school, [nav] { nav->back(); });
+                qvBackButton(page->backButton());
                 return page;
             }
             const std::string lang = L::lang();
@@ -422,6 +436,19 @@ QWidget* MacContentView::destination(const Route& r) {
         }
     }
     return new PlaceholderPage(title);
+}
+
+// The directory, as a section root or pushed from another screen; a click
+// on a school pushes its page onto the same stack.
+FlightSchoolsView* MacContentView::flightSchools(std::function<void()> onBack) {
+    MacNavigator* nav = &nav_;
+    SchoolsEnvironment::setLanguageSource([] { return L::lang(); });
+    SchoolsEnvironment::setBackgroundMotionSource([this] {
+        std::optional<ShellSettings> st = core_.settingsState();
+        return st ? st->backgroundMotion : std::string(ShellSettings::MOTION_OFF);
+    });
+    return new FlightSchoolsView(std::move(onBack),
+                                 [nav](const FlightSchool& school) { nav->push(Route::flightSchoolDetail(school.id)); });
 }
 
 }  // namespace brevanto::app

@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +29,7 @@ class ShellSettingsMirror;
 class SettingsObserver;
 class DesktopNotificationCenter;
 class IcsStudyCalendar;
+class FlightSchoolsView;
 
 // The window's content: the sidebar beside the current section's stack.
 // Owns the observers every screen shares, sets the theme of the whole
@@ -65,6 +67,7 @@ private:
     void applyTheme();
     void setColumns(Columns c, bool animated);
     void finishColumns();
+    FlightSchoolsView* flightSchools(std::function<void()> onBack);
 
     MacNavigator& nav_;
     CoreFacade& core_;

@@ -44,6 +44,12 @@ Route Route::radioPlay(std::string license, std::optional<std::string> areaId) {
     return r;
 }
 
+Route Route::flightSchools() {
+    Route r;
+    r.kind = Kind::flightSchools;
+    return r;
+}
+
 // Only the parts the case carries are fed; the others are always empty.
 std::size_t Route::hash() const {
     std::size_t seed = 0;
@@ -51,7 +57,8 @@ std::size_t Route::hash() const {
     switch (kind) {
         case Kind::cinematic:
         case Kind::play: mixOptional(seed, subjectStorageId); break;
-        case Kind::result: break;
+        case Kind::result:
+        case Kind::flightSchools: break;
         case Kind::topicDetail: mixText(seed, slug); break;
         case Kind::flightSchoolDetail: mixText(seed, id); break;
         case Kind::radioPlay:
@@ -70,6 +77,7 @@ std::string Route::toString() const {
         case Kind::topicDetail: return "topicDetail(slug=" + slug + ")";
         case Kind::flightSchoolDetail: return "flightSchoolDetail(id=" + id + ")";
         case Kind::radioPlay: return "radioPlay(license=" + license + ", areaId=" + optionalText(areaId) + ")";
+        case Kind::flightSchools: return "flightSchools";
     }
     return {};
 }

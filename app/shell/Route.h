@@ -9,7 +9,7 @@ namespace brevanto::app {
 // A screen stacked on a section's root. Plain value; never stored.
 struct Route {
     // Declaration order feeds the hash.
-    enum class Kind { cinematic, play, result, topicDetail, flightSchoolDetail, radioPlay };
+    enum class Kind { cinematic, play, result, topicDetail, flightSchoolDetail, radioPlay, flightSchools };
 
     Kind kind = Kind::result;
     std::optional<std::string> subjectStorageId;  // cinematic, play
@@ -24,6 +24,8 @@ struct Route {
     static Route topicDetail(std::string slug);
     static Route flightSchoolDetail(std::string id);
     static Route radioPlay(std::string license, std::optional<std::string> areaId);
+    // The directory pushed onto the current stack (the community hub's link).
+    static Route flightSchools();
 
     // Intro, play round or radio round: a round is on screen.
     bool isRound() const { return kind == Kind::cinematic || kind == Kind::play || kind == Kind::radioPlay; }

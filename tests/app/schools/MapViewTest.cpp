@@ -1,0 +1,72 @@
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "SchoolsFixture.h"
+#include "app/schools/MapOutlines.h"
+#include "app/schools/SchoolMapView.h"
+
+using namespace schoolstest;
+
+TEST(SchoolMap, OutlinesLoadAndBrokenFilesAreRefused) {
+    EXPECT_FALSE(MapOutlines::shared().empty());
+    EXPECT_GT(MapOutlines::shared().land().size(), 100u);
+    QFile f(MapOutlines::builtInFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    for (const QByteArray& bad : {QByteArray(), QByteArray("BRVMAP1\n"), QByteArray("NOTAMAP!") + good.mid(8),
+                                  good.left(good.size() / 2), good + QByteArray("x")})
+        EXPECT_THROW(MapOutlines::decode(bad), MapOutlines::Error);
+}
+
+TEST(SchoolMap, ProjectionRoundTrips) {
+    for (double lat : {-80.0, -33.9, 0.0, 47.5, 70.0}) {
+        const QPointF w = MapOutlines::project(lat, 8.5);
+        EXPECT_NEAR(MapOutlines::latitudeOf(w.y()), lat, 1e-9);
+        EXPECT_NEAR(MapOutlines::longitudeOf(w.x()), 8.5, 1e-9);
+    }
+}
+
+TEST(SchoolMap, DragAndWheelMoveTheCameraAndReportAtTheEnd) {
+    SchoolMapView map;
+    map.resize(800, 500);
+    map.show();
+    std::vector<MapRegion> reported;
+    map.onRegionChanged = [&](const MapRegion& r) { reported.push_back(r); };
+    map.setRegion({50, 10, 10, 10});
+    const MapRegion start = map.visibleRegion();
+    EXPECT_NEAR(start.centerLat, 50, 0.01);
+    EXPECT_NEAR(start.centerLon, 10, 1e-6);
+    EXPECT_GE(start.latDelta, 10 - 1e-6);  // the whole region fits
+    QTest::mousePress(&map, Qt::LeftButton, {}, QPoint(400, 250));
+    for (int x = 390; x >= 300; x -= 10) QTest::mouseMove(&map, QPoint(x, 250));
+    EXPECT_TRUE(reported.empty());  // nothing while the drag runs
+    QTest::mouseRelease(&map, Qt::LeftButton, {}, QPoint(300, 250));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_GT(reported[0].centerLon, start.centerLon);  // dragged left: the map looks further east
+
+    QWheelEvent wheel(QPointF(400, 250), map.mapToGlobal(QPointF(400, 250)), {}, QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&map, &wheel);
+    ASSERT_TRUE(apptest::waitFor([&] { return reported.size() == 2; }, 2000));
+    EXPECT_LT(reported[1].lonDelta, reported[0].lonDelta);  // zoomed in
+}
+
+TEST(SchoolMap, StillMapTakesNoInput) {
+    FlightSchool s;
+    s.id = "x";
+    s.lat = 47.5;
+    s.lon = 8.5;
+    SchoolMapView map;
+    map.resize(400, 170);
+    map.setInteractive(false);
+    map.setRegion({47.5, 8.5, 0.08, 0.08});
+    map.setPins({&s});
+    bool opened = false;
+    map.onOpen = [&](const FlightSchool&) { opened = true; };
+    map.show();
+    EXPECT_TRUE(map.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(map.pinAt(QPointF(200, 85)), &s);  // the dot sits in the middle
+    EXPECT_EQ(map.pinAt(QPointF(10, 10)), nullptr);
+    EXPECT_FALSE(opened);
+}
