@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/platform/AppLog.h"
+#include "app/platform/ReminderEntry.h"
 #include "core/data/DriverFactory.h"
 #include "app/shell/MacApp.h"
 #include "app/shell/PalomirAppHolder.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv) {
     using namespace brevanto::app;
+    // A reminder timer ran us: show it and leave, no window.
+    if (isNotifyEntry(argc, argv)) return runNotifyEntry(argc, argv);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevanto"));
     QApplication::setOrganizationDomain(QStringLiteral("palomir.trainer"));
