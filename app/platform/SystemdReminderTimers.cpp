@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <filesystem>
 #include <map>
 
 #include "app/platform/AppLog.h"
@@ -35,12 +36,25 @@ void callManager(const QString& method, const QVariantList& args, std::function<
     });
 }
 
+// Written beside and renamed over, so a unit is never seen half written;
+// not synced to disk: the units are made again from the store at start.
 bool writeIfChanged(const QString& path, const QByteArray& text, QString* error) {
     QFile old(path);
     if (old.open(QIODevice::ReadOnly) && old.readAll() == text) return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        if (error && error->isEmpty()) *error = path + QStringLiteral(": ") + f.errorString();
+    old.close();
+    const QString temp = path + QStringLiteral(".new");
+    QFile f(temp);
+    std::error_code ec;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size() || !f.flush()) {
+        if (error && error->isEmpty()) *error = temp + QStringLiteral(": ") + f.errorString();
+        f.remove();
+        return false;
+    }
+    f.close();
+    std::filesystem::rename(QFile::encodeName(temp).toStdString(), QFile::encodeName(path).toStdString(), ec);
+    if (ec) {
+        if (error && error->isEmpty()) *error = path + QStringLiteral(": ") + QString::fromStdString(ec.message());
+        QFile::remove(temp);
         return false;
     }
     return true;
