@@ -210,7 +210,7 @@ void StudyPlanSection::refresh() {
     needsApp_->setVisible(settings_.studyReminderEnabled() && settings_.remindersNeedOpenApp());
     const QString file = settings_.calendarFile();
     calendarFile_->setVisible(settings_.studyCalendarEnabled() && !file.isEmpty());
-    if (!file.isEmpty()) calendarFile_->setText(settings_.s("settings.calendarFile").replace(QStringLiteral("{path}"), file));
+    if (!file.isEmpty()) calendarFile_->setText(settings_.s("settings.calendarFile") + QLatin1Char('\n') + file);
 }
 
 void StudyPlanSection::pickGoal(int minutes) {
