@@ -323,7 +323,17 @@ void DesktopNotificationCenter::start() {
         if (!self) return;
         self->timers_ = std::move(timers);
         if (self->timers_) {
-            // Units for what is pending now, and none left for what is gone.
+            // What went stale while no one delivered it (it never had a unit)
+            // is dropped, as the in-app timer would; units for the rest, and
+            // none left for what is gone.
+            const QStringList installed = self->timers_->installed();
+            const long long now = LocalDateTime::now(*self->clock_).epochMinutes();
+            self->edit([&] {
+                return std::erase_if(self->store_.pending, [&](const NotificationRequest& r) {
+                           return now - r.fire.epochMinutes() > kLateLimitMinutes &&
+                                  !installed.contains(SystemdReminderTimers::unitBase(r.identifier));
+                       }) > 0;
+            });
             QString error;
             if (!self->timers_->sync(self->pendingRequests(), &error))
                 logFailure("ReminderTimers", "write", error.toStdString());

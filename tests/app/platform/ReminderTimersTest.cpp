@@ -138,12 +138,18 @@ TEST(ReminderTimers, TheCentreHandsItsRequestsToTheUnits) {
         },
         [](QObject*, std::function<void(bool)> answer) { answer(true); },
         [timers](QObject*, std::function<void(std::shared_ptr<SystemdReminderTimers>)> answer) { answer(timers); });
+    // Left from a run without a user manager: a day long past, never handed
+    // to a unit, and one still to come.
+    centre.replacePending({}, {req("stale", {2027, 3, 5, 18, 0}), req("soon", {2027, 3, 7, 18, 0})});
     int changes = 0;
     centre.onDeliveryChanged = [&] { ++changes; };
     EXPECT_TRUE(centre.firesWhileClosed() == false);  // not known before start
     centre.start();
     EXPECT_TRUE(centre.firesWhileClosed());
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(timers->installed(), QStringList{"brevanto-reminder-soon"});
+    centre.removePendingRequests({"soon"});
+    u.manager->calls.clear();
     std::vector<NotificationRequest> days;
     for (int d = 7; d < 12; ++d) days.push_back(req("zentavo.study.2027-03-" + std::to_string(d).insert(0, d < 10 ? "0" : ""), {2027, 3, d, 18, 0}));
     EXPECT_EQ(centre.replacePending({}, days), 5);
