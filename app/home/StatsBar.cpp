@@ -75,9 +75,12 @@ std::optional<QColor> StatsBar::colorFromHex(const QString& text) {
         return QColor(0, 0, 0);
     }
     for (int i = start; i < 6; ++i) {
-        const int d = QChar(t[i]).isDigit() || (t[i].toLower() >= QLatin1Char('a') && t[i].toLower() <= QLatin1Char('f'))
-                          ? QString(t[i]).toInt(nullptr, 16)
-                          : -1;
+        // ASCII only: other scripts' digits are no hex digits.
+        const char16_t c = t[i].unicode();
+        const int d = c >= u'0' && c <= u'9'   ? c - u'0'
+                      : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                      : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                               : -1;
         if (d < 0) return std::nullopt;
         v = v * 16 + std::uint32_t(d);
     }

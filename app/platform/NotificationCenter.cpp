@@ -3,6 +3,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QCoreApplication>
+#include <QLockFile>
+#include <QPointer>
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
@@ -18,6 +23,7 @@
 #include <cstdio>
 
 #include "app/platform/AppLog.h"
+#include "app/platform/SystemdReminderTimers.h"
 #include "core/data/DriverFactory.h"
 
 namespace brevanto::app {
@@ -157,6 +163,16 @@ bool PendingNotificationStore::save(QString* error) {
     return true;
 }
 
+// ---------------------------------------------------------------- base
+
+int NotificationCenter::replacePending(const std::vector<std::string>& remove,
+                                       const std::vector<NotificationRequest>& add) {
+    removePendingRequests(remove);
+    int kept = 0;
+    for (const auto& r : add) kept += this->add(r) ? 1 : 0;
+    return kept;
+}
+
 // ---------------------------------------------------------------- centre
 
 QString DesktopNotificationCenter::defaultFolder() {
@@ -164,11 +180,13 @@ QString DesktopNotificationCenter::defaultFolder() {
 }
 
 DesktopNotificationCenter::DesktopNotificationCenter(QString folder, std::shared_ptr<const palomir::trainer::Clock> clock,
-                                                     Poster poster, Availability availability, QObject* parent)
+                                                     Poster poster, Availability availability, TimerProbe timers,
+                                                     QObject* parent)
     : QObject(parent),
       clock_(std::move(clock)),
       poster_(std::move(poster)),
       available_(std::move(availability)),
+      probe_(std::move(timers)),
       store_((folder.isEmpty() ? defaultFolder() : folder) + QLatin1Char('/') + QLatin1String(kFileName)) {
     QString error;
     if (!store_.load(&error)) logFailure("Notifications", "load", error.toStdString());
@@ -176,68 +194,157 @@ DesktopNotificationCenter::DesktopNotificationCenter(QString folder, std::shared
     connect(&timer_, &QTimer::timeout, this, [this] { deliverDue(); });
 }
 
+DesktopNotificationCenter::~DesktopNotificationCenter() = default;
+
+template <class F>
+bool DesktopNotificationCenter::edit(F change) {
+    QLockFile lock(store_.lockPath());
+    lock.setStaleLockTime(10000);
+    QDir().mkpath(QFileInfo(store_.path()).absolutePath());
+    if (!lock.tryLock(2000)) logFailure("Notifications", "lock", store_.lockPath().toStdString());
+    QString error;
+    // The notify entry takes out what it has shown; start from the file.
+    if (QFile::exists(store_.path()) && !store_.load(&error)) logFailure("Notifications", "load", error.toStdString());
+    const auto before = store_.pending;
+    const auto authBefore = store_.authorization;
+    if (!change()) return true;
+    if (persist()) return true;
+    store_.pending = before;
+    store_.authorization = authBefore;
+    return false;
+}
+
 bool DesktopNotificationCenter::persist() {
     QString error;
-    if (store_.save(&error)) return true;
-    logFailure("Notifications", "save", error.toStdString());
-    return false;
+    if (!store_.save(&error)) {
+        logFailure("Notifications", "save", error.toStdString());
+        return false;
+    }
+    if (timers_ && !timers_->sync(store_.pending, &error)) logFailure("ReminderTimers", "write", error.toStdString());
+    return true;
+}
+
+void DesktopNotificationCenter::checkAvailability(std::function<void()> then) {
+    if (!available_) {
+        serviceFound_ = false;
+        then();
+        return;
+    }
+    QPointer<DesktopNotificationCenter> self(this);
+    available_(this, [self, then](bool found) {
+        if (!self) return;
+        self->serviceFound_ = found;
+        then();
+    });
 }
 
 bool DesktopNotificationCenter::requestAuthorization() {
     // The desktop asks nobody: a reachable notification service is the grant.
-    const bool ok = available_ && available_();
+    const bool ok = serviceFound_.value_or(false);
     const auto next = ok ? NotificationAuthorization::authorized : NotificationAuthorization::denied;
-    if (store_.authorization != next) {
-        store_.authorization = next;
-        persist();
-    }
+    if (store_.authorization != next)
+        edit([&] {
+            store_.authorization = next;
+            return true;
+        });
     return ok;
 }
 
 NotificationAuthorization DesktopNotificationCenter::authorizationStatus() {
-    if (store_.authorization == NotificationAuthorization::authorized && !(available_ && available_()))
+    // Not known yet counts as there: a check is under way and will correct it.
+    if (store_.authorization == NotificationAuthorization::authorized && !serviceFound_.value_or(true))
         return NotificationAuthorization::denied;
     return store_.authorization;
 }
 
-std::vector<NotificationRequest> DesktopNotificationCenter::pendingRequests() { return store_.pending; }
-
-void DesktopNotificationCenter::removePendingRequests(const std::vector<std::string>& identifiers) {
-    const auto before = store_.pending.size();
-    std::erase_if(store_.pending, [&](const NotificationRequest& r) {
-        return std::find(identifiers.begin(), identifiers.end(), r.identifier) != identifiers.end();
-    });
-    if (store_.pending.size() != before) persist();
+void DesktopNotificationCenter::requestAuthorizationAsync(std::function<void(bool)> done) {
+    checkAvailability([this, done] { done(requestAuthorization()); });
 }
 
-bool DesktopNotificationCenter::add(const NotificationRequest& request) {
-    const auto old = store_.pending;
-    std::erase_if(store_.pending, [&](const NotificationRequest& r) { return r.identifier == request.identifier; });
-    store_.pending.push_back(request);
-    if (persist()) return true;
-    store_.pending = old;
-    return false;
+void DesktopNotificationCenter::authorizationStatusAsync(std::function<void(NotificationAuthorization)> done) {
+    checkAvailability([this, done] { done(authorizationStatus()); });
+}
+
+std::vector<NotificationRequest> DesktopNotificationCenter::pendingRequests() {
+    if (QFile::exists(store_.path())) store_.load();
+    return store_.pending;
+}
+
+void DesktopNotificationCenter::removePendingRequests(const std::vector<std::string>& identifiers) {
+    replacePending(identifiers, {});
+}
+
+bool DesktopNotificationCenter::add(const NotificationRequest& request) { return replacePending({}, {request}) == 1; }
+
+int DesktopNotificationCenter::replacePending(const std::vector<std::string>& remove,
+                                              const std::vector<NotificationRequest>& add) {
+    auto listed = [](const std::vector<std::string>& ids, const std::string& id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    const bool ok = edit([&] {
+        const auto before = store_.pending.size();
+        std::erase_if(store_.pending, [&](const NotificationRequest& r) { return listed(remove, r.identifier); });
+        for (const auto& request : add) {
+            std::erase_if(store_.pending, [&](const NotificationRequest& r) { return r.identifier == request.identifier; });
+            store_.pending.push_back(request);
+        }
+        return !add.empty() || store_.pending.size() != before;
+    });
+    return ok ? int(add.size()) : 0;
 }
 
 int DesktopNotificationCenter::deliverDue() {
     const LocalDateTime now = LocalDateTime::now(*clock_);
-    std::vector<NotificationRequest> due, keep;
-    for (auto& r : store_.pending) (r.fire <= now ? due : keep).push_back(r);
-    if (due.empty()) return 0;
+    std::vector<NotificationRequest> due;
+    edit([&] {
+        std::vector<NotificationRequest> keep;
+        for (auto& r : store_.pending) (r.fire <= now ? due : keep).push_back(r);
+        store_.pending = std::move(keep);
+        return !due.empty();
+    });
     int shown = 0;
     for (const auto& r : due) {
         if (now.epochMinutes() - r.fire.epochMinutes() > kLateLimitMinutes) continue;
         if (poster_ && poster_(r)) ++shown;
         else logFailure("Notifications", "show", r.identifier);
     }
-    store_.pending = std::move(keep);
-    persist();
     return shown;
 }
 
 void DesktopNotificationCenter::start() {
-    deliverDue();
-    timer_.start();
+    checkAvailability([] {});
+    if (!probe_) {
+        deliverDue();
+        timer_.start();
+        return;
+    }
+    QPointer<DesktopNotificationCenter> self(this);
+    probe_(this, [self](std::shared_ptr<SystemdReminderTimers> timers) {
+        if (!self) return;
+        self->timers_ = std::move(timers);
+        if (self->timers_) {
+            // What went stale while no one delivered it (it never had a unit)
+            // is dropped, as the in-app timer would; units for the rest, and
+            // none left for what is gone.
+            const QStringList installed = self->timers_->installed();
+            const long long now = LocalDateTime::now(*self->clock_).epochMinutes();
+            self->edit([&] {
+                return std::erase_if(self->store_.pending, [&](const NotificationRequest& r) {
+                           return now - r.fire.epochMinutes() > kLateLimitMinutes &&
+                                  !installed.contains(SystemdReminderTimers::unitBase(r.identifier));
+                       }) > 0;
+            });
+            QString error;
+            if (!self->timers_->sync(self->pendingRequests(), &error))
+                logFailure("ReminderTimers", "write", error.toStdString());
+            self->timer_.stop();
+        } else {
+            self->deliverDue();
+            self->timer_.start();
+        }
+        emit self->deliveryChanged();
+        if (self->onDeliveryChanged) self->onDeliveryChanged();
+    });
 }
 
 void DesktopNotificationCenter::stop() { timer_.stop(); }
@@ -255,18 +362,57 @@ DesktopNotificationCenter::Poster DesktopNotificationCenter::dbusPoster() {
         hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("palomir.trainer.Brevanto"));
         call << QStringLiteral("Brevanto") << quint32(0) << QString() << QString::fromStdString(r.title)
              << QString::fromStdString(r.body) << QStringList() << hints << qint32(-1);
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kDBusTimeoutMs);
         return reply.type() == QDBusMessage::ReplyMessage;
     };
 }
 
 DesktopNotificationCenter::Availability DesktopNotificationCenter::dbusAvailable() {
-    return [] {
+    return [](QObject* context, std::function<void(bool)> answer) {
         auto bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected() || !bus.interface()) return false;
-        if (bus.interface()->isServiceRegistered(QString::fromLatin1(kService)).value()) return true;
-        const QDBusReply<QStringList> names = bus.interface()->call(QStringLiteral("ListActivatableNames"));
-        return names.isValid() && names.value().contains(QString::fromLatin1(kService));
+        if (!bus.isConnected()) {
+            QTimer::singleShot(0, context, [answer] { answer(false); });
+            return;
+        }
+        auto ask = [&](const char* method, const QVariantList& args) {
+            QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                               "org.freedesktop.DBus", QString::fromLatin1(method));
+            call.setArguments(args);
+            return bus.asyncCall(call, kDBusTimeoutMs);
+        };
+        // Running now, or started by the bus on the first Notify.
+        auto* owner = new QDBusPendingCallWatcher(ask("NameHasOwner", {QString::fromLatin1(kService)}), context);
+        auto* activatable = new QDBusPendingCallWatcher(ask("ListActivatableNames", {}), context);
+        auto pending = std::make_shared<int>(2);
+        auto found = std::make_shared<bool>(false);
+        auto finish = [pending, found, answer] {
+            if (--*pending == 0) answer(*found);
+        };
+        QObject::connect(owner, &QDBusPendingCallWatcher::finished, context, [owner, found, finish] {
+            QDBusPendingReply<bool> r = *owner;
+            if (!r.isError() && r.value()) *found = true;
+            owner->deleteLater();
+            finish();
+        });
+        QObject::connect(activatable, &QDBusPendingCallWatcher::finished, context, [activatable, found, finish] {
+            QDBusPendingReply<QStringList> r = *activatable;
+            if (!r.isError() && r.value().contains(QString::fromLatin1(kService))) *found = true;
+            activatable->deleteLater();
+            finish();
+        });
+    };
+}
+
+DesktopNotificationCenter::TimerProbe DesktopNotificationCenter::systemdTimers() {
+    return [](QObject* context, std::function<void(std::shared_ptr<SystemdReminderTimers>)> answer) {
+        auto* centre = qobject_cast<DesktopNotificationCenter*>(context);
+        const QString store = centre ? centre->store().path() : QString();
+        DBusUserUnitManager::probe(context, kDBusTimeoutMs, [answer, store](bool running) {
+            if (!running) return answer(nullptr);
+            answer(std::make_shared<SystemdReminderTimers>(SystemdReminderTimers::defaultUnitFolder(),
+                                                           QCoreApplication::applicationFilePath(), store,
+                                                           std::make_shared<DBusUserUnitManager>()));
+        });
     };
 }
 

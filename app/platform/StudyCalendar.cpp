@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 #ifdef BREVANTO_HAVE_LIBICAL
@@ -14,19 +18,12 @@
 
 namespace brevanto::app {
 
-IcsStudyCalendar::IcsStudyCalendar(QString folder)
-    : folder_(folder.isEmpty() ? DesktopNotificationCenter::defaultFolder() : std::move(folder)),
-      path_(folder_ + QLatin1Char('/') + QLatin1String(kFileName)) {}
-
-bool IcsStudyCalendar::requestAccess() {
-    if (!QDir().mkpath(folder_)) return false;
-    const QFileInfo dir(folder_);
-    return dir.isDir() && dir.isWritable();
+std::string newEventUid() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + "@palomir.trainer.Brevanto";
 }
 
 #ifdef BREVANTO_HAVE_LIBICAL
 namespace {
-
 icaltimetype floating(const LocalDateTime& t) {
     icaltimetype v = icaltime_null_time();
     v.year = t.year;
@@ -38,68 +35,102 @@ icaltimetype floating(const LocalDateTime& t) {
     v.is_date = 0;
     return v;  // no zone: the same wall-clock time wherever the student is
 }
-
-// The sequence of the event already in the file, so a subscriber takes the
-// new one as a change; -1 when there is none.
-int previousSequence(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray text = f.readAll();
-    icalcomponent* cal = icalparser_parse_string(text.constData());
-    if (!cal) return -1;
-    int seq = -1;
-    for (icalcomponent* ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
-         ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
-        const char* uid = icalcomponent_get_uid(ev);
-        if (uid && std::string(uid) == IcsStudyCalendar::kUid) seq = std::max(seq, icalcomponent_get_sequence(ev));
-    }
-    icalcomponent_free(cal);
-    return seq;
-}
-
 }  // namespace
 #endif
 
-std::optional<std::string> IcsStudyCalendar::saveDailyEvent(const DailyStudyEvent& event, std::string* error) {
+QByteArray studyEventIcs(const DailyStudyEvent& event, const std::string& uid) {
 #ifdef BREVANTO_HAVE_LIBICAL
-    QDir().mkpath(folder_);
-    const int sequence = previousSequence(path_) + 1;
     icalcomponent* cal = icalcomponent_new_vcalendar();
     icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
     icalcomponent_add_property(cal, icalproperty_new_prodid("-//Brevanto//Study plan//EN"));
+    icalcomponent_add_property(cal, icalproperty_new_method(ICAL_METHOD_PUBLISH));
     icalcomponent* ev = icalcomponent_new_vevent();
-    icalcomponent_set_uid(ev, kUid);
+    icalcomponent_set_uid(ev, uid.c_str());
     icalcomponent_add_property(
         ev, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(std::time(nullptr), 0, icaltimezone_get_utc_timezone())));
     icalcomponent_set_dtstart(ev, floating(event.start));
     icalcomponent_set_dtend(ev, floating(event.start.plusMinutes(std::max(event.durationMinutes, 5))));
     icalcomponent_set_summary(ev, event.title.c_str());
-    icalcomponent_set_sequence(ev, sequence);
     icalcomponent_add_property(ev, icalproperty_new_rrule(icalrecurrencetype_from_string("FREQ=DAILY;INTERVAL=1")));
     icalcomponent_add_component(cal, ev);
     char* text = icalcomponent_as_ical_string_r(cal);
     const QByteArray bytes(text ? text : "");
     if (text) icalmemory_free_buffer(text);
     icalcomponent_free(cal);
+    return bytes;
+#else
+    (void)event;
+    (void)uid;
+    return {};
+#endif
+}
 
+// ---------------------------------------------------------------- file
+
+IcsStudyCalendar::IcsStudyCalendar(QString folder, Opener opener)
+    : folder_(folder.isEmpty() ? DesktopNotificationCenter::defaultFolder() : std::move(folder)),
+      path_(folder_ + QLatin1Char('/') + QLatin1String(kFileName)),
+      opener_(std::move(opener)) {}
+
+bool IcsStudyCalendar::requestAccess() {
+    if (!QDir().mkpath(folder_)) return false;
+    const QFileInfo dir(folder_);
+    return dir.isDir() && dir.isWritable();
+}
+
+std::optional<std::string> IcsStudyCalendar::saveDailyEvent(const DailyStudyEvent& event, std::string* error) {
+    const std::string uid = newEventUid();
+    const QByteArray bytes = studyEventIcs(event, uid);
+    if (bytes.isEmpty()) {
+        if (error) *error = "calendar files are not supported by this build";
+        return std::nullopt;
+    }
+    QDir().mkpath(folder_);
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error) *error = (path_ + QStringLiteral(": ") + f.errorString()).toStdString();
         return std::nullopt;
     }
-    return std::string(kUid);
-#else
-    (void)event;
-    if (error) *error = "calendar files are not supported by this build";
-    return std::nullopt;
-#endif
+    // The file is written either way; the screen names it for a calendar
+    // that was not opened.
+    if (opener_) opener_(path_);
+    return uid;
 }
 
-bool IcsStudyCalendar::removeEvent(std::string* error) {
-    QFile f(path_);
-    if (!f.exists() || f.remove()) return true;
-    if (error) *error = (path_ + QStringLiteral(": ") + f.errorString()).toStdString();
-    return false;
+IcsStudyCalendar::Opener IcsStudyCalendar::xdgOpen() {
+    return [](const QString& path) {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        return !program.isEmpty() && QProcess::startDetached(program, {path});
+    };
 }
+
+// ---------------------------------------------------------------- either
+
+DesktopStudyCalendar::DesktopStudyCalendar(std::shared_ptr<StudyCalendarStore> calendar,
+                                           std::shared_ptr<StudyCalendarStore> file)
+    : calendar_(std::move(calendar)), file_(std::move(file)) {}
+
+bool DesktopStudyCalendar::requestAccess() {
+    return (calendar_ && calendar_->requestAccess()) || (file_ && file_->requestAccess());
+}
+
+std::optional<std::string> DesktopStudyCalendar::saveDailyEvent(const DailyStudyEvent& event, std::string* error) {
+    std::string why;
+    if (calendar_ && calendar_->requestAccess()) {
+        if (auto id = calendar_->saveDailyEvent(event, &why)) {
+            usedFile_ = false;
+            return id;
+        }
+    }
+    if (!file_) {
+        if (error) *error = why;
+        return std::nullopt;
+    }
+    auto id = file_->saveDailyEvent(event, error);
+    if (id) usedFile_ = true;
+    return id;
+}
+
+QString DesktopStudyCalendar::savedFile() const { return usedFile_ && file_ ? file_->savedFile() : QString(); }
 
 }  // namespace brevanto::app

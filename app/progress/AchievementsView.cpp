@@ -101,25 +101,17 @@ AchievementsView::AchievementsView(ProgressCore core, std::function<void()> onBa
     observer_ = new GameStateObserver(core_.snapshot, this);
     lang_ = core_.lang();
 
-    sky_ = new ParallaxDrifter(this);
-    sky_->setBackgroundMotion(backgroundMotionFromText(core_.backgroundMotion()));
-    sky_->lower();
-
     auto* column = new QWidget;
     auto* col = pu::vbox(column, 0);
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("header"));
-    auto* hl = pu::hbox(header, 8, QMargins(8, 0, 8, 0));
-    back_ = pu::symbolButton([] { return std::string("chevron.left"); }, 17, role::text, pt::ui(lang_, "common.back"),
-                             [this] {
+    auto top = pu::screenTop(this, core_.backgroundMotion(), lang_, pt::ui(lang_, "menu.achievements"),
+                             pt::title3(QFont::DemiBold), QMargins(8, 0, 8, 0), [this] {
                                  if (onBack_) onBack_();
                              });
-    back_->setObjectName(QStringLiteral("back"));
-    hl->addWidget(back_);
-    title_ = pu::text(pt::ui(lang_, "menu.achievements"), pt::title3(QFont::DemiBold), role::text);
-    title_->setObjectName(QStringLiteral("title"));
-    hl->addWidget(title_);
-    hl->addStretch(1);
+    sky_ = top.sky;
+    back_ = top.back;
+    title_ = top.title;
+    auto* header = top.header;
+    auto* hl = top.row;
     count_ = pu::text(QString(), pt::spaced(QVFont::mono(14, QFont::DemiBold), 1.12), role::softText);
     count_->setObjectName(QStringLiteral("count"));
     hl->addWidget(count_);

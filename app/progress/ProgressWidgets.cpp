@@ -10,6 +10,8 @@
 
 #include "app/design/Shapes.h"
 #include "app/progress/ProgressText.h"
+#include "app/scenes/ParallaxDrifter.h"
+#include "app/scenes/SceneMotion.h"
 
 namespace brevanto::app {
 
@@ -141,6 +143,28 @@ QVButton* symbolButton(std::function<std::string()> symbol, qreal symbolSize, QV
         if (action) action();
     });
     return b;
+}
+
+ScreenTop screenTop(QWidget* screen, const std::string& backgroundMotion, const std::string& lang, const QString& title,
+                    const QFont& titleFont, QMargins margins, std::function<void()> onBack) {
+    ScreenTop top;
+    top.sky = new ParallaxDrifter(screen);
+    top.sky->setBackgroundMotion(backgroundMotionFromText(backgroundMotion));
+    top.sky->lower();
+    top.header = new QWidget;
+    top.header->setObjectName(QStringLiteral("header"));
+    top.row = hbox(top.header, 8, margins);
+    top.back = symbolButton([] { return std::string("chevron.left"); }, 17, role::text,
+                            progress_text::ui(lang, "common.back"), [onBack = std::move(onBack)] {
+                                if (onBack) onBack();
+                            });
+    top.back->setObjectName(QStringLiteral("back"));
+    top.row->addWidget(top.back);
+    top.title = text(title, titleFont, role::text);
+    top.title->setObjectName(QStringLiteral("title"));
+    top.row->addWidget(top.title);
+    top.row->addStretch(1);
+    return top;
 }
 
 }  // namespace progress_ui

@@ -11,6 +11,8 @@
 
 namespace brevanto::app {
 
+class ParallaxDrifter;
+
 // A small filled shape in a theme colour: legend swatches, dots, rules.
 class Swatch : public QWidget {
     Q_OBJECT
@@ -92,6 +94,19 @@ QVText* text(const QString& s, const QFont& font, QVText::ColorRole color, qreal
 // whole frame clickable. `symbol` is read at every paint, so it may change.
 QVButton* symbolButton(std::function<std::string()> symbol, qreal symbolSize, QVText::ColorRole color,
                        const QString& accessibleName, std::function<void()> action, int minSide = 44);
+
+// The top of a progress screen: the sky behind the whole screen and the
+// header row with the back button and the title. The screen adds its own
+// trailing items to `row` and keeps the sky sized to itself.
+struct ScreenTop {
+    ParallaxDrifter* sky = nullptr;
+    QWidget* header = nullptr;
+    QHBoxLayout* row = nullptr;
+    QVButton* back = nullptr;
+    QVText* title = nullptr;
+};
+ScreenTop screenTop(QWidget* screen, const std::string& backgroundMotion, const std::string& lang, const QString& title,
+                    const QFont& titleFont, QMargins margins, std::function<void()> onBack);
 
 }  // namespace progress_ui
 }  // namespace brevanto::app

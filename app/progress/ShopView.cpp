@@ -131,26 +131,18 @@ ShopView::ShopView(ProgressCore core, std::function<void()> onBack, QWidget* par
     observer_ = new GameStateObserver(core_.snapshot, this);
     lang_ = core_.lang();
 
-    sky_ = new ParallaxDrifter(this);
-    sky_->setBackgroundMotion(backgroundMotionFromText(core_.backgroundMotion()));
-    sky_->lower();
-
     auto* column = new QWidget;
     auto* col = pu::vbox(column, 0);
 
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("header"));
-    auto* hl = pu::hbox(header, 8, QMargins(8, 0, 8, 0));
-    back_ = pu::symbolButton([] { return std::string("chevron.left"); }, 17, role::text, pt::ui(lang_, "common.back"),
-                             [this] {
+    auto top = pu::screenTop(this, core_.backgroundMotion(), lang_, pt::ui(lang_, "shop.title"), pt::title3(QFont::DemiBold),
+                             QMargins(8, 0, 8, 0), [this] {
                                  if (onBack_) onBack_();
                              });
-    back_->setObjectName(QStringLiteral("back"));
-    hl->addWidget(back_);
-    title_ = pu::text(pt::ui(lang_, "shop.title"), pt::title3(QFont::DemiBold), role::text);
-    title_->setObjectName(QStringLiteral("title"));
-    hl->addWidget(title_);
-    hl->addStretch(1);
+    sky_ = top.sky;
+    back_ = top.back;
+    title_ = top.title;
+    auto* header = top.header;
+    auto* hl = top.row;
     balance_ = new BalancePill([this] { return balanceText(); });
     hl->addWidget(balance_);
     hl->addSpacing(48);
@@ -172,6 +164,13 @@ ShopView::ShopView(ProgressCore core, std::function<void()> onBack, QWidget* par
     headingBox->layout()->setContentsMargins(16, 0, 16, 0);
     headingBox->layout()->addWidget(heading);
     sl->addWidget(headingBox);
+    message_ = new WrapText(QString(), pt::caption(QFont::DemiBold), role::accentText);
+    message_->setObjectName(QStringLiteral("purchaseMessage"));
+    auto* messageBox = pu::hold(pu::hbox(0));
+    messageBox->layout()->setContentsMargins(16, 6, 16, 0);
+    messageBox->layout()->addWidget(message_);
+    message_->hide();
+    sl->addWidget(messageBox);
     auto* cardsBox = new QWidget;
     auto* cards = new CardColumn(cardsBox);
     cards->setGap(cardGap(10));
@@ -357,37 +356,61 @@ void ShopView::opened() {
     observer_->refresh();
 }
 
+void ShopView::showOutcome(const char* key) {
+    message_->setText(key ? pt::ui(lang_, key) : QString());
+    message_->setVisible(key != nullptr);
+}
+
 // Purchases are not bound to the screen: the use case stores the change
-// whether or not the screen is still there; only the re-read needs it.
+// whether or not the screen is still there; only the re-read needs it. One
+// purchase at a time: a second click while one runs buys nothing more.
 void ShopView::buyPowerUp(PowerUpKind kind) {
-    if (!core_.buyPowerUp) return;
-    QPointer<ShopView> self(this);
+    if (!core_.buyPowerUp || buying_) return;
     async::Future<ProgressCore::BuyResult> f;
     try {
         f = core_.buyPowerUp(kind);
     } catch (...) {
+        showOutcome("shop.error.failed");
         observer_->refresh();
         return;
     }
-    // Every outcome, failure included, ends in a re-read of what is stored.
-    gui::onGui(qApp, f, [self](const async::Outcome<ProgressCore::BuyResult>&) {
-        if (self) self->observer_->refresh();
+    buying_ = true;
+    QPointer<ShopView> self(this);
+    gui::onGui(qApp, f, [self](const async::Outcome<ProgressCore::BuyResult>& o) {
+        if (!self) return;
+        self->buying_ = false;
+        using palomir::trainer::usecase::BuyResult;
+        self->showOutcome(o.error() ? "shop.error.failed"
+                          : o.value() == BuyResult::NotEnoughGems ? "shop.error.notEnough"
+                                                                  : nullptr);
+        // Every outcome ends in a re-read of what is stored.
+        self->observer_->refresh();
     });
 }
 
 void ShopView::buyStealth() {
-    if (!core_.buyTheme) return;
-    QPointer<ShopView> self(this);
+    if (!core_.buyTheme || buying_) return;
     async::Future<ProgressCore::BuyThemeResult> f;
     try {
         f = core_.buyTheme(kStealthId);
     } catch (...) {
+        showOutcome("shop.error.failed");
         observer_->refresh();
         return;
     }
+    buying_ = true;
+    QPointer<ShopView> self(this);
     gui::onGui(qApp, f, [self, setTheme = core_.setTheme](const async::Outcome<ProgressCore::BuyThemeResult>& o) {
-        if (!o.error() && o.value() == BuyThemeResult::Success && setTheme) setTheme(kStealthId);
-        if (self) self->observer_->refresh();
+        const bool bought = !o.error() && o.value() == BuyThemeResult::Success;
+        if (bought && setTheme) setTheme(kStealthId);
+        if (!self) return;
+        self->buying_ = false;
+        self->showOutcome(bought ? nullptr
+                          : o.error() ? "shop.error.failed"
+                          : o.value() == BuyThemeResult::AlreadyOwned ? "shop.error.alreadyOwned"
+                          : o.value() == BuyThemeResult::NotEnoughGems ? "shop.error.notEnough"
+                                                                       : "shop.error.failed");
+        self->observer_->refresh();
     });
 }
 

@@ -61,6 +61,9 @@ public:
     QWidget* stealthOwnedPill() const { return stealthOwned_; }
     QString stealthDescription() const;
     QScrollArea* scrollArea() const { return scroll_; }
+    // The line under the heading that tells why a purchase did not happen.
+    WrapText* purchaseMessage() const { return message_; }
+    bool buying() const { return buying_; }
 
     // The on-show task: analytics event, then one refresh (also run by tests).
     void opened();
@@ -73,6 +76,7 @@ protected:
 
 private:
     void refresh();
+    void showOutcome(const char* key);
     QWidget* powerUpCard(PowerUpKind kind, int index);
     QWidget* stealthCard();
 
@@ -94,6 +98,8 @@ private:
     QWidget* stealthOwned_;
     WrapText* stealthDesc_;
     QVButton* backLink_;
+    WrapText* message_ = nullptr;
+    bool buying_ = false;
 };
 
 }  // namespace brevanto::app

@@ -92,26 +92,18 @@ StatisticsView::StatisticsView(ProgressCore core, Callbacks callbacks, QWidget* 
     observer_ = new GameStateObserver(core_.snapshot, this);
     lang_ = core_.lang();
 
-    sky_ = new ParallaxDrifter(this);
-    sky_->setBackgroundMotion(backgroundMotionFromText(core_.backgroundMotion()));
-    sky_->lower();
-
     auto* column = new QWidget;
     auto* col = pu::vbox(column, 0);
 
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("header"));
-    auto* hl = pu::hbox(header, 8, QMargins(8, 0, 48 + 8, 0));
-    back_ = pu::symbolButton([] { return std::string("chevron.left"); }, 17, textRole(),
-                             pt::ui(lang_, "common.back"), [this] {
+    auto top = pu::screenTop(this, core_.backgroundMotion(), lang_, pt::ui(lang_, "stats.title"), QVFont::display(22),
+                             QMargins(8, 0, 48 + 8, 0), [this] {
                                  if (cb_.onBack) cb_.onBack();
                              });
-    back_->setObjectName(QStringLiteral("back"));
-    hl->addWidget(back_);
-    auto* title = pu::text(pt::ui(lang_, "stats.title"), QVFont::display(22), textRole());
-    title->setObjectName(QStringLiteral("title"));
-    hl->addWidget(title);
-    hl->addStretch(1);
+    sky_ = top.sky;
+    back_ = top.back;
+    auto* title = top.title;
+    auto* header = top.header;
+    auto* hl = top.row;
     badge_ = new RatingBadgeView;
     badge_->setBadgeSize(24);
     badge_->setFixedSize(24, 24);
@@ -243,12 +235,12 @@ void StatisticsView::load() {
 
 void StatisticsView::finishLoad() {
     using Rows = std::vector<SubjectAverageRow>;
-    if (!core_.subjectStatsAverage) {
-        loading_ = false;
-        return;
-    }
+    loading_ = false;
+    // A request still out answers for this load too: no second one.
+    if (!core_.subjectStatsAverage || averagesPending_) return;
+    averagesPending_ = true;
     await<Rows>(this, core_.subjectStatsAverage, {}, [this](Rows rows) {
-        loading_ = false;
+        averagesPending_ = false;
         if (rows.empty()) return;
         const auto map = StatisticsModel::cohortMap(rows);
         if (map.empty()) return;

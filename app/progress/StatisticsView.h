@@ -54,7 +54,8 @@ public:
     std::int32_t historyCount() const { return historyCount_; }
     bool loaded() const { return loaded_; }
     bool asTable() const { return asTable_; }
-    bool loading() const { return loading_; }
+    bool loading() const { return loading_ || averagesPending_; }
+    bool averagesPending() const { return averagesPending_; }
     bool showsEmptyState() const { return loaded_ && historyCount_ == 0; }
 
     GameStateObserver& observer() const { return *observer_; }
@@ -106,6 +107,7 @@ private:
     bool loaded_ = false;
     bool asTable_ = false;
     bool loading_ = false;
+    bool averagesPending_ = false;
     std::string lang_;
 
     ParallaxDrifter* sky_;

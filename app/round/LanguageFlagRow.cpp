@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/design/FlagArt.h"
 #include "app/design/QVPressStyle.h"
 #include "app/design/Shapes.h"
 #include "app/round/RoundWidgets.h"
@@ -37,48 +38,6 @@ namespace {
 // which a desktop often lacks, and then show as two missing-glyph boxes.
 constexpr qreal kFlagW = 18, kFlagH = 12;
 
-void stripes(QPainter& p, const QRectF& r, std::initializer_list<QColor> colors, bool vertical) {
-    const int n = int(colors.size());
-    int i = 0;
-    for (const QColor& c : colors) {
-        const QRectF band = vertical ? QRectF(r.left() + r.width() * i / n, r.top(), r.width() / n, r.height())
-                                     : QRectF(r.left(), r.top() + r.height() * i / n, r.width(), r.height() / n);
-        p.fillRect(band, c);
-        ++i;
-    }
-}
-
-void nordicCross(QPainter& p, const QRectF& r, const QColor& field, const QColor& outer, const QColor& inner) {
-    p.fillRect(r, field);
-    // Icelandic proportions: 25 × 18, the cross centred 9 units from the hoist.
-    const qreal sx = r.width() / 25.0, u = r.height() / 18.0;
-    const qreal cx = r.left() + 9 * sx, cy = r.center().y();
-    p.fillRect(QRectF(cx - 2 * sx, r.top(), 4 * sx, r.height()), outer);
-    p.fillRect(QRectF(r.left(), cy - 2 * u, r.width(), 4 * u), outer);
-    p.fillRect(QRectF(cx - sx, r.top(), 2 * sx, r.height()), inner);
-    p.fillRect(QRectF(r.left(), cy - u, r.width(), 2 * u), inner);
-}
-
-void unionFlag(QPainter& p, const QRectF& r) {
-    const QColor blue(0x01, 0x21, 0x69), red(0xC8, 0x10, 0x2E);
-    p.fillRect(r, blue);
-    p.save();
-    p.setClipRect(r);
-    // In units of a 60 × 30 flag, stretched to the box.
-    const qreal sx = r.width() / 60.0, sy = r.height() / 30.0;
-    p.setPen(QPen(Qt::white, 6 * sy, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(r.topLeft(), r.bottomRight());
-    p.drawLine(r.bottomLeft(), r.topRight());
-    p.setPen(QPen(red, 2 * sy, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(r.topLeft(), r.bottomRight());
-    p.drawLine(r.bottomLeft(), r.topRight());
-    p.restore();
-    p.fillRect(QRectF(r.center().x() - 5 * sx, r.top(), 10 * sx, r.height()), Qt::white);
-    p.fillRect(QRectF(r.left(), r.center().y() - 5 * sy, r.width(), 10 * sy), Qt::white);
-    p.fillRect(QRectF(r.center().x() - 3 * sx, r.top(), 6 * sx, r.height()), red);
-    p.fillRect(QRectF(r.left(), r.center().y() - 3 * sy, r.width(), 6 * sy), red);
-}
-
 void globe(QPainter& p, const QRectF& box, const QColor& ink) {
     const qreal d = std::min(box.width(), box.height());
     const QRectF c(box.center().x() - d / 2, box.center().y() - d / 2, d, d);
@@ -92,44 +51,14 @@ void globe(QPainter& p, const QRectF& box, const QColor& ink) {
 
 // Draws the flag of `code` (the globe for codes without one) centred in `box`.
 void paintFlag(QPainter& p, const QRectF& box, const std::string& code, const QColor& ink) {
+    static const std::map<std::string, std::string> regions{{"DE", "DE"}, {"EN", "GB"}, {"FR", "FR"}, {"NL", "NL"},
+                                                            {"SL", "SI"}, {"IC", "IS"}, {"RO", "RO"}};
     const QRectF r(box.center().x() - kFlagW / 2, box.center().y() - kFlagH / 2, kFlagW, kFlagH);
+    const auto it = regions.find(code);
+    if (it != regions.end() && paintRegionFlag(p, r, it->second)) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (!LANG_FLAGS().count(code)) {
-        globe(p, r, ink);
-        p.restore();
-        return;
-    }
-    QPainterPath shape;
-    shape.addRoundedRect(r, 2, 2);
-    p.setClipPath(shape);
-    if (code == "DE") stripes(p, r, {QColor(0, 0, 0), QColor(0xDD, 0, 0), QColor(0xFF, 0xCE, 0)}, false);
-    else if (code == "EN") unionFlag(p, r);
-    else if (code == "FR") stripes(p, r, {QColor(0, 0x55, 0xA4), Qt::white, QColor(0xEF, 0x41, 0x35)}, true);
-    else if (code == "NL") stripes(p, r, {QColor(0xAE, 0x1C, 0x28), Qt::white, QColor(0x21, 0x46, 0x8B)}, false);
-    else if (code == "SL") {
-        stripes(p, r, {Qt::white, QColor(0, 0x5D, 0xA4), QColor(0xED, 0x1C, 0x24)}, false);
-        // The shield on the hoist side, simplified.
-        const QRectF s(r.left() + r.width() * 0.2, r.top() + r.height() * 0.18, r.width() * 0.2, r.height() * 0.42);
-        QPainterPath shield;
-        shield.moveTo(s.topLeft());
-        shield.lineTo(s.topRight());
-        shield.lineTo(s.right(), s.top() + s.height() * 0.6);
-        shield.quadTo(s.right(), s.bottom(), s.center().x(), s.bottom());
-        shield.quadTo(s.left(), s.bottom(), s.left(), s.top() + s.height() * 0.6);
-        shield.closeSubpath();
-        p.setClipping(false);
-        p.fillPath(shield, QColor(0, 0x5D, 0xA4));
-        p.setPen(QPen(QColor(0xED, 0x1C, 0x24), 0.6));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(shield);
-    } else if (code == "IC") nordicCross(p, r, QColor(0x02, 0x52, 0x9C), Qt::white, QColor(0xDC, 0x1E, 0x35));
-    else if (code == "RO") stripes(p, r, {QColor(0, 0x2B, 0x7F), QColor(0xFC, 0xD1, 0x16), QColor(0xCE, 0x11, 0x26)}, true);
-    p.setClipping(false);
-    // A hairline keeps white fields from melting into the capsule.
-    p.setPen(QPen(QColor(0, 0, 0, 40), 0.8));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r.adjusted(0.4, 0.4, -0.4, -0.4), 2, 2);
+    globe(p, r, ink);
     p.restore();
 }
 

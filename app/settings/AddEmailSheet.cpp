@@ -81,6 +81,16 @@ AddEmailSheet::AddEmailSheet(SettingsObserver& settings, QString& email, QString
     connect(password_, &QLineEdit::textChanged, this, [&password](const QString& t) { password = t; });
     col->addWidget(password_);
 
+    auto* error = new ThemedLabel({}, caption(QFont::DemiBold), role::accentText);
+    error->setObjectName("error");
+    error->setWordWrap(true);
+    error->setTextFormat(Qt::PlainText);
+    error->hide();
+    error_ = error;
+    col->addWidget(error);
+    // Typing again clears the old reason.
+    connect(email_, &QLineEdit::textEdited, error, &QWidget::hide);
+
     auto* save = new QVAccentPillButton(settings.s("common.save"));
     save->setObjectName("save");
     save->setFullWidth(true);
@@ -99,6 +109,15 @@ AddEmailSheet::AddEmailSheet(SettingsObserver& settings, QString& email, QString
     col->addWidget(cancel, 0, Qt::AlignHCenter);
     col->addStretch(1);
 }
+
+void AddEmailSheet::showError(const QString& text) {
+    error_->setText(text);
+    error_->setVisible(!text.isEmpty());
+}
+
+QString AddEmailSheet::errorText() const { return error_->isVisibleTo(this) ? error_->text() : QString(); }
+
+void AddEmailSheet::setBusy(bool busy) { save_->setEnabled(!busy); }
 
 void AddEmailSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <functional>
@@ -26,6 +27,11 @@ public:
     QAbstractButton* saveButton() const { return save_; }
     QAbstractButton* cancelButton() const { return cancel_; }
     QSize sizeHint() const override { return {640, 760}; }
+    // A line under the fields saying why the address was not added; empty hides it.
+    void showError(const QString& text);
+    QString errorText() const;
+    // While a save runs, Save takes no second click.
+    void setBusy(bool busy);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -36,6 +42,7 @@ private:
     QLineEdit* password_;
     QAbstractButton* save_;
     QAbstractButton* cancel_;
+    QLabel* error_;
 };
 
 }  // namespace brevanto::app

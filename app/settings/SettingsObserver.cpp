@@ -1,5 +1,8 @@
 #include "app/settings/SettingsObserver.h"
 
+#include <QPointer>
+#include <QThreadPool>
+
 #include "app/platform/GuiDelivery.h"
 #include "app/settings/StudyCalendarService.h"
 #include "app/settings/StudyReminderScheduler.h"
@@ -68,13 +71,24 @@ SettingsObserver::SettingsObserver(SettingsObserverCore core, std::shared_ptr<No
       notifications_(std::move(notifications)),
       calendar_(std::move(calendar)),
       clock_(std::move(clock)) {
+    if (notifications_) {
+        QPointer<SettingsObserver> self(this);
+        notifications_->onDeliveryChanged = [self] {
+            if (self) emit self->reminderDeliveryChanged();
+        };
+    }
     // First poll one second after construction; load() is sooner.
     poller_.setInterval(kPollMs);
     connect(&poller_, &QTimer::timeout, this, &SettingsObserver::poll);
     poller_.start();
 }
 
-SettingsObserver::~SettingsObserver() { poller_.stop(); }
+SettingsObserver::~SettingsObserver() {
+    poller_.stop();
+    if (notifications_) notifications_->onDeliveryChanged = nullptr;
+}
+
+bool SettingsObserver::remindersNeedOpenApp() const { return notifications_ && !notifications_->firesWhileClosed(); }
 
 QString SettingsObserver::s(std::string_view key) const { return QString::fromStdString(text(key)); }
 
@@ -110,7 +124,15 @@ void SettingsObserver::apply(const AppSettings& s) {
 
 template <class F>
 void SettingsObserver::write(async::Future<void> f, F then) {
-    gui::onGui(this, f, [then = std::move(then)](const async::Outcome<void>&) mutable { then(); });
+    gui::onGui(this, f, [this, then = std::move(then)](const async::Outcome<void>& o) mutable {
+        if (!o.ok()) {
+            // Back to what the core holds at once, not only at the next poll,
+            // and say that the choice was not kept.
+            poll();
+            emit writeFailed();
+        }
+        then();
+    });
 }
 
 void SettingsObserver::load(std::function<void()> done) {
@@ -219,26 +241,37 @@ void SettingsObserver::setStudyReminder(bool on, std::function<void(bool)> done)
         });
         return;
     }
-    const bool granted = notifications_->requestAuthorization();
-    studyReminderEnabled_ = granted;
-    publish(Field::studyReminderEnabled);
-    write(run(core_.setStudyReminderEnabled, granted), [this, granted, finish] {
-        if (granted) rescheduleReminders();
-        finish(granted);
+    // The desktop is asked without blocking this thread; the answer decides.
+    QPointer<SettingsObserver> self(this);
+    notifications_->requestAuthorizationAsync([self, finish](bool granted) {
+        if (!self) return;
+        self->studyReminderEnabled_ = granted;
+        self->publish(Field::studyReminderEnabled);
+        self->write(run(self->core_.setStudyReminderEnabled, granted), [self, granted, finish] {
+            if (granted && self) self->rescheduleReminders();
+            finish(granted);
+        });
     });
 }
 
 void SettingsObserver::syncReminderAuthorization(std::function<void()> done) {
-    if (!studyReminderEnabled_ ||
-        StudyReminderScheduler::authorizationStatus(*notifications_) == NotificationAuthorization::authorized) {
+    if (!studyReminderEnabled_) {
         if (done) done();
         return;
     }
-    studyReminderEnabled_ = false;
-    publish(Field::studyReminderEnabled);
-    write(run(core_.setStudyReminderEnabled, false), [this, done] {
-        StudyReminderScheduler::cancelAll(*notifications_);
-        if (done) done();
+    QPointer<SettingsObserver> self(this);
+    notifications_->authorizationStatusAsync([self, done](NotificationAuthorization status) {
+        if (!self) return;
+        if (status == NotificationAuthorization::authorized || !self->studyReminderEnabled_) {
+            if (done) done();
+            return;
+        }
+        self->studyReminderEnabled_ = false;
+        self->publish(Field::studyReminderEnabled);
+        self->write(run(self->core_.setStudyReminderEnabled, false), [self, done] {
+            if (self) StudyReminderScheduler::cancelAll(*self->notifications_);
+            if (done) done();
+        });
     });
 }
 
@@ -277,21 +310,40 @@ void SettingsObserver::setStudyCalendar(bool on, int goalMinutes, std::function<
         write(run(core_.setStudyCalendar, false, studyCalendarEventId_), [finish] { finish(false); });
         return;
     }
-    if (!StudyCalendarService::requestAccess(*calendar_)) {
-        finish(false);
+    if (calendarBusy_) {
+        finish(studyCalendarEnabled_);
         return;
     }
-    const auto id =
-        StudyCalendarService::createDailyEvent(*calendar_, *clock_, core_.lang(), studyTimeMinute_, goalMinutes);
-    if (!id) {
-        finish(false);
-        return;
-    }
-    studyCalendarEnabled_ = true;
-    publish(Field::studyCalendarEnabled);
-    studyCalendarEventId_ = *id;
-    publish(Field::studyCalendarEventId);
-    write(run(core_.setStudyCalendar, true, *id), [finish] { finish(true); });
+    // The calendar server may take seconds to start: ask it off this thread.
+    calendarBusy_ = true;
+    struct Made {
+        std::optional<std::string> id;
+        QString file;
+    };
+    async::Promise<Made> made;
+    auto future = made.future();
+    QThreadPool::globalInstance()->start([made, calendar = calendar_, clock = clock_, lang = core_.lang(),
+                                          minute = studyTimeMinute_, goalMinutes]() mutable {
+        Made m;
+        if (StudyCalendarService::requestAccess(*calendar)) {
+            m.id = StudyCalendarService::createDailyEvent(*calendar, *clock, lang, minute, goalMinutes);
+            if (m.id) m.file = calendar->savedFile();
+        }
+        made.setValue(std::move(m));
+    });
+    gui::onGui(this, future, [this, finish](const async::Outcome<Made>& o) {
+        calendarBusy_ = false;
+        if (!o.ok() || !o.value().id) {
+            finish(false);
+            return;
+        }
+        calendarFile_ = o.value().file;
+        studyCalendarEnabled_ = true;
+        publish(Field::studyCalendarEnabled);
+        studyCalendarEventId_ = *o.value().id;
+        publish(Field::studyCalendarEventId);
+        write(run(core_.setStudyCalendar, true, *o.value().id), [finish] { finish(true); });
+    });
 }
 
 }  // namespace brevanto::app

@@ -136,6 +136,14 @@ public:
     // `done` gets the state the calendar toggle shows afterwards.
     void setStudyCalendar(bool on, int goalMinutes, std::function<void(bool)> done = {});
 
+    // False when the desktop fires reminders with the app closed (or none
+    // are set up yet); true when they show only while the app runs.
+    bool remindersNeedOpenApp() const;
+    // The file the last calendar event went into when no desktop calendar
+    // took it; empty otherwise.
+    const QString& calendarFile() const { return calendarFile_; }
+    bool calendarBusy() const { return calendarBusy_; }
+
     // One poll now (tests; the timer does the same every second).
     void poll();
     // Rebuilds started and finished (tests wait on them).
@@ -145,6 +153,9 @@ public:
 signals:
     // Every assignment of a published field, equal values included.
     void changed(SettingsObserver::Field field);
+    // A write of the core failed; the field shows the stored value again.
+    void writeFailed();
+    void reminderDeliveryChanged();
 
 private:
     void apply(const AppSettings& s);
@@ -171,6 +182,8 @@ private:
     std::string studyCalendarEventId_;
     std::string catalogVersion_ = palomir::trainer::data::CatalogInfo::DEFAULT_VERSION;
 
+    QString calendarFile_;
+    bool calendarBusy_ = false;
     QTimer poller_;
     int reschedulesStarted_ = 0;
     int reschedulesFinished_ = 0;

@@ -315,7 +315,28 @@ void SettingsView::buildHeader(QVBoxLayout* column) {
     label(row, "settings.title", title3(QFont::DemiBold), role::text)->setWordWrap(false);
     row->addStretch(1);
     column->addWidget(w);
+
+    // A change that did not stick says so for a moment.
+    notice_ = new ThemedLabel({}, subheadline(QFont::DemiBold), role::accentText);
+    notice_->setObjectName("notice");
+    notice_->setWordWrap(true);
+    notice_->setContentsMargins(16, 0, 16, 0);
+    notice_->hide();
+    column->addWidget(notice_);
+    noticeTimer_.setSingleShot(true);
+    noticeTimer_.setInterval(kNoticeMs);
+    connect(&noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
+    connect(&settings_, &SettingsObserver::writeFailed, this, [this] { showNotice("settings.saveFailed"); });
 }
+
+void SettingsView::showNotice(const char* key) {
+    noticeKey_ = key;
+    notice_->setText(settings_.s(key));
+    notice_->show();
+    noticeTimer_.start();
+}
+
+QString SettingsView::noticeText() const { return notice_ && notice_->isVisibleTo(this) ? notice_->text() : QString(); }
 
 void SettingsView::buildLicence(QVBoxLayout* column) {
     QVBoxLayout* b;
@@ -753,8 +774,17 @@ void SettingsView::askReset() {
                {settings_.s("settings.resetProgress"), QMessageBox::DestructiveRole}},
               [this](int i) {
                   if (i != 1 || !core_.resetProgress) return;
-                  // The outcome is not shown: the game-state mirrors follow.
-                  core_.resetProgress();
+                  // Success shows in the game-state mirrors; a failure says so.
+                  async::Future<void> f;
+                  try {
+                      f = core_.resetProgress();
+                  } catch (...) {
+                      showNotice("settings.resetFailed");
+                      return;
+                  }
+                  gui::onGui(this, f, [this](const async::Outcome<void>& o) {
+                      if (!o.ok()) showNotice("settings.resetFailed");
+                  });
               });
 }
 
@@ -917,7 +947,26 @@ void SettingsView::openAddEmail() {
     sheet->open();
 }
 
+bool SettingsView::plausibleEmail(const QString& text) {
+    // One "@" with something before it and a dotted domain after it, no
+    // spaces: the server decides the rest.
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    if (at <= 0 || text.indexOf(QLatin1Char('@'), at + 1) >= 0) return false;
+    const QString domain = text.mid(at + 1);
+    const qsizetype dot = domain.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == domain.size() - 1 || domain.startsWith(QLatin1Char('.'))) return false;
+    for (QChar c : text)
+        if (c.isSpace() || c.category() == QChar::Other_Control) return false;
+    return true;
+}
+
 void SettingsView::saveEmail() {
+    if (!sheet_ || emailBusy_) return;
+    const QString email = newEmail_.trimmed();
+    if (!plausibleEmail(email)) {
+        sheet_->showError(settings_.s("settings.emailInvalid"));
+        return;
+    }
     QPointer<SettingsView> self(this);
     auto reloadAndClose = [self] {
         if (!self) return;
@@ -929,9 +978,30 @@ void SettingsView::saveEmail() {
         reloadAndClose();
         return;
     }
-    // Sent exactly as typed; the repository decides.
-    gui::onGui(this, core_.addEmailIdentity(newEmail_.toStdString(), newPassword_.toStdString()),
-               [reloadAndClose](const async::Outcome<SettingsCore::Done>&) { reloadAndClose(); });
+    async::Future<SettingsCore::Done> f;
+    try {
+        f = core_.addEmailIdentity(email.toStdString(), newPassword_.toStdString());
+    } catch (...) {
+        sheet_->showError(settings_.s("settings.addEmailFailed"));
+        return;
+    }
+    emailBusy_ = true;
+    sheet_->setBusy(true);
+    gui::onGuiOrDrop(
+        this, f,
+        [self, reloadAndClose](const async::Outcome<SettingsCore::Done>& o) {
+            self->emailBusy_ = false;
+            const bool added = o.ok() && std::holds_alternative<palomir::trainer::domain::Success<std::monostate>>(o.value());
+            if (self->sheet_) self->sheet_->setBusy(false);
+            if (added) {
+                reloadAndClose();
+                return;
+            }
+            // The sheet stays open with the address, so it can be corrected.
+            if (self->sheet_) self->sheet_->showError(self->settings_.s("settings.addEmailFailed"));
+            self->loadAccount();
+        },
+        [] {});
 }
 
 }  // namespace brevanto::app

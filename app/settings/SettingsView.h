@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -89,6 +90,11 @@ public:
     void askGuestSignOut();
     void openAddEmail();
     void refresh();
+    // The short line under the title after a change that did not stick.
+    QString noticeText() const;
+    static constexpr int kNoticeMs = 6000;
+    // The check an address passes before it is sent.
+    static bool plausibleEmail(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -118,6 +124,7 @@ private:
                    std::vector<std::pair<QString, QMessageBox::ButtonRole>> buttons,
                    std::function<void(int)> chosen);
     void saveEmail();
+    void showNotice(const char* key);
 
     SettingsObserver& settings_;
     SettingsCore core_;
@@ -152,6 +159,10 @@ private:
     QColor scrimColor_;
     QPointer<QMessageBox> alert_;
     QPointer<AddEmailSheet> sheet_;
+    bool emailBusy_ = false;
+    settingsui::ThemedLabel* notice_ = nullptr;
+    const char* noticeKey_ = nullptr;
+    QTimer noticeTimer_;
 };
 
 }  // namespace brevanto::app

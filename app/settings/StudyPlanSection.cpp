@@ -86,10 +86,14 @@ StudyPlanSection::StudyPlanSection(SettingsObserver& settings, SettingsCore& cor
     time_->setTimeRange(QTime(0, 0), QTime(23, 59));
     time_->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     time_->setAccessibleName(QString());
-    connect(time_, &QTimeEdit::timeChanged, this, [this](const QTime& t) {
-        const int hour = t.isValid() ? t.hour() : 18;
-        const int minute = t.isValid() ? t.minute() : 0;
-        settings_.setStudyTimeMinute(hour * 60 + minute);
+    // Each step of the picker would rebuild a month of reminders: the time
+    // is taken when editing ends or the picker rests for a moment.
+    timeSettle_.setSingleShot(true);
+    timeSettle_.setInterval(kTimeSettleMs);
+    connect(&timeSettle_, &QTimer::timeout, this, [this] { applyPickedTime(); });
+    connect(time_, &QTimeEdit::timeChanged, this, [this] { timeSettle_.start(); });
+    connect(time_, &QTimeEdit::editingFinished, this, [this] {
+        if (timeSettle_.isActive()) applyPickedTime();
     });
     timeRow->addWidget(time_);
     col->addLayout(timeRow);
@@ -115,6 +119,8 @@ StudyPlanSection::StudyPlanSection(SettingsObserver& settings, SettingsCore& cor
         });
     });
     text(rem, "settings.reminderHint", caption2(), role::softText);
+    needsApp_ = text(rem, "settings.reminderNeedsApp", caption2(), role::softText);
+    needsApp_->setWordWrap(true);
     denied_ = new PanelBox;
     denied_->setObjectName("deniedBox");
     auto* deniedCol = new QVBoxLayout(denied_);
@@ -158,11 +164,26 @@ StudyPlanSection::StudyPlanSection(SettingsObserver& settings, SettingsCore& cor
     });
     connect(again, &QAbstractButton::clicked, this, [this] { settings_.setStudyCalendar(true, goalMinutes_, [](bool) {}); });
     recreate_ = again;
+    calendarFile_ = new ThemedLabel({}, caption2(), role::softText);
+    calendarFile_->setObjectName("calendarFile");
+    calendarFile_->setWordWrap(true);
+    calendarFile_->setTextFormat(Qt::PlainText);
+    calendarFile_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cal->addWidget(calendarFile_);
     cal->addWidget(again);
     col->addLayout(cal);
 
     connect(&settings_, &SettingsObserver::changed, this, [this] { refresh(); });
+    connect(&settings_, &SettingsObserver::reminderDeliveryChanged, this, [this] { refresh(); });
     refresh();
+}
+
+void StudyPlanSection::applyPickedTime() {
+    timeSettle_.stop();
+    const QTime t = time_->time();
+    const int hour = t.isValid() ? t.hour() : 18;
+    const int minute = t.isValid() ? t.minute() : 0;
+    if (hour * 60 + minute != settings_.studyTimeMinute()) settings_.setStudyTimeMinute(hour * 60 + minute);
 }
 
 ChipButton* StudyPlanSection::goalChip(int minutes) const {
@@ -177,7 +198,8 @@ void StudyPlanSection::refresh() {
     const int minute = settings_.studyTimeMinute();
     QTime shown(minute / 60, minute % 60);
     if (!shown.isValid()) shown = QTime::currentTime();
-    if (time_->time() != shown) {
+    // A time still being picked is not overwritten by the stored one.
+    if (time_->time() != shown && !timeSettle_.isActive()) {
         QSignalBlocker block(time_);
         time_->setTime(shown);
     }
@@ -185,6 +207,10 @@ void StudyPlanSection::refresh() {
     calendar_->setValue(settings_.studyCalendarEnabled());
     denied_->setVisible(reminderDenied_);
     recreate_->setVisible(settings_.studyCalendarEnabled());
+    needsApp_->setVisible(settings_.studyReminderEnabled() && settings_.remindersNeedOpenApp());
+    const QString file = settings_.calendarFile();
+    calendarFile_->setVisible(settings_.studyCalendarEnabled() && !file.isEmpty());
+    if (!file.isEmpty()) calendarFile_->setText(settings_.s("settings.calendarFile") + QLatin1Char('\n') + file);
 }
 
 void StudyPlanSection::pickGoal(int minutes) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <QLabel>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +20,8 @@ class StudyPlanSection : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kGoals[5] = {10, 20, 30, 45, 60};
+    // How long the time picker rests before its time is taken.
+    static constexpr int kTimeSettleMs = 700;
 
     StudyPlanSection(SettingsObserver& settings, SettingsCore& core, QWidget* parent = nullptr);
 
@@ -30,6 +34,8 @@ public:
     QWidget* deniedBox() const { return denied_; }
     QAbstractButton* openSettingsButton() const { return openSettings_; }
     QAbstractButton* recreateButton() const { return recreate_; }
+    QLabel* needsAppHint() const { return needsApp_; }
+    QLabel* calendarFileLine() const { return calendarFile_; }
 
     // What the card does when it comes on screen and when the window becomes
     // active (also called by the events).
@@ -43,6 +49,7 @@ protected:
 
 private:
     void pickGoal(int minutes);
+    void applyPickedTime();
 
     SettingsObserver& settings_;
     SettingsCore& core_;
@@ -57,6 +64,9 @@ private:
     QAbstractButton* openSettings_ = nullptr;
     QAbstractButton* recreate_ = nullptr;
     QWidget* watchedWindow_ = nullptr;
+    QLabel* needsApp_ = nullptr;
+    QLabel* calendarFile_ = nullptr;
+    QTimer timeSettle_;
 };
 
 }  // namespace brevanto::app

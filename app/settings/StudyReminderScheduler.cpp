@@ -9,12 +9,16 @@ namespace brevanto::app::StudyReminderScheduler {
 
 using palomir::trainer::i18n::UiStrings;
 
-void cancelAll(NotificationCenter& center) {
-    std::vector<std::string> ours;
+namespace {
+std::vector<std::string> ours(NotificationCenter& center) {
+    std::vector<std::string> ids;
     for (const auto& r : center.pendingRequests())
-        if (std::string_view(r.identifier).starts_with(kPrefix)) ours.push_back(r.identifier);
-    center.removePendingRequests(ours);
+        if (std::string_view(r.identifier).starts_with(kPrefix)) ids.push_back(r.identifier);
+    return ids;
 }
+}  // namespace
+
+void cancelAll(NotificationCenter& center) { center.removePendingRequests(ours(center)); }
 
 NotificationAuthorization authorizationStatus(NotificationCenter& center) { return center.authorizationStatus(); }
 
@@ -32,14 +36,18 @@ std::string tagesKennung(const LocalDateTime& date) {
 
 void reschedule(NotificationCenter& center, const palomir::trainer::Clock& clock, std::string_view lang,
                 int minuteOfDay, bool goalReachedToday) {
-    cancelAll(center);
-    if (authorizationStatus(center) != NotificationAuthorization::authorized) return;
+    const auto old = ours(center);
+    if (authorizationStatus(center) != NotificationAuthorization::authorized) {
+        center.removePendingRequests(old);
+        return;
+    }
     const LocalDateTime now = LocalDateTime::now(clock);
     const auto [hour, minute] = hourAndMinute(minuteOfDay);
     NotificationRequest base;
     base.title = std::string(UiStrings::get(lang, "reminder.title"));
     base.body = std::string(UiStrings::get(lang, "reminder.body"));
     base.sound = true;
+    std::vector<NotificationRequest> days;
     for (int d = 0; d < kHorizonDays; ++d) {
         LocalDateTime fire = now.plusDays(d);
         fire.hour = hour;
@@ -48,8 +56,11 @@ void reschedule(NotificationCenter& center, const palomir::trainer::Clock& clock
         NotificationRequest r = base;
         r.identifier = std::string(kPrefix) + tagesKennung(fire);
         r.fire = fire;
-        center.add(r);  // a refused day is missing; the others still go in
+        days.push_back(std::move(r));
     }
+    // The old days out and the new ones in as one write; a refused day is
+    // missing, the others still go in.
+    center.replacePending(old, days);
 }
 
 }  // namespace brevanto::app::StudyReminderScheduler

@@ -94,7 +94,7 @@ MacContentView::MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* par
             PalomirAppHolder::shared().roundResults());
         notifications_ = std::make_shared<DesktopNotificationCenter>();
         notifications_->start();
-        studyCalendar_ = std::make_shared<IcsStudyCalendar>();
+        studyCalendar_ = std::make_shared<DesktopStudyCalendar>();
         settingsObserver_ = std::make_unique<SettingsObserver>(SettingsObserverCore::fromFacade(*palomirApp_),
                                                                notifications_, studyCalendar_);
         // A theme picked on the settings screen re-colours the window at once.
@@ -297,6 +297,11 @@ QWidget* MacContentView::root(MacSection s) {
     if (palomirApp_ && (s == MacSection::statistics || s == MacSection::flightPath || s == MacSection::shop ||
                         s == MacSection::logbook)) {
         ProgressCore core = ProgressCore::fromFacade(*palomirApp_);
+        // A bought theme shows at once through the window's settings mirror.
+        if (settingsObserver_)
+            core.setTheme = [mirror = QPointer<SettingsObserver>(settingsObserver_.get())](const std::string& id) {
+                if (mirror) mirror->setTheme(id);
+            };
         QWidget* page = nullptr;
         if (s == MacSection::statistics) {
             page = new StatisticsView(std::move(core), {[] {}, [nav] { nav->go(MacSection::shop); }});

@@ -28,7 +28,7 @@ class MacSidebar;
 class ShellSettingsMirror;
 class SettingsObserver;
 class DesktopNotificationCenter;
-class IcsStudyCalendar;
+class DesktopStudyCalendar;
 class FlightSchoolsView;
 
 // The window's content: the sidebar beside the current section's stack.
@@ -78,7 +78,7 @@ private:
     std::unique_ptr<PalomirAppRoundCore> roundCore_;
     std::unique_ptr<RoundResults> roundResults_;
     std::shared_ptr<DesktopNotificationCenter> notifications_;
-    std::shared_ptr<IcsStudyCalendar> studyCalendar_;
+    std::shared_ptr<DesktopStudyCalendar> studyCalendar_;
     std::unique_ptr<SettingsObserver> settingsObserver_;
     Columns columns_ = Columns::all;
     std::optional<bool> lastInRound_;

@@ -1,11 +1,15 @@
 #include <QApplication>
 
+#include "app/platform/ReminderEntry.h"
 #include "app/shell/AppMain.h"
 
 int main(int argc, char** argv) {
+    using namespace brevanto::app;
+    // A reminder timer ran us: show it and leave, no window.
+    if (isNotifyEntry(argc, argv)) return runNotifyEntry(argc, argv);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevanto"));
     QApplication::setOrganizationDomain(QStringLiteral("palomir.trainer"));
     QApplication::setDesktopFileName(QStringLiteral("palomir.trainer.Brevanto"));
-    return brevanto::app::runBrevanto(qapp);
+    return runBrevanto(qapp);
 }

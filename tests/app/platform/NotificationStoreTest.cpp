@@ -9,6 +9,9 @@
 #include "app/platform/NotificationCenter.h"
 #include "app/platform/StudyCalendar.h"
 
+#include <optional>
+#include <utility>
+
 namespace {
 using namespace brevanto::app;
 using palomir::trainer::FixedClock;
@@ -24,6 +27,10 @@ struct Rig {
     QTemporaryDir dir;
     std::vector<std::string> shown;
     bool available = true;
+    int checks = 0;
+    // When set, the availability answer waits here until the test gives it.
+    bool deferred = false;
+    std::function<void(bool)> waiting;
     std::unique_ptr<DesktopNotificationCenter> make(std::shared_ptr<FixedClock> clock) {
         return std::make_unique<DesktopNotificationCenter>(
             dir.path(), clock,
@@ -31,24 +38,41 @@ struct Rig {
                 shown.push_back(r.identifier);
                 return true;
             },
-            [this] { return available; });
+            [this](QObject*, std::function<void(bool)> answer) {
+                ++checks;
+                if (deferred) waiting = std::move(answer);
+                else answer(available);
+            },
+            DesktopNotificationCenter::TimerProbe{});
     }
     QString file() const { return dir.path() + "/notifications.json"; }
 };
+
+bool grant(DesktopNotificationCenter& c) {
+    std::optional<bool> got;
+    c.requestAuthorizationAsync([&](bool v) { got = v; });
+    return got.value_or(false);
+}
+
+NotificationAuthorization statusOf(DesktopNotificationCenter& c) {
+    std::optional<NotificationAuthorization> got;
+    c.authorizationStatusAsync([&](NotificationAuthorization v) { got = v; });
+    return got.value_or(NotificationAuthorization::notDetermined);
+}
 
 TEST(DesktopNotifications, PendingRequestsSurviveARestart) {
     Rig rig;
     {
         auto c = rig.make(at(7, 12, 0));
         EXPECT_EQ(c->authorizationStatus(), NotificationAuthorization::notDetermined);
-        EXPECT_TRUE(c->requestAuthorization());
+        EXPECT_TRUE(grant(*c));
         EXPECT_TRUE(c->add(req("zentavo.study.2027-03-07", {2027, 3, 7, 18, 0})));
         EXPECT_TRUE(c->add(req("zentavo.study.2027-03-08", {2027, 3, 8, 18, 0})));
         EXPECT_TRUE(c->add(req("zentavo.study.2027-03-07", {2027, 3, 7, 19, 30})));  // replaces
         c->removePendingRequests({"nope"});
     }
     auto again = rig.make(at(7, 12, 0));
-    EXPECT_EQ(again->authorizationStatus(), NotificationAuthorization::authorized);
+    EXPECT_EQ(statusOf(*again), NotificationAuthorization::authorized);
     const auto list = again->pendingRequests();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].identifier, "zentavo.study.2027-03-08");
@@ -76,19 +100,44 @@ TEST(DesktopNotifications, NoNotificationServiceMeansDenied) {
     Rig rig;
     rig.available = false;
     auto c = rig.make(at(7, 12, 0));
-    EXPECT_FALSE(c->requestAuthorization());
-    EXPECT_EQ(c->authorizationStatus(), NotificationAuthorization::denied);
+    EXPECT_FALSE(grant(*c));
+    EXPECT_EQ(statusOf(*c), NotificationAuthorization::denied);
     rig.available = true;
-    EXPECT_TRUE(c->requestAuthorization());
+    EXPECT_TRUE(grant(*c));
     rig.available = false;  // the service went away since
-    EXPECT_EQ(c->authorizationStatus(), NotificationAuthorization::denied);
+    EXPECT_EQ(statusOf(*c), NotificationAuthorization::denied);
+}
+
+// The questions of the study-plan card never wait for the desktop: the
+// synchronous forms answer from the last check, the others when it comes.
+TEST(DesktopNotifications, StatusChecksDoNotBlockTheirCaller) {
+    Rig rig;
+    auto c = rig.make(at(7, 12, 0));
+    ASSERT_TRUE(grant(*c));
+    rig.deferred = true;
+    const int before = rig.checks;
+    EXPECT_EQ(c->authorizationStatus(), NotificationAuthorization::authorized);
+    EXPECT_EQ(rig.checks, before);  // no call out
+    std::optional<NotificationAuthorization> got;
+    c->authorizationStatusAsync([&](NotificationAuthorization v) { got = v; });
+    EXPECT_FALSE(got.has_value());  // returned before the desktop answered
+    ASSERT_TRUE(rig.waiting);
+    std::exchange(rig.waiting, {})(false);
+    EXPECT_EQ(got, NotificationAuthorization::denied);
+    // A centre gone before the answer drops it.
+    bool answered = false;
+    c->requestAuthorizationAsync([&](bool) { answered = true; });
+    auto late = std::exchange(rig.waiting, {});
+    c.reset();
+    late(true);
+    EXPECT_FALSE(answered);
 }
 
 TEST(DesktopNotifications, KilledMidWriteLosesNothing) {
     Rig rig;
     {
         auto c = rig.make(at(7, 12, 0));
-        c->requestAuthorization();
+        grant(*c);
         c->add(req("a", {2027, 3, 8, 18, 0}));
     }
     // A write that died before its rename leaves only its temporary file.
@@ -145,35 +194,69 @@ QString readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-TEST(IcsStudyCalendar, OneEventWithAStableUidReplacedAndRemoved) {
+TEST(IcsStudyCalendar, EachEventHasANewUidAndIsHandedToTheCalendarApp) {
     QTemporaryDir dir;
-    IcsStudyCalendar cal(dir.path() + "/data");
+    std::vector<QString> opened;
+    IcsStudyCalendar cal(dir.path() + "/data", [&](const QString& path) {
+        opened.push_back(path);
+        return true;
+    });
     ASSERT_TRUE(cal.requestAccess());
     std::string error;
     auto first = cal.saveDailyEvent({"Brevanto · Lernzeit", {2027, 3, 7, 18, 0}, 30}, &error);
     ASSERT_TRUE(first) << error;
+    EXPECT_EQ(cal.savedFile(), cal.path());
     QString text = readAll(cal.path());
     EXPECT_EQ(text.count("BEGIN:VEVENT"), 1);
-    EXPECT_TRUE(text.contains("UID:study-time@palomir.trainer.Brevanto"));
+    EXPECT_TRUE(text.contains(QString::fromStdString("UID:" + *first)));
+    EXPECT_TRUE(first->ends_with("@palomir.trainer.Brevanto"));
     EXPECT_TRUE(text.contains("DTSTART:20270307T180000"));
     EXPECT_TRUE(text.contains("DTEND:20270307T183000"));
     EXPECT_TRUE(text.contains("RRULE:FREQ=DAILY"));
     EXPECT_TRUE(text.contains("SUMMARY:Brevanto · Lernzeit"));
-    EXPECT_TRUE(text.contains("SEQUENCE:0"));
 
     auto second = cal.saveDailyEvent({"Brevanto · study time", {2027, 3, 8, 7, 5}, 2}, &error);
     ASSERT_TRUE(second);
-    EXPECT_EQ(*first, *second);
+    EXPECT_NE(*first, *second);  // a calendar that imports it gets one more event
     text = readAll(cal.path());
     EXPECT_EQ(text.count("BEGIN:VEVENT"), 1);
+    EXPECT_TRUE(text.contains(QString::fromStdString("UID:" + *second)));
     EXPECT_TRUE(text.contains("DTSTART:20270308T070500"));
     EXPECT_TRUE(text.contains("DTEND:20270308T071000"));  // at least five minutes
-    EXPECT_TRUE(text.contains("SEQUENCE:1"));
     EXPECT_FALSE(QDir(dir.path() + "/data").entryList({"*.ics.*"}).size());
+    EXPECT_EQ(opened, (std::vector<QString>{cal.path(), cal.path()}));
+}
 
-    EXPECT_TRUE(cal.removeEvent(&error));
-    EXPECT_FALSE(QFile::exists(cal.path()));
-    EXPECT_TRUE(cal.removeEvent(&error));  // nothing left is fine
+// Without a desktop calendar the event goes to the file, and the screen is
+// told where it is; with one, nothing is written to a file.
+TEST(DesktopStudyCalendar, FallsBackToTheFileWhenNoCalendarAnswers) {
+    struct Calendar : StudyCalendarStore {
+        bool up = false;
+        int saved = 0;
+        bool requestAccess() override { return up; }
+        std::optional<std::string> saveDailyEvent(const DailyStudyEvent&, std::string* error) override {
+            if (!up) {
+                if (error) *error = "no server";
+                return std::nullopt;
+            }
+            return "eds-" + std::to_string(++saved);
+        }
+    };
+    QTemporaryDir dir;
+    auto eds = std::make_shared<Calendar>();
+    int opened = 0;
+    auto file = std::make_shared<IcsStudyCalendar>(dir.path(), [&](const QString&) { return ++opened > 0; });
+    DesktopStudyCalendar cal(eds, file);
+    ASSERT_TRUE(cal.requestAccess());
+    std::string error;
+    auto id = cal.saveDailyEvent({"t", {2027, 3, 7, 18, 0}, 30}, &error);
+    ASSERT_TRUE(id) << error;
+    EXPECT_EQ(cal.savedFile(), file->path());
+    EXPECT_EQ(opened, 1);
+    eds->up = true;
+    EXPECT_EQ(cal.saveDailyEvent({"t", {2027, 3, 7, 18, 0}, 30}, &error), "eds-1");
+    EXPECT_TRUE(cal.savedFile().isEmpty());
+    EXPECT_EQ(opened, 1);
 }
 
 TEST(IcsStudyCalendar, UnwritableFolderIsRefused) {

@@ -55,6 +55,16 @@ struct FakeCore {
     std::vector<std::string> themesSet;
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> events;
     int snapshots = 0;
+    int activityCalls = 0;
+    int buys = 0;
+    int averageCalls = 0;
+    // When set, the players' averages wait in heldAverages.
+    bool holdAverages = false;
+    async::Promise<std::vector<SubjectAverageRow>> heldAverages;
+    // When set, purchases wait in heldBuy / heldTheme.
+    bool holdBuy = false;
+    async::Promise<BuyResult> heldBuy;
+    async::Promise<BuyThemeResult> heldTheme;
 
     ProgressCore core() {
         ProgressCore c;
@@ -69,6 +79,7 @@ struct FakeCore {
         };
         c.activity = [this](std::int32_t) {
             std::lock_guard l(m);
+            ++activityCalls;
             return failActivity ? failed<std::vector<DayPoint>>("no db") : async::readyFuture(activity);
         };
         c.bySubject = [this](std::int32_t) {
@@ -99,11 +110,15 @@ struct FakeCore {
         if (averages) {
             c.subjectStatsAverage = [this] {
                 std::lock_guard l(m);
+                ++averageCalls;
+                if (holdAverages) return heldAverages.future();
                 return failAverages ? failed<std::vector<SubjectAverageRow>>("offline") : async::readyFuture(*averages);
             };
         }
         c.buyPowerUp = [this](PowerUpKind kind) {
             std::lock_guard l(m);
+            ++buys;
+            if (holdBuy) return heldBuy.future();
             if (failBuy) return failed<BuyResult>("disk full");
             const auto price = palomir::trainer::domain::cost(kind);
             if (state.gems < price) return async::readyFuture(BuyResult::NotEnoughGems);
@@ -113,6 +128,8 @@ struct FakeCore {
         };
         c.buyTheme = [this](std::string id) {
             std::lock_guard l(m);
+            ++buys;
+            if (holdBuy) return heldTheme.future();
             if (failBuy) return failed<BuyThemeResult>("disk full");
             if (id != "stealth") return async::readyFuture(BuyThemeResult::NotForSale);
             if (state.unlockedBadgeIds.contains("theme-stealth")) return async::readyFuture(BuyThemeResult::AlreadyOwned);

@@ -114,6 +114,45 @@ TEST(ShopView, FailedPurchaseChangesNothingAndStillReReads) {
     EXPECT_EQ(s.view->observer().state()->gems, 100);
 }
 
+// A double click buys once: the second click finds the first purchase
+// still running.
+TEST(ShopView, ADoubleClickBuysOnce) {
+    ShopScreen s;
+    s.open(100);
+    s.fake.holdBuy = true;
+    auto* freeze = s.view->buyButton(PowerUpKind::FREEZE);
+    QTest::mouseClick(freeze, Qt::LeftButton);
+    QTest::mouseDClick(freeze, Qt::LeftButton);
+    s.view->buyStealth();
+    EXPECT_EQ(s.fake.buys, 1);
+    EXPECT_TRUE(s.view->buying());
+    s.fake.heldBuy.setValue(BuyResult::Success);
+    ASSERT_TRUE(waitFor([&] { return !s.view->buying(); }));
+    s.fake.holdBuy = false;
+    s.click(freeze);
+    EXPECT_EQ(s.fake.buys, 2);
+}
+
+// What did not happen is said: not enough Avgas, already owned, a failure.
+TEST(ShopView, PurchasesThatDidNotHappenSaySo) {
+    ShopScreen s;
+    s.open(20);
+    EXPECT_FALSE(s.view->purchaseMessage()->isVisible());
+    s.view->buyPowerUp(PowerUpKind::DOUBLE_XP);  // 50 with 20 in hand
+    ASSERT_TRUE(waitFor([&] { return s.view->purchaseMessage()->isVisible(); }));
+    EXPECT_EQ(s.view->purchaseMessage()->text(), pt::ui("DE", "shop.error.notEnough"));
+    s.click(s.view->buyButton(PowerUpKind::FIFTY));  // bought: the line goes
+    EXPECT_FALSE(s.view->purchaseMessage()->isVisible());
+    s.fake.state.unlockedBadgeIds.insert("theme-stealth");
+    s.view->buyStealth();
+    ASSERT_TRUE(waitFor([&] { return s.view->purchaseMessage()->isVisible(); }));
+    EXPECT_EQ(s.view->purchaseMessage()->text(), pt::ui("DE", "shop.error.alreadyOwned"));
+    EXPECT_TRUE(s.fake.themesSet.empty());
+    s.fake.failBuy = true;
+    s.view->buyPowerUp(PowerUpKind::FIFTY);
+    ASSERT_TRUE(waitFor([&] { return s.view->purchaseMessage()->text() == pt::ui("DE", "shop.error.failed"); }));
+}
+
 TEST(ShopView, StealthPurchaseSwitchesTheThemeOnlyOnSuccess) {
     ShopScreen s;
     s.open(300);

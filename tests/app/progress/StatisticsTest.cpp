@@ -304,6 +304,33 @@ TEST(StatisticsView, PlayersAveragesJoinTheComparison) {
     }
 }
 
+// Shown again while the players' averages are still on their way: the
+// student's own series load again, the averages are not asked twice, and
+// the late answer joins the new series.
+TEST(StatisticsView, ReShownWhileAveragesArePendingReloadsOnlyTheOwnSeries) {
+    StatsScreen s;
+    s.fake.history = 4;
+    s.fake.bySubject = {{Subject::METEOROLOGY, 4, 3, {}}};
+    s.fake.averages = std::vector<SubjectAverageRow>{};
+    s.fake.holdAverages = true;
+    s.view = std::make_unique<StatisticsView>(s.fake.core(), StatisticsView::Callbacks{[] {}, [] {}});
+    s.view->resize(1280, 840);
+    s.view->show();
+    ASSERT_TRUE(waitFor([&] { return s.view->loaded() && s.view->averagesPending(); }));
+    EXPECT_EQ(s.fake.activityCalls, 1);
+    s.fake.bySubject = {{Subject::METEOROLOGY, 4, 3, {}}, {Subject::AIR_LAW, 2, 1, {}}};
+    s.view->hide();
+    s.view->show();
+    ASSERT_TRUE(waitFor([&] { return s.fake.activityCalls == 2 && s.view->bySubject().size() == 2; }));
+    settle();
+    EXPECT_EQ(s.fake.averageCalls, 1);
+    s.fake.heldAverages.setValue({{"METEOROLOGY", 0.5, 3}});
+    ASSERT_TRUE(waitFor([&] { return !s.view->loading(); }));
+    ASSERT_EQ(s.view->comparison().size(), 2u);
+    EXPECT_TRUE(std::any_of(s.view->comparison().begin(), s.view->comparison().end(),
+                            [](const auto& p) { return p.cohortAccuracy == 0.5f; }));
+}
+
 TEST(StatisticsView, SummaryCardsReadTheGameState) {
     StatsScreen s;
     s.fake.history = 10;

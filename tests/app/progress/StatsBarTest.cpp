@@ -17,6 +17,9 @@ TEST(StatsBarHex, AcceptsSixDigitsWithOptionalHash) {
         {"##A89878", std::nullopt},            {"#", std::nullopt},
         {"", std::nullopt},                    {"#A8987G", std::nullopt},
         {"-12345", std::nullopt},              {"#A8 878", std::nullopt},
+        // digits of other scripts are no hex digits
+        {"#A8987٣", std::nullopt},        {"ＡＢＣＤＥＦ", std::nullopt},
+        {"#١٢٣٤٥٦", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(StatsBar::colorFromHex(c.text), c.colour) << c.text;
     for (const auto& r : palomir::trainer::domain::Rating::ALL())

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <chrono>
 #include <memory>
@@ -141,6 +144,25 @@ struct FakeNotificationCenter : NotificationCenter {
         pending.push_back(r);
         return true;
     }
+    // One call each: a rebuild should be a single change of the store.
+    int replaceCalls = 0;
+    int replacePending(const std::vector<std::string>& remove, const std::vector<NotificationRequest>& add) override {
+        ++replaceCalls;
+        return NotificationCenter::replacePending(remove, add);
+    }
+    // When set, the asynchronous questions wait in `answers` until run.
+    bool deferAnswers = false;
+    std::vector<std::function<void()>> answers;
+    void requestAuthorizationAsync(std::function<void(bool)> done) override {
+        if (!deferAnswers) return done(requestAuthorization());
+        answers.push_back([this, done] { done(requestAuthorization()); });
+    }
+    void authorizationStatusAsync(std::function<void(NotificationAuthorization)> done) override {
+        if (!deferAnswers) return done(authorizationStatus());
+        answers.push_back([this, done] { done(authorizationStatus()); });
+    }
+    bool closedDelivery = true;
+    bool firesWhileClosed() const override { return closedDelivery; }
     std::vector<NotificationRequest> study() const {
         std::vector<NotificationRequest> out;
         for (const auto& r : pending)
@@ -150,13 +172,18 @@ struct FakeNotificationCenter : NotificationCenter {
 };
 
 struct FakeCalendar : StudyCalendarStore {
+    std::atomic<int> onGuiThread{0};
+    std::atomic<int> offGuiThread{0};
+    void where() {
+        (QThread::currentThread() == QCoreApplication::instance()->thread() ? onGuiThread : offGuiThread)++;
+    }
     bool access = true;
     bool failSave = false;
     int accessRequests = 0;
     std::vector<DailyStudyEvent> saved;
-    int removed = 0;
 
     bool requestAccess() override {
+        where();
         ++accessRequests;
         return access;
     }
@@ -168,10 +195,8 @@ struct FakeCalendar : StudyCalendarStore {
         saved.push_back(e);
         return "event-" + std::to_string(saved.size());
     }
-    bool removeEvent(std::string*) override {
-        ++removed;
-        return true;
-    }
+    QString savedFile() const override { return file; }
+    QString file;  // where a file calendar put it
 };
 
 // 2027-03-07 at the given local time (UTC, no offset).

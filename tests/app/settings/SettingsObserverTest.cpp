@@ -70,15 +70,23 @@ TEST(SettingsObserver, StoredMotionMapsToACase) {
     EXPECT_EQ(backgroundMotionFromRaw("calm"), BackgroundMotion::calm);
 }
 
-TEST(SettingsObserver, FailedWriteReturnsToTheStoredValueAtTheNextPoll) {
+// A write that fails does not pass for a success: the stored value is back
+// on screen as soon as the write has failed, and the screens are told.
+TEST(SettingsObserver, FailedWriteShowsTheStoredValueAgainAndSaysSo) {
     MirrorRig rig;
     rig.store.failWrites = true;
     auto& s = rig.make();
+    int failures = 0;
+    QObject::connect(&s, &SettingsObserver::writeFailed, [&] { ++failures; });
     s.setLicense("SPL");
-    EXPECT_EQ(s.selectedLicense(), "SPL");
-    settle();
-    s.poll();
+    EXPECT_EQ(s.selectedLicense(), "SPL");  // at once, as chosen
+    ASSERT_TRUE(waitFor([&] { return failures == 1; }));
     EXPECT_EQ(s.selectedLicense(), "PPL_A");
+    rig.store.failWrites = false;
+    s.setExamMode(true);
+    settle();
+    EXPECT_TRUE(s.examMode());
+    EXPECT_EQ(failures, 1);
 }
 
 TEST(SettingsObserver, LoadAppliesSettingsAndCatalogueVersion) {
@@ -230,7 +238,59 @@ TEST(SettingsObserver, CalendarOffKeepsTheEventIdentifier) {
     EXPECT_FALSE(*result);
     EXPECT_EQ(s.studyCalendarEventId(), "ev-7");
     EXPECT_EQ(rig.store.writes, (std::vector<std::string>{"study_calendar=false,ev-7"}));
-    EXPECT_EQ(rig.calendar->removed, 0);
+    EXPECT_EQ(rig.calendar->saved.size(), 0u);
+}
+
+// The desktop's answer to the permission request comes later; nothing is
+// published or stored before it.
+TEST(SettingsObserver, PermissionIsAskedWithoutWaitingForTheDesktop) {
+    MirrorRig rig;
+    rig.center->deferAnswers = true;
+    auto& s = rig.make();
+    std::optional<bool> result;
+    s.setStudyReminder(true, [&](bool v) { result = v; });
+    settle();
+    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(s.studyReminderEnabled());
+    EXPECT_TRUE(rig.store.writes.empty());
+    ASSERT_EQ(rig.center->answers.size(), 1u);
+    rig.center->answers[0]();
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    EXPECT_TRUE(s.studyReminderEnabled());
+    // One rebuild is one change of the store, not one per day.
+    ASSERT_TRUE(waitFor([&] { return rig.center->study().size() == 30; }));
+    EXPECT_EQ(rig.center->replaceCalls, 1);
+
+    // Revoked, and the check on returning to the window answers later.
+    rig.center->status = NotificationAuthorization::denied;
+    bool synced = false;
+    s.syncReminderAuthorization([&] { synced = true; });
+    settle();
+    EXPECT_TRUE(s.studyReminderEnabled());
+    ASSERT_EQ(rig.center->answers.size(), 2u);
+    rig.center->answers[1]();
+    ASSERT_TRUE(waitFor([&] { return synced; }));
+    EXPECT_FALSE(s.studyReminderEnabled());
+    EXPECT_TRUE(rig.center->study().empty());
+}
+
+// The calendar may take seconds to answer: it is asked off the GUI thread,
+// and a second click while it works makes no second event.
+TEST(SettingsObserver, CalendarEntryIsMadeOffTheGuiThreadOnce) {
+    MirrorRig rig;
+    rig.calendar->file = "/data/study-plan.ics";
+    auto& s = rig.make();
+    std::vector<bool> results;
+    s.setStudyCalendar(true, 30, [&](bool v) { results.push_back(v); });
+    EXPECT_TRUE(s.calendarBusy());
+    s.setStudyCalendar(true, 30, [&](bool v) { results.push_back(v); });
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
+    EXPECT_EQ(results, (std::vector<bool>{false, true}));  // the second click is answered at once
+    EXPECT_EQ(rig.calendar->saved.size(), 1u);
+    EXPECT_EQ(rig.calendar->onGuiThread.load(), 0);
+    EXPECT_EQ(rig.calendar->offGuiThread.load(), 1);
+    EXPECT_EQ(s.calendarFile(), "/data/study-plan.ics");
 }
 
 TEST(SettingsObserver, ReleasedObserverDropsLateCompletions) {

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 
 #include "ViewFixture.h"
+#include "app/settings/StudyPlanSection.h"
 
 namespace settingstest {
 
@@ -53,6 +54,39 @@ TEST(SettingsShots, GuestAndUiOnlyLanguage) {
     rig.window->resize(1280, column->sizeHint().height() + 40);
     settle(100);
     shot(rig.window.get(), "settings_guest_it_full");
+}
+
+// The study-plan card in its states: reminders on where they fire with the
+// app closed and where they need it open, and the calendar entry made in a
+// desktop calendar and in a file.
+TEST(SettingsShots, StudyPlanCardStates) {
+    struct Case {
+        const char* name;
+        bool closedDelivery;
+        const char* file;
+        const char* lang;
+    } cases[] = {
+        {"studyplan_timers", true, "", "EN"},
+        {"studyplan_app_open", false, "", "EN"},
+        {"studyplan_calendar_file", true, "/home/pilot/.local/share/palomir.trainer.Brevanto/study-plan.ics", "EN"},
+        {"studyplan_app_open_de", false, "/home/pilot/.local/share/palomir.trainer.Brevanto/study-plan.ics", "DE"},
+    };
+    for (const auto& c : cases) {
+        ViewRig rig;
+        rig.mirror.store.stored.displayLanguage = c.lang;
+        rig.mirror.center->closedDelivery = c.closedDelivery;
+        rig.mirror.calendar->file = c.file;
+        auto& view = rig.make();
+        StudyPlanSection* plan = view.studyPlan();
+        ASSERT_TRUE(waitFor([&] { return rig.mirror.observer->displayLanguage() == c.lang; }));
+        plan->reminderToggle()->click();
+        ASSERT_TRUE(waitFor([&] { return plan->reminderToggle()->value(); }));
+        plan->calendarToggle()->click();
+        ASSERT_TRUE(waitFor([&] { return plan->recreateButton()->isVisible(); }));
+        view.scrollArea()->ensureWidgetVisible(plan, 0, 0);
+        settle(100);
+        shot(plan, c.name);
+    }
 }
 
 }  // namespace settingstest

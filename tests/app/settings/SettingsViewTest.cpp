@@ -95,11 +95,31 @@ TEST(SettingsView, ResetAsksFirst) {
     EXPECT_EQ(view.currentAlert()->text(), rig.s("settings.resetConfirmTitle"));
     ASSERT_TRUE(rig.answer(rig.s("common.cancel")));
     EXPECT_EQ(rig.account.resets, 0);
-    rig.account.failReset = true;  // a failure looks the same
     view.askReset();
     ASSERT_TRUE(rig.answer(rig.s("settings.resetProgress")));
     EXPECT_EQ(rig.account.resets, 1);
     EXPECT_FALSE(view.currentAlert());
+    settle();
+    EXPECT_TRUE(view.noticeText().isEmpty());
+    // A failed reset does not pass for one that worked.
+    rig.account.failReset = true;
+    view.askReset();
+    ASSERT_TRUE(rig.answer(rig.s("settings.resetProgress")));
+    EXPECT_EQ(rig.account.resets, 2);
+    ASSERT_TRUE(waitFor([&] { return !view.noticeText().isEmpty(); }));
+    EXPECT_EQ(view.noticeText(), rig.s("settings.resetFailed"));
+}
+
+TEST(SettingsView, AFailedSettingsWriteKeepsTheOldChoiceAndSaysSo) {
+    ViewRig rig;
+    auto& view = rig.make();
+    rig.mirror.store.failWrites = true;
+    rig.find<QAbstractButton>("motion.calm")->click();
+    EXPECT_TRUE(rig.find<ChipButton>("motion.calm")->selected());  // at once
+    ASSERT_TRUE(waitFor([&] { return !view.noticeText().isEmpty(); }));
+    EXPECT_EQ(view.noticeText(), rig.s("settings.saveFailed"));
+    EXPECT_TRUE(rig.find<ChipButton>("motion.off")->selected());
+    EXPECT_FALSE(rig.find<ChipButton>("motion.calm")->selected());
 }
 
 TEST(SettingsView, NoBackendNoAccountAreaNoDeleteCard) {
@@ -264,9 +284,53 @@ TEST(SettingsView, AddEmailSheetKeepsItsTextsAndSendsThemAsTyped) {
     view.addEmailSheet()->saveButton()->click();
     ASSERT_TRUE(waitFor([&] { return !view.addEmailSheet(); }));
     ASSERT_EQ(rig.account.emails.size(), 1u);
-    EXPECT_EQ(rig.account.emails[0], (std::pair<std::string, std::string>{" new@b.c", "secret1"}));
+    // Checked and sent without the stray space.
+    EXPECT_EQ(rig.account.emails[0], (std::pair<std::string, std::string>{"new@b.c", "secret1"}));
     EXPECT_EQ(view.identities().size(), 2u);
     EXPECT_FALSE(rig.find<QWidget>("link.settings.addEmail")->isVisible());
+}
+
+// A refused or malformed address keeps the sheet open with the reason; one
+// click sends once.
+TEST(SettingsView, AddEmailFailuresKeepTheSheetOpen) {
+    ViewRig rig;
+    rig.account.profile = person("a@b.c");
+    rig.account.identities = {{"i1", "phone", "+49"}};
+    auto& view = rig.make();
+    ASSERT_TRUE(waitFor([&] { return view.isAuthenticated(); }));
+    view.openAddEmail();
+    AddEmailSheet* sheet = view.addEmailSheet();
+    ASSERT_TRUE(sheet);
+    for (const char* bad : {"", "new", "new@", "@b.c", "new@b", "a@b@c.d", "new @b.c"}) {
+        sheet->emailField()->setText(bad);
+        sheet->saveButton()->click();
+        settle(10);
+        EXPECT_EQ(sheet->errorText(), rig.s("settings.emailInvalid")) << bad;
+        EXPECT_TRUE(view.addEmailSheet()) << bad;
+    }
+    EXPECT_TRUE(rig.account.emails.empty());
+    QTest::keyClick(sheet->emailField(), Qt::Key_Backspace);
+    EXPECT_TRUE(sheet->errorText().isEmpty());  // typing clears the reason
+
+    rig.account.refuseEmail = true;
+    sheet->emailField()->setText("new@b.c");
+    QTest::keyClicks(sheet->passwordField(), "secret1");
+    sheet->saveButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !sheet->errorText().isEmpty(); }));
+    EXPECT_EQ(sheet->errorText(), rig.s("settings.addEmailFailed"));
+    settle();
+    ASSERT_TRUE(view.addEmailSheet());
+    EXPECT_EQ(sheet->emailField()->text(), "new@b.c");
+
+    rig.account.refuseEmail = false;
+    rig.account.holdEmail = true;
+    sheet->saveButton()->click();
+    sheet->saveButton()->click();  // the second click of a double click
+    view.openAddEmail();
+    EXPECT_EQ(rig.account.emails.size(), 2u);
+    rig.account.heldEmail.setValue(SettingsCore::Done{palomir::trainer::domain::Success<std::monostate>{}});
+    ASSERT_TRUE(waitFor([&] { return !view.addEmailSheet(); }));
+    EXPECT_EQ(rig.account.emails.size(), 2u);
 }
 
 TEST(SettingsView, ThemeLockAndSelection) {
@@ -331,7 +395,56 @@ TEST(SettingsView, StudyPlanGoalTimeReminderAndCalendar) {
     ASSERT_TRUE(waitFor([&] { return plan->recreateButton()->isVisible(); }));
     EXPECT_EQ(rig.mirror.calendar->saved.back().durationMinutes, 20);
     plan->recreateButton()->click();
-    EXPECT_EQ(rig.mirror.calendar->saved.size(), 2u);
+    ASSERT_TRUE(waitFor([&] { return rig.mirror.calendar->saved.size() == 2u; }));
+    EXPECT_FALSE(plan->calendarFileLine()->isVisible());
+    EXPECT_FALSE(plan->needsAppHint()->isVisible());
+}
+
+// Each step of the time picker used to rebuild a month of reminders; the
+// time is taken once editing rests or ends.
+TEST(SettingsView, TimePickerStepsMakeOneWriteAndOneRebuild) {
+    ViewRig rig;
+    rig.mirror.store.stored.studyReminderEnabled = true;
+    auto& view = rig.make();
+    StudyPlanSection* plan = view.studyPlan();
+    ASSERT_TRUE(waitFor([&] { return view.studyPlan()->reminderToggle()->value(); }));
+    const int before = rig.mirror.observer->reschedulesStarted();
+    plan->timePicker()->setFocus();
+    for (int i = 0; i < 12; ++i) QTest::keyClick(plan->timePicker(), Qt::Key_Up);
+    settle(50);
+    EXPECT_EQ(rig.mirror.observer->reschedulesStarted(), before);
+    EXPECT_EQ(std::count_if(rig.mirror.store.writes.begin(), rig.mirror.store.writes.end(),
+                            [](const std::string& w) { return w.rfind("study_time_minute", 0) == 0; }),
+              0);
+    ASSERT_TRUE(waitFor([&] { return rig.mirror.observer->reschedulesFinished() == before + 1; }));
+    const int written = std::count_if(rig.mirror.store.writes.begin(), rig.mirror.store.writes.end(),
+                                      [](const std::string& w) { return w.rfind("study_time_minute", 0) == 0; });
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(rig.mirror.store.stored.studyTimeMinute, plan->timePicker()->time().hour() * 60 +
+                                                            plan->timePicker()->time().minute());
+    EXPECT_NE(rig.mirror.store.stored.studyTimeMinute, 1080);
+    // Editing that ends applies at once.
+    plan->timePicker()->setTime(QTime(6, 30));
+    emit plan->timePicker()->editingFinished();
+    EXPECT_EQ(rig.mirror.observer->studyTimeMinute(), 390);
+}
+
+// Where reminders need the app open, and where the event went to a file,
+// the card says so.
+TEST(SettingsView, StudyPlanSaysWhatNeedsTheAppAndWhereTheFileIs) {
+    ViewRig rig;
+    rig.mirror.center->closedDelivery = false;
+    rig.mirror.calendar->file = "/home/pilot/.local/share/palomir.trainer.Brevanto/study-plan.ics";
+    auto& view = rig.make();
+    StudyPlanSection* plan = view.studyPlan();
+    EXPECT_FALSE(plan->needsAppHint()->isVisible());
+    plan->reminderToggle()->click();
+    ASSERT_TRUE(waitFor([&] { return plan->reminderToggle()->value(); }));
+    EXPECT_TRUE(plan->needsAppHint()->isVisible());
+    EXPECT_EQ(plan->needsAppHint()->text(), rig.s("settings.reminderNeedsApp"));
+    plan->calendarToggle()->click();
+    ASSERT_TRUE(waitFor([&] { return plan->calendarFileLine()->isVisible(); }));
+    EXPECT_TRUE(plan->calendarFileLine()->text().contains(rig.mirror.calendar->file));
 }
 
 TEST(SettingsView, StoredGoalOutsideTheChipsHighlightsNone) {

@@ -34,6 +34,9 @@ struct FakeAccount {
     std::vector<async::Promise<SettingsCore::Done>> signOuts, deletions;
     std::vector<std::string> unlinked;
     std::vector<std::pair<std::string, std::string>> emails;
+    bool refuseEmail = false;
+    bool holdEmail = false;  // the answer waits in heldEmail
+    async::Promise<SettingsCore::Done> heldEmail;
     std::vector<QUrl> opened;
     bool mailOpens = true;
     int notificationPanes = 0;
@@ -82,6 +85,8 @@ struct FakeAccount {
         };
         c.addEmailIdentity = [this](std::string e, std::string p) {
             emails.emplace_back(e, p);
+            if (refuseEmail) return async::readyFuture(fail());
+            if (holdEmail) return heldEmail.future();
             if (e.find('@') != std::string::npos) identities.push_back({"new", "email", e});
             return async::readyFuture(ok());
         };
