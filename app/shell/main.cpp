@@ -9,6 +9,7 @@
 #include "app/shell/MacApp.h"
 #include "app/shell/PalomirAppHolder.h"
 #include "app/shell/StartupErrorDialog.h"
+#include "core/data/sync/SyncLog.h"
 
 int main(int argc, char** argv) {
     using namespace brevanto::app;
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brevanto"));
     QApplication::setOrganizationDomain(QStringLiteral("palomir.trainer"));
     QApplication::setDesktopFileName(QStringLiteral("palomir.trainer.Brevanto"));
+
+    // The sync reports what it handles by itself (a retried database failure,
+    // an answer the server refused) in the app's log.
+    palomir::trainer::data::sync::setSyncLogSink([](std::string_view line) { logLine(line); });
 
     // The core first: when it cannot start, nothing else may touch it.
     try {

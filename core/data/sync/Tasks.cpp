@@ -125,6 +125,14 @@ std::string messageOf(std::exception_ptr error, const std::string& fallback) {
     return fallback;
 }
 
+void sleepUntilCancelled(SyncClock& clock, std::shared_ptr<CancelToken> until, std::int64_t ms) {
+    try {
+        TokenScope scope(std::move(until));
+        clock.sleepFor(ms);
+    } catch (const Cancelled&) {
+    }
+}
+
 // ---- clock ----------------------------------------------------------------
 
 namespace {
