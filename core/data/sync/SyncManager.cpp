@@ -83,6 +83,12 @@ void SyncManager::cancelJob(std::shared_ptr<Job>& slot) {
     if (auto job = takeJob(slot)) job->cancel();
 }
 
+void SyncManager::cancelAccountTasks() {
+    cancelJob(signInPullJob_);
+    cancelJob(progressObserverJob_);
+    cancelJob(settingsObserverJob_);
+}
+
 void SyncManager::launchInto(std::shared_ptr<Job>& slot, std::function<void()> body) {
     cancelJob(slot);
     auto job = scope_.launch(std::move(body));

@@ -175,6 +175,8 @@ private:
     void setFlag(bool& f, bool value);
     std::shared_ptr<Job> takeJob(std::shared_ptr<Job>& slot);
     void cancelJob(std::shared_ptr<Job>& slot);
+    // The sign-in pull and both observers, without waiting for their end.
+    void cancelAccountTasks();
 
     std::shared_ptr<auth::AuthRepository> auth_;
     std::shared_ptr<GameStateRepository> local_;
@@ -195,7 +197,7 @@ private:
     AnswerQueue answers_;
 
     // Guards the plain fields below for memory safety only; the locks of
-    // the algorithm are syncMutex_ and queueMutex_.
+    // the algorithm are syncMutex_ and the answer queue's own.
     mutable std::mutex fieldsMutex_;
     std::shared_ptr<Job> flushJob_;
     std::shared_ptr<Job> progressObserverJob_;

@@ -37,9 +37,7 @@ void SyncManager::onSignIn(const std::string& id) {
         abmeldung_.reset();
     }
     initialPullSettled_.set(false);
-    cancelJob(signInPullJob_);
-    cancelJob(progressObserverJob_);
-    cancelJob(settingsObserverJob_);
+    cancelAccountTasks();
     try {
         {
             TaskLock lock(syncMutex_);

@@ -68,9 +68,7 @@ void SyncManager::onSignOut() {
         std::lock_guard lock(fieldsMutex_);
         prepared = std::exchange(abmeldung_, std::nullopt);
     }
-    cancelJob(signInPullJob_);
-    cancelJob(progressObserverJob_);
-    cancelJob(settingsObserverJob_);
+    cancelAccountTasks();
     std::optional<std::string> old;
     {
         TaskLock lock(syncMutex_);
