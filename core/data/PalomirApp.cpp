@@ -214,8 +214,12 @@ PalomirApp::PalomirApp(const data::DriverFactory& driverFactory,
             std::make_shared<usecase::FetchRemoteQuestionsUseCase>(client_, questionRepository_, settingsRepository_);
     }
     if (authRepository_ && remoteProgressRepository_) {
+        data::sync::SyncManager::Options syncOptions;
+        syncOptions.answerQueueFile = driverFactory.folder() + "/" + data::sync::AnswerQueueFile::kFileName;
         syncManager_ = std::make_shared<data::sync::SyncManager>(authRepository_, gameStateRepository_,
-                                                                 remoteProgressRepository_, settingsRepository_);
+                                                                 remoteProgressRepository_, settingsRepository_,
+                                                                 &data::sync::SyncManager::defaultPullBackoff,
+                                                                 std::move(syncOptions));
         if (auto supa = std::dynamic_pointer_cast<data::auth::SupabaseAuthRepository>(authRepository_))
             supa->setSignOutListener(syncManager_);
         syncManager_->start();

@@ -109,8 +109,11 @@ std::optional<SessionUser> SupabaseBackendClient::currentUser() const {
 }
 
 void SupabaseBackendClient::adopt(ClientSession session) {
+    auto idOf = [](const Json& user) { return user.is_object() ? user.value("id", std::string()) : std::string(); };
+    bool otherAccount;
     {
         std::lock_guard lock(mutex_);
+        otherAccount = session_ && idOf(session_->user) != idOf(session.user);
         session_ = session;
         ++generation_;
     }
@@ -119,6 +122,9 @@ void SupabaseBackendClient::adopt(ClientSession session) {
         store_->save(SESSION_KEY, session.toStored());
     } catch (...) {
     }
+    // Another account's session replaced without a sign-out: the status
+    // passes through loading, so whoever follows it sees the new account.
+    if (otherAccount) status_.set(SessionStatus::Initializing);
     status_.set(SessionStatus::Authenticated);
     wake_.notify_all();
 }

@@ -288,7 +288,8 @@ async::Future<void> RemoteProgressRepository::pushSettings(AppSettings settings)
     return writeRows(supabase_, "user_settings", kSettingsColumns, Json::array({row.toJson()}), WriteMode::Upsert);
 }
 
-async::Future<void> RemoteProgressRepository::pushAnswerBatch(std::vector<sync::AnswerEvent> answers) {
+async::Future<void> RemoteProgressRepository::pushAnswerBatch(std::vector<sync::AnswerEvent> answers,
+                                                              std::string accountId) {
     if (answers.empty()) return async::readyFuture();
     Json payload = Json::array();
     for (const auto& e : answers) payload.push_back(sync::AnswerEvent::toJson(e));
@@ -297,7 +298,13 @@ async::Future<void> RemoteProgressRepository::pushAnswerBatch(std::vector<sync::
     async::Promise<void> promise;
     auto future = promise.future();
     auto client = supabase_;
-    step<Json>(promise, [client, params] { return client->rpc("batch_record_answers", params); },
+    // The procedure files the answers under whoever is signed in: never another account's.
+    step<Json>(promise,
+               [this, client, params, accountId] {
+                   if (this->accountId() != accountId)
+                       throw AccountChanged("pushAnswerBatch: anderes Konto angemeldet");
+                   return client->rpc("batch_record_answers", params);
+               },
                [promise](const Json&) mutable { promise.setValue(); });
     return future;
 }

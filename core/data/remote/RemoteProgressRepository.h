@@ -25,7 +25,7 @@ public:
     async::Future<std::optional<domain::GameState>> pullGameState() override;
     async::Future<std::optional<AppSettings>> pullSettings() override;
     // An empty list makes no request.
-    async::Future<void> pushAnswerBatch(std::vector<sync::AnswerEvent> answers) override;
+    async::Future<void> pushAnswerBatch(std::vector<sync::AnswerEvent> answers, std::string accountId) override;
     // The totals always; subject rows that differ from `previous` and badges
     // new to it only while someone is signed in. Nothing is ever deleted.
     async::Future<void> pushGameState(domain::GameState state, std::optional<domain::GameState> previous) override;

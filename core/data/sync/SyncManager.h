@@ -20,6 +20,8 @@
 #include "core/data/auth/SignOutListener.h"
 #include "core/data/remote/ProgressRemote.h"
 #include "core/data/sync/AnswerEvent.h"
+#include "core/data/sync/AnswerQueue.h"
+#include "core/data/sync/SyncLog.h"
 #include "core/data/sync/SyncStatus.h"
 #include "core/data/sync/Tasks.h"
 #include "core/domain/GameState.h"
@@ -33,6 +35,15 @@ struct Abmeldung {
     bool lokalDarfWeg = false;
     bool operator==(const Abmeldung&) const = default;
     std::string toString() const;
+};
+
+struct SyncManagerOptions {
+    // Times every wait.
+    std::shared_ptr<SyncClock> clock = SyncClock::steady();
+    // The file that keeps the answers not yet uploaded; empty: memory only.
+    std::string answerQueueFile;
+    // Failures the manager handles by itself; empty: the process's sink.
+    LogSink log;
 };
 
 class SyncManager : public auth::SignOutListener {
@@ -62,11 +73,13 @@ public:
     // min(1000 × 2^n, 30000) ms: after the n-th failed push or answer batch.
     static std::int64_t retryWaitMs(std::int32_t n);
 
-    // Without `settings` no settings are synced. `clock` times every wait.
+    using Options = SyncManagerOptions;
+
+    // Without `settings` no settings are synced. The answers the queue file
+    // holds are queued again for their accounts.
     SyncManager(std::shared_ptr<auth::AuthRepository> auth, std::shared_ptr<GameStateRepository> local,
                 std::shared_ptr<remote::ProgressRemote> remote, std::shared_ptr<SettingsRepository> settings,
-                PullBackoff pullBackoffMs = &SyncManager::defaultPullBackoff,
-                std::shared_ptr<SyncClock> clock = SyncClock::steady());
+                PullBackoff pullBackoffMs = &SyncManager::defaultPullBackoff, Options options = {});
     // Stops every task and waits for them to end.
     ~SyncManager() override;
     SyncManager(const SyncManager&) = delete;
@@ -80,11 +93,14 @@ public:
     // have ended; what they started on the worker pool may still run. For
     // teardown.
     void stopAndWait();
-    // Launch the reconcile step and return at once.
+    // Launch the reconcile step and return at once; the background hook (also
+    // run at quit) uploads the queued answers of the signed-in account too.
     void onAppForeground();
     void onAppBackground();
-    // Queues one answer; completes when it is queued and, when the queue
-    // reached BATCH_SIZE, when that upload has ended. Never fails.
+    // Queues one answer for the account signed in now; without one it is not
+    // queued. Completes when it is queued (and written to the queue file)
+    // and, when that account's queue reached BATCH_SIZE, when that upload has
+    // ended. Never fails.
     async::Future<void> enqueueAnswer(AnswerEvent event);
 
     // SignOutListener: a final sync of at most ABMELDE_ABGLEICH_MS decides
@@ -106,9 +122,11 @@ public:
     void abgleichen(bool vordergrund);
     void pullNeuStarten();
 
-    // The events waiting for upload and those in a batch under way.
+    // The events waiting for upload and those in a batch under way, of every
+    // account; `pendingAnswers` adds their accounts.
     std::vector<AnswerEvent> queuedAnswers() const;
     std::vector<AnswerEvent> inFlightAnswers() const;
+    std::vector<QueuedAnswer> pendingAnswers() const;
     std::optional<Abmeldung> preparedSignOut() const;
 
     // The base for a merge after an unsettled push: what the server shows
@@ -128,14 +146,28 @@ private:
     void signInPullTask(const std::string& uid);
     void pullUndSchreiben(const std::string& expectedUid);
     void pullGesperrt(const std::string& uid);
+    bool claimAndFixBase(const std::string& uid, bool& wiped);
     void merge(const std::optional<GameState>& server);
     void syncSettingsAtSignIn();
-    void startObservers();
+    void applyPulledSettings(const AppSettings& pulled);
+    void startProgressObserver();
+    void startSettingsObserver();
     void progressObserver();
     void settingsObserver();
     void flushLoop();
-    bool signedIn() const;
+    struct Upload {
+        std::deque<std::vector<AnswerEvent>> left;  // not sent, in order
+        std::int32_t failures = 0;
+        bool cancelled = false;
+        bool signedOut = false;  // dropped: nobody is signed in any more
+    };
+    // Uploads `batch` of `account`, trying a failing request up to
+    // `attempts` times; the caller gives back what is left.
+    Upload uploadAnswers(const std::string& account, std::vector<AnswerEvent> batch, std::int32_t attempts);
+    // The id of the account signed in now, if any.
+    std::optional<std::string> signedInAccount() const;
     std::shared_ptr<Job> launchAsCaller(std::function<void()> body);
+    void launchInto(std::shared_ptr<Job>& slot, std::function<void()> body);
 
     // Small accessors of the fields under fieldsMutex_.
     std::optional<std::string> uid() const;
@@ -143,6 +175,8 @@ private:
     void setFlag(bool& f, bool value);
     std::shared_ptr<Job> takeJob(std::shared_ptr<Job>& slot);
     void cancelJob(std::shared_ptr<Job>& slot);
+    // The sign-in pull and both observers, without waiting for their end.
+    void cancelAccountTasks();
 
     std::shared_ptr<auth::AuthRepository> auth_;
     std::shared_ptr<GameStateRepository> local_;
@@ -150,6 +184,7 @@ private:
     std::shared_ptr<SettingsRepository> settings_;
     PullBackoff pullBackoffMs_;
     std::shared_ptr<SyncClock> clock_;
+    std::shared_ptr<SyncLog> log_;
 
     // Serialises account changes, pulls, pushes (network included), the sync
     // bases and the wipe; never held together with queueMutex_.
@@ -158,12 +193,11 @@ private:
     async::StateValue<bool> initialPullSettled_{false};
     async::StateValue<std::int32_t> pullRestarts_{0};
 
-    mutable std::mutex queueMutex_;
-    std::deque<AnswerEvent> answerQueue_;
-    std::vector<AnswerEvent> inFlightAnswers_;
+    // Guards itself (the queue mutex); never held with syncMutex_.
+    AnswerQueue answers_;
 
     // Guards the plain fields below for memory safety only; the locks of
-    // the algorithm are syncMutex_ and queueMutex_.
+    // the algorithm are syncMutex_ and the answer queue's own.
     mutable std::mutex fieldsMutex_;
     std::shared_ptr<Job> flushJob_;
     std::shared_ptr<Job> progressObserverJob_;

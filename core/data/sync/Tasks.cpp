@@ -84,33 +84,50 @@ TokenScope::~TokenScope() {
 NonCancellable::NonCancellable() { ++tlsShield; }
 NonCancellable::~NonCancellable() { --tlsShield; }
 
-void waitUntil(const std::function<bool()>& ready, const std::function<void(std::function<void()>)>& arm) {
-    struct Waiter {
-        std::mutex mutex;
-        std::condition_variable cv;
-    };
-    auto w = std::make_shared<Waiter>();
-    auto notify = [w] {
-        { std::lock_guard lock(w->mutex); }
-        w->cv.notify_all();
-    };
-    arm(notify);
+namespace {
+
+struct Waiter {
+    std::mutex mutex;
+    std::condition_variable cv;
+};
+
+// Blocks under `s->mutex` until `done()` holds, calling `block(lock)` between
+// checks. The current task's cancellation wakes it and throws Cancelled. `s`
+// is shared with the waker, which may run late.
+template <class S, class Done, class Block>
+void waitCancellable(const std::shared_ptr<S>& s, Done done, Block block) {
     auto token = tlsToken;
-    const std::uint64_t id = token ? token->onCancel(notify) : 0;
+    const std::uint64_t id = token ? token->onCancel([s] {
+        { std::lock_guard lock(s->mutex); }
+        s->cv.notify_all();
+    })
+                                   : 0;
     bool cancelled = false;
     {
-        std::unique_lock lock(w->mutex);
-        for (;;) {
-            if (ready()) break;
+        std::unique_lock lock(s->mutex);
+        while (!done()) {
             if (cancellationPending()) {
                 cancelled = true;
                 break;
             }
-            w->cv.wait(lock);
+            block(lock);
         }
     }
     if (token) token->removeOnCancel(id);
     if (cancelled) throw Cancelled();
+}
+
+}  // namespace
+
+void waitUntil(const std::function<bool()>& ready, const std::function<void(std::function<void()>)>& arm) {
+    auto w = std::make_shared<Waiter>();
+    arm([w] {
+        { std::lock_guard lock(w->mutex); }
+        w->cv.notify_all();
+    });
+    waitCancellable(w, ready, [&](std::unique_lock<std::mutex>& lock) {
+        w->cv.wait(lock);
+    });
 }
 
 std::string messageOf(std::exception_ptr error, const std::string& fallback) {
@@ -123,6 +140,14 @@ std::string messageOf(std::exception_ptr error, const std::string& fallback) {
     } catch (...) {
     }
     return fallback;
+}
+
+void sleepUntilCancelled(SyncClock& clock, std::shared_ptr<CancelToken> until, std::int64_t ms) {
+    try {
+        TokenScope scope(std::move(until));
+        clock.sleepFor(ms);
+    } catch (const Cancelled&) {
+    }
 }
 
 // ---- clock ----------------------------------------------------------------
@@ -139,30 +164,12 @@ public:
         checkCancelled();
         if (ms <= 0) return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        struct Waiter {
-            std::mutex mutex;
-            std::condition_variable cv;
-        };
         auto w = std::make_shared<Waiter>();
-        auto token = tlsToken;
-        const std::uint64_t id = token ? token->onCancel([w] {
-            { std::lock_guard lock(w->mutex); }
-            w->cv.notify_all();
-        })
-                                       : 0;
-        bool cancelled = false;
-        {
-            std::unique_lock lock(w->mutex);
-            while (std::chrono::steady_clock::now() < deadline) {
-                if (cancellationPending()) {
-                    cancelled = true;
-                    break;
-                }
+        waitCancellable(
+            w, [&] { return std::chrono::steady_clock::now() >= deadline; },
+            [&](std::unique_lock<std::mutex>& lock) {
                 w->cv.wait_until(lock, deadline);
-            }
-        }
-        if (token) token->removeOnCancel(id);
-        if (cancelled) throw Cancelled();
+            });
         checkCancelled();
     }
 };
@@ -178,29 +185,16 @@ std::shared_ptr<SyncClock> SyncClock::steady() {
 
 void TaskMutex::lock() {
     auto st = state_;
-    auto token = tlsToken;
-    const std::uint64_t id = token ? token->onCancel([st] {
-        { std::lock_guard lock(st->mutex); }
-        st->cv.notify_all();
-    })
-                                   : 0;
-    bool cancelled = false;
-    {
-        std::unique_lock lock(st->mutex);
-        for (;;) {
-            if (cancellationPending()) {
-                cancelled = true;
-                break;
-            }
-            if (!st->held) {
-                st->held = true;
-                break;
-            }
+    waitCancellable(
+        st,
+        [&] {
+            if (st->held) return false;
+            st->held = true;
+            return true;
+        },
+        [&](std::unique_lock<std::mutex>& lock) {
             st->cv.wait(lock);
-        }
-    }
-    if (token) token->removeOnCancel(id);
-    if (cancelled) throw Cancelled();
+        });
 }
 
 void TaskMutex::unlock() {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/util/async/Future.h"
@@ -267,5 +268,53 @@ private:
 
 // The failure's own message, or `fallback` when it has none.
 std::string messageOf(std::exception_ptr error, const std::string& fallback);
+
+// Runs `f`: a cancellation passes on, any other failure is returned (null
+// when `f` succeeded).
+template <class F>
+std::exception_ptr failureOf(F&& f) {
+    try {
+        f();
+        return nullptr;
+    } catch (const Cancelled&) {
+        throw;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// Sleeps `ms` on `clock` or until `until` is cancelled, whichever is first.
+void sleepUntilCancelled(SyncClock& clock, std::shared_ptr<CancelToken> until, std::int64_t ms);
+
+// Runs `body` as a task of `scope` for a caller: the future gets its value or
+// failure, or `stopped()` when the task never runs (the scope was cancelled).
+template <class T, class Body, class Stopped>
+async::Future<T> runForCaller(JobScope& scope, Body body, Stopped stopped) {
+    // Completes the promise once: with the body's outcome, or when the task
+    // is dropped unrun.
+    struct Once {
+        async::Promise<T> promise;
+        std::function<void(async::Promise<T>&)> dropped;
+        bool done = false;
+        ~Once() {
+            if (!done) dropped(promise);
+        }
+    };
+    auto once = std::make_shared<Once>();
+    once->dropped = [stopped = std::move(stopped)](async::Promise<T>& p) mutable {
+        if constexpr (std::is_void_v<T>) {
+            stopped();
+            p.setValue();
+        } else {
+            p.setValue(stopped());
+        }
+    };
+    auto future = once->promise.future();
+    scope.launch([once, body = std::move(body)]() mutable {
+        once->done = true;
+        once->promise.fulfil(body);
+    });
+    return future;
+}
 
 }  // namespace palomir::trainer::data::sync

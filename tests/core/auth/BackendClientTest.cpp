@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/data/auth/AccountOperations.h"
+#include "core/data/auth/AuthRepository.h"
 #include "core/data/auth/BackendErrors.h"
 #include "core/data/auth/OAuthCallback.h"
 #include "tests/core/auth/FakeHttp.h"
@@ -48,6 +49,25 @@ TEST(BackendClient, SignInAdoptsSessionAndSendsItsToken) {
     EXPECT_EQ(c->currentUser()->id, "u1");
     c->rpcNow("f", Json::object());
     EXPECT_EQ(http->sent().back().headers[1].second, "Bearer acc-1");
+}
+
+TEST(BackendClient, ASignInOverAnotherAccountsSessionReachesTheAccountState) {
+    auto http = std::make_shared<FakeHttp>();
+    auto c = makeClient(http);
+    std::string next = "u1";
+    http->set([&](const http::HttpRequest&) { return http::HttpResponse{200, tokenReply(next, next + "@b.de")}; });
+    SupabaseAuthRepository repo(c);
+    auto signedInAs = [&] {
+        auto s = repo.state().value();
+        auto* a = std::get_if<domain::Authenticated>(&s);
+        return a ? a->profile.id : std::string();
+    };
+    c->signInWithPassword("u1@b.de", "secret123");
+    EXPECT_EQ(signedInAs(), "u1");
+    next = "u2";  // no sign-out in between
+    c->signInWithPassword("u2@b.de", "secret123");
+    EXPECT_EQ(signedInAs(), "u2");
+    EXPECT_EQ(c->sessionStatus().value(), SessionStatus::Authenticated);
 }
 
 TEST(BackendClient, AuthErrorFamilies) {

@@ -161,6 +161,8 @@ TEST(RemoteStoreSettings, DefaultsClampsAndEveryKeySent) {
                       R"("cockpit_clock_mode":"today","study_time_minute":1080}])");
 
     Remote out(false);
+    EXPECT_THROW(out.store.pushAnswerBatch({data::sync::AnswerEvent("Q1", true, 1.0f, 0, "x")}, "u1").get(),
+                 data::remote::AccountChanged);
     EXPECT_EQ(out.store.pullSettings().get(), std::nullopt);
     out.store.pushSettings(s).get();
     EXPECT_EQ(out.store.studySecondsToday().get(), 0);
@@ -170,13 +172,16 @@ TEST(RemoteStoreSettings, DefaultsClampsAndEveryKeySent) {
 
 TEST(RemoteStoreAnswers, BatchesStudyTimeAndRecommendations) {
     Remote r;
-    r.store.pushAnswerBatch({}).get();
+    r.store.pushAnswerBatch({}, "u1").get();
     EXPECT_TRUE(r.rest().empty());
     using data::sync::AnswerEvent;
     std::vector<AnswerEvent> batch = {AnswerEvent("Q1", true, 12.3f, 1, "2026-03-07T10:00:00Z", "a"),
                                       AnswerEvent("Q2", false, 0.0f, std::nullopt, "2026-03-07T10:00:30Z", "b"),
                                       AnswerEvent("Q3", true, std::nullopt, 0, "2026-03-07T10:01:00Z", "c")};
-    r.store.pushAnswerBatch(batch).get();
+    // Answers of another account, or of one signed out, are never sent under this session.
+    EXPECT_THROW(r.store.pushAnswerBatch(batch, "u2").get(), data::remote::AccountChanged);
+    EXPECT_TRUE(r.rest().empty());
+    r.store.pushAnswerBatch(batch, "u1").get();
     ASSERT_EQ(r.rest().size(), 1u);
     EXPECT_EQ(r.rest()[0].body,
               R"({"p_payload":[{"question_id":"Q1","was_correct":true,"seconds_left":12.3,"chosen_index":1,)"

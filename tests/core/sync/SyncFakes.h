@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "core/data/GameStateRepository.h"
 #include "core/data/SettingsRepository.h"
 #include "core/data/auth/AuthRepository.h"
+#include "core/data/auth/BackendErrors.h"
 #include "core/data/remote/ProgressRemote.h"
 #include "core/data/sync/SyncManager.h"
 #include "core/data/sync/Tasks.h"
@@ -150,14 +152,32 @@ public:
         if (offline) return fail<std::optional<AppSettings>>(offlineCount);
         return async::readyFuture(settings);
     }
-    async::Future<void> pushAnswerBatch(std::vector<AnswerEvent> answers) override {
+    async::Future<void> pushAnswerBatch(std::vector<AnswerEvent> answers, std::string account) override {
         std::lock_guard lock(mutex);
         batchCalls.push_back(answers);
+        batchAccounts.push_back(account);
+        // Like the real store: never under another account's session.
+        if (session && session() != std::optional(account)) {
+            async::Promise<void> p;
+            p.setError(std::make_exception_ptr(data::remote::AccountChanged("another account")));
+            return p.future();
+        }
         if (failBatches != 0) return fail<void>(failBatches);
+        // The backend refuses a whole batch for one bad element.
+        for (auto& e : answers)
+            if (refuse && refuse(e)) {
+                async::Promise<void> p;
+                p.setError(std::make_exception_ptr(data::auth::RestApiError("invalid_payload", refuseStatus)));
+                return p.future();
+            }
         for (auto& e : answers) {
             bool seen = false;
             for (auto& s : stored) seen = seen || s.clientUuid == e.clientUuid;
             if (!seen) stored.push_back(e);
+            auto& mine = storedFor[account];
+            bool seenHere = false;
+            for (auto& s : mine) seenHere = seenHere || s.clientUuid == e.clientUuid;
+            if (!seenHere) mine.push_back(e);
         }
         if (loseBatchReply) {
             loseBatchReply = false;
@@ -200,6 +220,11 @@ public:
         std::lock_guard lock(mutex);
         return stored;
     }
+    // What the server holds for one account.
+    std::vector<AnswerEvent> storedAnswers(const std::string& account) {
+        std::lock_guard lock(mutex);
+        return storedFor[account];
+    }
     std::optional<GameState> serverState() {
         std::lock_guard lock(mutex);
         return server;
@@ -213,11 +238,18 @@ public:
     bool offline = false;
     bool losePushReply = false, loseBatchReply = false;
     bool hangPushes = false;  // replies that never come
+    // Who is signed in at the server; unset: anyone.
+    std::function<std::optional<std::string>()> session;
+    // Events the server refuses as invalid, and with which status.
+    std::function<bool(const AnswerEvent&)> refuse;
+    int refuseStatus = 400;
     std::vector<async::Promise<void>> hung;
     int pullCalls = 0;
     std::vector<Push> pushes;
     std::vector<std::vector<AnswerEvent>> batchCalls;
+    std::vector<std::string> batchAccounts;
     std::vector<AnswerEvent> stored;
+    std::map<std::string, std::vector<AnswerEvent>> storedFor;
     std::vector<AppSettings> settingsPushes;
 
 private:
@@ -242,19 +274,45 @@ struct Device {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<SyncManager> sync;
 
+    std::string queueFile = db.dir.file(data::sync::AnswerQueueFile::kFileName);
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+
     explicit Device(std::shared_ptr<FakeRemote> r = std::make_shared<FakeRemote>()) : remote(std::move(r)) {
         settings->load().get();
+        remote->session = [auth = auth]() -> std::optional<std::string> {
+            const auto s = auth->state().value();
+            if (const auto* a = std::get_if<domain::Authenticated>(&s)) return a->profile.id;
+            return std::nullopt;
+        };
     }
     // Reads the manager started may still run on the pool: they finish
     // before the database goes.
-    ~Device() {
+    ~Device() { stopManager(); }
+    void stopManager() {
         sync.reset();
         async::WorkerPool::shared().drain(std::chrono::seconds(5));
     }
     void start(bool withSettings = true) {
+        SyncManager::Options o;
+        o.clock = clock;
+        o.answerQueueFile = queueFile;
+        o.log = [this](std::string_view line) {
+            std::lock_guard lock(logMutex);
+            logLines.emplace_back(line);
+        };
         sync = std::make_unique<SyncManager>(auth, local, remote, withSettings ? settings : nullptr,
-                                             &SyncManager::defaultPullBackoff, clock);
+                                             &SyncManager::defaultPullBackoff, std::move(o));
         sync->start();
+    }
+    // The app quits and starts again on the same data folder.
+    void restart() {
+        stopManager();
+        start();
+    }
+    std::vector<std::string> logs() {
+        std::lock_guard lock(logMutex);
+        return logLines;
     }
     // Signs in and waits for the sign-in pull to settle.
     void signIn(const std::string& uid = "u1") {

@@ -356,13 +356,15 @@ TEST(AnswerQueue, SigningOutDuringTheBackOffDropsTheBatch) {
     EXPECT_TRUE(d.sync->inFlightAnswers().empty());
 }
 
-TEST(AnswerQueue, AnswersGivenSignedOutStayQueuedUntilASignIn) {
+TEST(AnswerQueue, AnswersGivenSignedOutAreNotQueuedAndNeverReachTheNextAccount) {
     Device d;
     d.start();
     d.sync->enqueueAnswer(answer(1)).get();
+    EXPECT_TRUE(d.sync->queuedAnswers().empty());
+    d.signIn("u1");
     d.sync->flushAnswerQueue();
     EXPECT_TRUE(d.remote->batches().empty());
-    EXPECT_EQ(d.sync->queuedAnswers().size(), 1u);
+    EXPECT_TRUE(d.remote->storedAnswers("u1").empty());
 }
 
 TEST(AnswerQueue, ALostBatchReplyResendsTheSameEventsWhichTheServerStoresOnce) {

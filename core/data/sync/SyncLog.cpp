@@ -1,0 +1,44 @@
+#include "core/data/sync/SyncLog.h"
+
+namespace palomir::trainer::data::sync {
+
+namespace {
+std::mutex sinkMutex;
+LogSink& processSink() {
+    static LogSink sink;
+    return sink;
+}
+}  // namespace
+
+void setSyncLogSink(LogSink sink) {
+    std::lock_guard lock(sinkMutex);
+    processSink() = std::move(sink);
+}
+
+LogSink syncLogSink() {
+    std::lock_guard lock(sinkMutex);
+    return processSink();
+}
+
+SyncLog::SyncLog(LogSink sink) : sink_(std::move(sink)) {}
+
+void SyncLog::failed(const std::string& op, const std::string& message) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!failing_.insert(op).second) return;
+    }
+    line("[Sync] " + op + " failed: " + message);
+}
+
+void SyncLog::succeeded(const std::string& op) {
+    std::lock_guard lock(mutex_);
+    failing_.erase(op);
+}
+
+void SyncLog::line(const std::string& text) {
+    // Without a sink of its own, the process's one as it is now.
+    if (sink_) return sink_(text);
+    if (auto sink = syncLogSink()) sink(text);
+}
+
+}  // namespace palomir::trainer::data::sync
