@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <exception>
 
@@ -9,6 +10,7 @@
 #include "app/shell/MacApp.h"
 #include "app/shell/PalomirAppHolder.h"
 #include "app/shell/StartupErrorDialog.h"
+#include "app/shell/DatabaseCheck.h"
 
 int main(int argc, char** argv) {
     using namespace brevanto::app;
@@ -29,6 +31,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     MacApp app;
-    app.buildWindow()->show();
+    QWidget* window = app.buildWindow();
+    window->show();
+    // Once the first screen is up: a damaged file stops all writing.
+    QTimer::singleShot(0, window, [window] { checkDatabaseInBackground(window); });
     return qapp.exec();
 }
