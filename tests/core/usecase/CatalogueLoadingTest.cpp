@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +17,7 @@
 #include "core/usecase/FetchRemoteQuestionsUseCase.h"
 #include "core/usecase/LoadQuestionsUseCase.h"
 #include "core/util/Log.h"
+#include "tests/core/db/TestDb.h"
 #include "tests/core/usecase/Fixture.h"
 
 using namespace palomir::trainer;
@@ -183,6 +189,44 @@ TEST(LoadQuestions, SeedCutShortByAFullDiskIsSeededAgainAtTheNextStart) {
     EXPECT_EQ(f.load(), 30);
     EXPECT_EQ(f.questions->count().get(), 30);
     EXPECT_EQ(f.load(), 30);
+}
+
+// A real full disk: a small tmpfs, which needs root (as in CI).
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::filesystem::path& dir) : dir_(dir) {
+        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=256k") == 0;
+        if (!mounted_) reason_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& reason() const { return reason_; }
+    bool grow() { return ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT, "size=64m") == 0; }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+TEST(LoadQuestions, RealFullDiskOnFirstStartIsSeededAgainWhenSpaceReturns) {
+    storetest::TempDir holder;
+    SmallDisk disk(holder.path());
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.reason() << "); needs root";
+    std::vector<Question> full;
+    for (int i = 0; i < 1500; ++i)
+        full.push_back(question("big" + std::to_string(i), Subject::AIR_LAW).withExplanation(std::string(600, 'x')));
+    auto driver = storetest::openDriver(holder.file("palomir.db"));
+    auto database = db::PalomirDatabase::invoke(driver);
+    auto repository = std::make_shared<data::QuestionRepository>(database);
+    auto source = std::make_shared<CountingSource>(seedOf(full));
+    LoadQuestionsUseCase useCase(repository, source);
+    EXPECT_EQ(useCase.invoke(false).get(), 9);  // only the sample fits
+    ASSERT_TRUE(disk.grow());
+    EXPECT_EQ(useCase.invoke(false).get(), 1500);
+    EXPECT_EQ(repository->count().get(), 1500);
 }
 
 TEST(LoadQuestions, SampleStoredBeforeRecordsWereKeptIsSeededAgain) {
