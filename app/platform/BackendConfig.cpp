@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/platform/AppLog.h"
+#include "core/data/auth/SupabaseConfig.h"
 
 #ifndef BREVANTO_DEFAULT_SUPABASE_URL
 #define BREVANTO_DEFAULT_SUPABASE_URL ""
@@ -96,7 +97,15 @@ BackendConfig BackendConfig::read(const Sources& sources) {
         if (!url) url = v.url;
         if (!key) key = v.anonKey;
     }
-    return {url.value_or(sources.defaultUrl), key.value_or(sources.defaultAnonKey)};
+    BackendConfig config{url.value_or(sources.defaultUrl), key.value_or(sources.defaultAnonKey)};
+    if (config.isConfigured()) {
+        // Like any other bad setting: one line, and the app starts offline.
+        if (auto problem = palomir::trainer::data::auth::SupabaseConfig{config.url, config.anonKey}.problem()) {
+            logFailure("BackendConfig", "read", *problem + "; starting offline");
+            return {};
+        }
+    }
+    return config;
 }
 
 }  // namespace brevanto::app

@@ -214,6 +214,12 @@ void PlayView::buildRoundView() {
     noQuestion_->hide();
     col->addWidget(noQuestion_, 1);
 
+    saveNotice_ = new WrapText(roundText("play.saveFailed"), rstyle::body(), role::text, column);
+    saveNotice_->setObjectName("save-failed");
+    saveNoticeRow_ = padded(saveNotice_, 16, 8, 16, 0, column);
+    saveNoticeRow_->hide();
+    col->addWidget(saveNoticeRow_);
+
     next_ = new NextButton([this] { vm_->next(); }, column);
     nextRow_ = padded(next_, 16, 8, 16, 0, column);
     nextRow_->hide();
@@ -338,6 +344,7 @@ void PlayView::refresh() {
         }
 
         nextRow_->setVisible(answered);
+        saveNoticeRow_->setVisible(vm_->saveFailed());
         const bool showPowers = !answered && !exam;
         if (showPowers)
             powers_->setValues(round->roundPowerUps.fifty, round->roundPowerUps.doubleXp, round->doubleXpArmed,

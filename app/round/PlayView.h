@@ -104,6 +104,8 @@ private:
     ExplanationPanel* panel_ = nullptr;
     QWidget* feedbackEnd_ = nullptr;
     QWidget* nextRow_ = nullptr;
+    QWidget* saveNotice_ = nullptr;
+    QWidget* saveNoticeRow_ = nullptr;
     NextButton* next_ = nullptr;
     QWidget* powersRow_ = nullptr;
     PowerUpRow* powers_ = nullptr;

@@ -95,6 +95,8 @@ PlayViewModel::~PlayViewModel() {
     // The screen went away mid-round (window closed, application quitting):
     // the answers given so far still count.
     committed_ = true;
+    // History rows that failed before go first, in the same queue as the totals.
+    for (const auto& a : unsaved_) (void)core_.recordAnswer(a.questionId, a.wasCorrect);
     auto future = core_.endRound(round_->withStatus(RoundStatus::FINISHED));
     if (QThread::currentThread()->loopLevel() == 0) {
         // No event loop left to take the result: just make sure it is saved.
@@ -242,7 +244,18 @@ void PlayViewModel::recordAndSync(const std::string& questionId, bool wasCorrect
     // History row first, then the upload queue; neither waits on the screen
     // and neither failure stops the other.
     RoundCore* core = &core_;
-    core_.recordAnswer(questionId, wasCorrect).onComplete([core, event](const async::Outcome<void>&) {
+    QPointer<PlayViewModel> self(this);
+    core_.recordAnswer(questionId, wasCorrect).onComplete([core, event, self](const async::Outcome<void>& o) {
+        if (!o.ok()) {
+            // Kept in memory: the end of the round stores it before the totals.
+            if (auto* app = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(
+                    app, [self, event] {
+                        if (self) self->keepUnsaved(event.questionId, event.wasCorrect);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
         if (core->hasSyncManager()) core->enqueueAnswer(event);
     });
 }
@@ -277,10 +290,51 @@ void PlayViewModel::exit() {
     stopTicker();
 }
 
+void PlayViewModel::keepUnsaved(const std::string& questionId, bool wasCorrect) {
+    logLine("[PlayViewModel] recordAnswer failed, kept for the next try");
+    if (finished_) {
+        // The round was saved meanwhile: one more try for its history row.
+        core_.recordAnswer(questionId, wasCorrect).onComplete([](const async::Outcome<void>& o) {
+            if (!o.ok()) logLine("[PlayViewModel] recordAnswer failed: " + round_async::errorText(o));
+        });
+        return;
+    }
+    unsaved_.push_back({questionId, wasCorrect});
+    markSaveFailed();
+}
+
+void PlayViewModel::markSaveFailed() {
+    saveFailed_ = true;
+    emit changed();
+}
+
 void PlayViewModel::finishRound(const RoundState& state) {
     if (committed_) return;
     committed_ = true;
     stopTicker();
+    // History rows first, then the totals: a failure leaves neither with the
+    // round, so the two never disagree.
+    if (!unsaved_.empty()) return storeUnsavedThenEnd(state);
+    endRoundNow(state);
+}
+
+void PlayViewModel::storeUnsavedThenEnd(const RoundState& state) {
+    if (unsaved_.empty()) return endRoundNow(state);
+    const UnsavedAnswer first = unsaved_.front();
+    round_async::onGui(this, core_.recordAnswer(first.questionId, first.wasCorrect),
+                       [this, state](const async::Outcome<void>& o) {
+                           if (!o.ok()) {
+                               logLine("[PlayViewModel] recordAnswer failed: " + round_async::errorText(o));
+                               committed_ = false;
+                               markSaveFailed();
+                               return;
+                           }
+                           unsaved_.erase(unsaved_.begin());
+                           storeUnsavedThenEnd(state);
+                       });
+}
+
+void PlayViewModel::endRoundNow(const RoundState& state) {
     QPointer<PlayViewModel> self(this);
     QPointer<RoundResults> results = results_;
     // Delivered through the store, which outlives the screen: a round left
@@ -289,11 +343,15 @@ void PlayViewModel::finishRound(const RoundState& state) {
                        [self, results](const async::Outcome<domain::RoundResult>& o) {
                            if (!o.ok()) {
                                logLine("[PlayViewModel] endRound failed: " + round_async::errorText(o));
-                               if (self) self->committed_ = false;
+                               if (self) {
+                                   self->committed_ = false;
+                                   self->markSaveFailed();
+                               }
                                return;
                            }
                            if (results) results->setLast(std::make_shared<const domain::RoundResult>(o.value()));
                            if (self) {
+                               self->saveFailed_ = false;
                                self->finished_ = true;
                                emit self->changed();
                                emit self->finishedChanged();

@@ -52,6 +52,10 @@ public:
     const std::string& selectedLicense() const { return selectedLicense_; }
     bool examMode() const { return examMode_; }
     bool committed() const { return committed_; }
+    // True while answers of this round wait to be saved (a full disk): the
+    // screen says so, and ending the round again stores them first.
+    bool saveFailed() const { return saveFailed_; }
+    std::size_t unsavedAnswers() const { return unsaved_.size(); }
     bool usingPower() const { return usingPower_; }
     bool tickerRunning() const { return ticker_.isActive(); }
 
@@ -86,6 +90,10 @@ private:
     void stopTicker();
     void timeout();
     void finishRound(const RoundState& state);
+    void storeUnsavedThenEnd(const RoundState& state);
+    void endRoundNow(const RoundState& state);
+    void keepUnsaved(const std::string& questionId, bool wasCorrect);
+    void markSaveFailed();
     void recordAndSync(const std::string& questionId, bool wasCorrect, float secondsLeft,
                        std::optional<std::int32_t> chosenIndex);
     void addStudySpent(float secondsLeft);
@@ -115,6 +123,13 @@ private:
     bool committed_ = false;
     bool usingPower_ = false;
     bool manualTicks_ = false;
+    // History rows whose write failed, in answer order.
+    struct UnsavedAnswer {
+        std::string questionId;
+        bool wasCorrect = false;
+    };
+    std::vector<UnsavedAnswer> unsaved_;
+    bool saveFailed_ = false;
     QTimer ticker_;
 };
 

@@ -2,10 +2,12 @@
 
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <exception>
 
 #include "app/platform/AppLog.h"
+#include "app/shell/DatabaseCheck.h"
 #include "app/shell/MacApp.h"
 #include "app/shell/PalomirAppHolder.h"
 #include "app/shell/StartupErrorDialog.h"
@@ -34,7 +36,10 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     int rc = 0;
     {
         MacApp app;
-        app.buildWindow()->show();
+        QWidget* window = app.buildWindow();
+        window->show();
+        // Once the first screen is up: a damaged file stops all writing.
+        QTimer::singleShot(0, window, [window] { checkDatabaseInBackground(window); });
         if (shown) shown(app);
         rc = qapp.exec();
     }

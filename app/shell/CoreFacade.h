@@ -49,6 +49,12 @@ public:
     // Creates the keychain store of guest credentials and hands it to the
     // core (installGuestCredentialStore).
     virtual void installKeychainGuestCredentialStore() = 0;
+
+    // checkDatabase(): none when the file is sound; else writes have stopped
+    // and the text says what is wrong.
+    virtual palomir::trainer::async::Future<std::optional<std::string>> checkDatabase() {
+        return palomir::trainer::async::readyFuture(std::optional<std::string>());
+    }
 };
 
 // The seven constructor arguments of the facade, in its order.

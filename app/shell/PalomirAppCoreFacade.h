@@ -26,6 +26,7 @@ public:
     palomir::trainer::async::Future<bool> hasCurrentProfile() override;
     std::optional<std::string> anzeigeName() const override;
     void installKeychainGuestCredentialStore() override;
+    palomir::trainer::async::Future<std::optional<std::string>> checkDatabase() override { return app_->checkDatabase(); }
 
 private:
     // Set up before the core so the backend session is kept in the secret store too.

@@ -12,6 +12,7 @@
 #include "app/shell/BundleSeedSource.h"
 #include "app/shell/FirebaseAnalyticsPort.h"
 #include "app/shell/L.h"
+#include "core/util/Log.h"
 
 namespace brevanto::app {
 namespace {
@@ -114,6 +115,7 @@ void PalomirAppHolder::shutdown() {
 }
 
 PalomirAppHolder::PalomirAppHolder(const Environment& env) {
+    palomir::trainer::log::setSink([](const std::string& line) { logLine(line); });
     BackendConfig backend = BackendConfig::read(env.backend);
     supabaseUrl_ = backend.url;
     supabaseAnon_ = backend.anonKey;

@@ -8,10 +8,12 @@ class QMessageBox;
 
 namespace brevanto::app {
 
-// What stopped the start: the file concerned and the error text.
+// What stopped the start: the file concerned and the error text. Only a
+// failure of the database is put to the student as one.
 struct StartupError {
     std::string file;
     std::string error;
+    bool database = true;
 };
 
 // Names the file and the error of a failed core start; a database failure

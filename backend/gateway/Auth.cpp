@@ -122,7 +122,11 @@ void Gateway::routeAuth() {
     } catch (const SessionGone&) {
       replyJson(res, 403, authError(403, "session_not_found", "Session from session_id claim in JWT does not exist"));
     } catch (const DbError& e) {
-      std::fprintf(stderr, "[Auth] %s failed: %s %s\n", req.path.c_str(), e.sqlstate.c_str(), e.message.c_str());
+      if (e.sqlstate.rfind("22", 0) == 0) {
+        // Text the database cannot hold, such as a NUL character.
+        return replyJson(res, 400, authError(400, "validation_failed", "The request holds a value that cannot be stored"));
+      }
+      std::fprintf(stderr, "[Auth] %s failed: %s %s\n", logPath(req).c_str(), e.sqlstate.c_str(), logText(e.message).c_str());
       replyJson(res, 500, authError(500, "unexpected_failure", "Unexpected failure, please try again"));
     }
   };
@@ -136,7 +140,7 @@ void Gateway::routeAuth() {
     if (r.rows() != 1) throw SessionGone();
   };
 
-  server_.Post("/auth/v1/signup", [=, this](const httplib::Request& req, httplib::Response& res) {
+  post("/auth/v1/signup", [=, this](const httplib::Request& req, httplib::Response& res) {
     handle(req, res, false, [&](const Caller&, const json& in) -> AuthReply {
       if (limited("signup", req)) return {429, authError(429, "over_request_rate_limit", "Request rate limit reached")};
       auto emailIn = stringField(in, "email");
@@ -183,7 +187,7 @@ void Gateway::routeAuth() {
     });
   });
 
-  server_.Post("/auth/v1/token", [=, this](const httplib::Request& req, httplib::Response& res) {
+  post("/auth/v1/token", [=, this](const httplib::Request& req, httplib::Response& res) {
     std::string grant = req.get_param_value("grant_type");
     handle(req, res, false, [&](const Caller&, const json& in) -> AuthReply {
       if (grant == "password") {
@@ -245,7 +249,7 @@ void Gateway::routeAuth() {
     });
   });
 
-  server_.Post("/auth/v1/recover", [=, this](const httplib::Request& req, httplib::Response& res) {
+  post("/auth/v1/recover", [=, this](const httplib::Request& req, httplib::Response& res) {
     handle(req, res, false, [&](const Caller&, const json& in) -> AuthReply {
       if (limited("recover", req)) return {429, authError(429, "over_request_rate_limit", "Request rate limit reached")};
       auto emailIn = stringField(in, "email");
@@ -272,7 +276,7 @@ void Gateway::routeAuth() {
     });
   });
 
-  server_.Put("/auth/v1/user", [=, this](const httplib::Request& req, httplib::Response& res) {
+  put("/auth/v1/user", [=, this](const httplib::Request& req, httplib::Response& res) {
     handle(req, res, true, [&](const Caller& caller, const json& in) -> AuthReply {
       std::optional<std::string> email, password;
       if (in.contains("email")) {
@@ -345,7 +349,7 @@ void Gateway::routeAuth() {
     });
   });
 
-  server_.Delete(R"(/auth/v1/user/identities/([^/]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+  del(R"(/auth/v1/user/identities/([^/]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
     std::string identity = req.matches[1];
     handle(req, res, true, [&](const Caller& caller, const json&) -> AuthReply {
       if (!isUuid(identity)) return {404, authError(404, "identity_not_found", "Identity doesn't exist")};
@@ -370,7 +374,7 @@ void Gateway::routeAuth() {
     });
   });
 
-  server_.Post("/auth/v1/logout", [=, this](const httplib::Request& req, httplib::Response& res) {
+  post("/auth/v1/logout", [=, this](const httplib::Request& req, httplib::Response& res) {
     std::string scope = req.has_param("scope") ? req.get_param_value("scope") : "global";
     handle(req, res, true, [&](const Caller& caller, const json&) -> AuthReply {
       if (scope != "local" && scope != "global" && scope != "others") {

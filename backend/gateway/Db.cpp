@@ -3,6 +3,7 @@
 #include "backend/gateway/Config.h"
 
 #include <fstream>
+#include <unistd.h>
 
 namespace brevanto::backend {
 namespace {
@@ -25,11 +26,13 @@ std::string readPassword(const std::string& file) {
 Connection::Connection(const Config& config) {
   std::string password = readPassword(config.dbPasswordFile);
   std::string port = std::to_string(config.dbPort);
+  // The pid tells this process's connections apart in pg_stat_activity.
+  std::string appName = "brevanto-backend/" + std::to_string(::getpid());
   const char* keys[] = {"host", "port", "dbname", "user", "password", "options",
                         "application_name", nullptr};
   const char* values[] = {config.dbHost.c_str(), port.c_str(), config.dbName.c_str(),
                           config.dbUser.c_str(), password.c_str(), "-c TimeZone=UTC",
-                          "brevanto-backend", nullptr};
+                          appName.c_str(), nullptr};
   conn_ = PQconnectdbParams(keys, values, 0);
   if (PQstatus(conn_) != CONNECTION_OK) {
     // libpq's text names host and user, never the password.
@@ -49,7 +52,11 @@ bool Connection::healthy() const { return conn_ && PQstatus(conn_) == CONNECTION
 Result Connection::exec(const std::string& sql, const std::vector<Param>& params) {
   std::vector<const char*> values;
   values.reserve(params.size());
-  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  for (const auto& p : params) {
+    // libpq ends text at a NUL: the value would be stored cut short.
+    if (p && p->find('\0') != std::string::npos) throw DbError("22021", "a value holds a NUL character", "", "");
+    values.push_back(p ? p->c_str() : nullptr);
+  }
   PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
                              values.data(), nullptr, nullptr, 0);
   Result result(r);
@@ -76,10 +83,19 @@ Connection& Database::connection() {
 }
 
 void Database::transaction(const DbRole& role, const std::function<void(Connection&)>& body) {
+  bool reopened = false;
   for (int attempt = 0;; ++attempt) {
     Connection& c = connection();
     try {
-      c.exec("BEGIN");
+      try {
+        c.exec("BEGIN");
+      } catch (const DbError&) {
+        // An idle connection the server dropped (a restart) only shows it
+        // now; nothing of the request ran, so it goes again on a new one.
+        if (c.healthy() || reopened) throw;
+        reopened = true;
+        continue;  // connection() opens a new one
+      }
       if (!role.role.empty()) {
         // Role names come from the gateway, never from the request.
         if (role.role == "authenticated") {

@@ -20,7 +20,7 @@ void dropReply(httplib::Response& res) {
 }  // namespace
 
 void Gateway::routeFunctions() {
-  server_.Post("/functions/v1/create-anon-account", [this](const httplib::Request& req, httplib::Response& res) {
+  post("/functions/v1/create-anon-account", [this](const httplib::Request& req, httplib::Response& res) {
     Caller caller;
     TokenCheck check = checkCaller(req, caller);
     if (check != TokenCheck::Ok) return replyJson(res, 401, fnError("unauthorized", "Invalid API key or token"));
@@ -58,14 +58,14 @@ void Gateway::routeFunctions() {
         reply = {{"email", email}, {"password", password}, {"account_number", r.text(0, 1)}, {"recovered", false}};
       });
     } catch (const DbError& e) {
-      std::fprintf(stderr, "[Functions] create-anon-account failed: %s %s\n", e.sqlstate.c_str(), e.message.c_str());
+      std::fprintf(stderr, "[Functions] create-anon-account failed: %s %s\n", e.sqlstate.c_str(), logText(e.message).c_str());
       return replyJson(res, 502, fnError("create_failed", "The guest account could not be made"));
     }
     if (config_.dropReplyAfterCommit.count("create-anon-account")) return dropReply(res);
     replyJson(res, 200, reply);
   });
 
-  server_.Post("/functions/v1/secure-guest-account", [this](const httplib::Request& req, httplib::Response& res) {
+  post("/functions/v1/secure-guest-account", [this](const httplib::Request& req, httplib::Response& res) {
     Caller caller;
     if (checkCaller(req, caller) != TokenCheck::Ok || !caller.user) {
       return replyJson(res, 401, fnError("unauthorized", "A valid user token is required"));
@@ -141,7 +141,7 @@ void Gateway::routeFunctions() {
       return replyJson(res, 401, fnError("unauthorized", "The session no longer exists"));
     } catch (const DbError& e) {
       if (e.sqlstate == "23505") return replyJson(res, 409, fnError("email_exists", "An account with this address exists"));
-      std::fprintf(stderr, "[Functions] secure-guest-account failed: %s %s\n", e.sqlstate.c_str(), e.message.c_str());
+      std::fprintf(stderr, "[Functions] secure-guest-account failed: %s %s\n", e.sqlstate.c_str(), logText(e.message).c_str());
       return replyJson(res, 502, fnError("secure_failed", "The account could not be secured"));
     }
     if (status == 200 && config_.dropReplyAfterCommit.count("secure-guest-account")) return dropReply(res);

@@ -3,6 +3,8 @@
 #include "backend/gateway/Crypto.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/socket.h>
 #include <regex>
 
@@ -27,7 +29,8 @@ DbRole Caller::dbRole() const {
 
 void replyJson(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  // Messages can quote request text that is not valid UTF-8.
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 void replyRaw(httplib::Response& res, int status, const std::string& jsonText) {
@@ -74,8 +77,139 @@ std::string lowerTrim(const std::string& s) {
 }
 
 bool plausibleEmail(const std::string& email) {
-  static const std::regex re(R"(^[^@\s"<>(),;:\\\[\]]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+$)");
+  static const std::regex re(R"(^[^@\s"<>(),;:\\\[\]\x00-\x1f\x7f]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+$)");
   return email.size() <= 254 && std::regex_match(email, re);
+}
+
+std::string logPath(const httplib::Request& req) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char ch : req.path) {
+    if (std::isalnum(ch) || (ch != 0 && std::strchr("-._~/!$&'()*+,;=:@", ch))) {
+      out += static_cast<char>(ch);
+    } else {
+      out += '%';
+      out += hex[ch >> 4];
+      out += hex[ch & 15];
+    }
+  }
+  return out;
+}
+
+std::string logText(const std::string& s) {
+  std::string out;
+  for (unsigned char ch : s) {
+    if (ch < 0x20 || ch == 0x7f) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02x", ch);
+      out += b;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out;
+}
+
+bool nestsDeeper(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char ch : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (ch == '\\') escaped = true;
+      else if (ch == '"') inString = false;
+      continue;
+    }
+    if (ch == '"') inString = true;
+    else if (ch == '[' || ch == '{') {
+      if (++depth > limit) return true;
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// A refused body, in the error form of the path's service.
+void replyBodyError(const httplib::Request& req, httplib::Response& res, int status, const std::string& code,
+                    const std::string& message) {
+  if (req.path.rfind("/auth/", 0) == 0) {
+    replyJson(res, status, authError(status, code, message));
+  } else if (req.path.rfind("/functions/", 0) == 0) {
+    replyJson(res, status, json{{"error", code}, {"message", message}});
+  } else {
+    replyJson(res, status, restError(status == 413 ? "PGRST413" : "PGRST102", message));
+  }
+}
+
+// Ends the connection once this reply is out: what is left of a refused
+// body must not be read as the next request. A content provider that
+// reports failure after writing everything is the server's one way to
+// close a kept-alive connection.
+void closeAfterReply(const httplib::Request& req, httplib::Response& res) {
+  // The server owns a mutable request; the header makes the reply say so.
+  auto& headers = const_cast<httplib::Request&>(req).headers;
+  headers.erase("Connection");
+  headers.emplace("Connection", "close");
+  if (res.body.empty()) res.body = "{}";
+  auto body = std::make_shared<std::string>(std::move(res.body));
+  res.body.clear();
+  std::string type = res.get_header_value("Content-Type");
+  res.headers.erase("Content-Type");
+  res.set_content_provider(body->size(), type.empty() ? "application/json" : type,
+                           [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                             sink.write(body->data() + offset, length);
+                             return false;
+                           });
+}
+
+}  // namespace
+
+httplib::Server::HandlerWithContentReader Gateway::withBody(Handler handler) {
+  return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& reader) {
+    auto& body = const_cast<httplib::Request&>(req).body;
+    body.clear();
+    // A caller without the key gets its 401 from the handler, unread.
+    if (!req.has_header("apikey") || !constantTimeEquals(req.get_header_value("apikey"), config_.anonKey)) {
+      handler(req, res);
+      return closeAfterReply(req, res);
+    }
+    auto tooLarge = [&] {
+      replyBodyError(req, res, 413, "request_too_large", "request body too large");
+      closeAfterReply(req, res);
+    };
+    if (req.has_header("Content-Length")) {
+      std::string v = req.get_header_value("Content-Length");
+      char* end = nullptr;
+      unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || n > config_.maxBodyBytes) return tooLarge();
+    }
+    // Chunked bodies carry no length: counted as they arrive.
+    std::string in;
+    bool over = false;
+    bool ok = reader([&](const char* data, size_t length) {
+      if (length > config_.maxBodyBytes - in.size()) {
+        over = true;
+        return false;
+      }
+      in.append(data, length);
+      return true;
+    });
+    if (over) return tooLarge();
+    if (!ok) {
+      replyBodyError(req, res, 400, "bad_request", "request body could not be read");
+      return closeAfterReply(req, res);
+    }
+    if (nestsDeeper(in, kMaxJsonDepth)) {
+      return replyBodyError(req, res, 400, "bad_json",
+                            "JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    }
+    body = std::move(in);
+    handler(req, res);
+  };
 }
 
 Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
@@ -98,7 +232,7 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
 
   // Method, path without query, status, time: never headers or bodies.
   server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    std::printf("%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+    std::printf("%s %s %d\n", logText(req.method).c_str(), logPath(req).c_str(), res.status);
     std::fflush(stdout);
   });
   server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
@@ -109,7 +243,7 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
       what = e.what();
     } catch (...) {
     }
-    std::fprintf(stderr, "[Gateway] request failed: %s\n", what.c_str());
+    std::fprintf(stderr, "[Gateway] request failed: %s\n", logText(what).c_str());
     replyJson(res, 500, json{{"code", 500}, {"message", "internal error"}, {"msg", "internal error"}});
   });
   server_.set_error_handler([](const httplib::Request&, httplib::Response& res) {

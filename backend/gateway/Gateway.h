@@ -54,6 +54,15 @@ class Gateway {
  private:
   void routeAuth();
   void routeRest();
+
+  // Routes whose handlers see the body in req.body only after the key,
+  // the size and the JSON nesting were checked.
+  using Handler = httplib::Server::Handler;
+  void post(const std::string& pattern, Handler handler) { server_.Post(pattern, withBody(std::move(handler))); }
+  void put(const std::string& pattern, Handler handler) { server_.Put(pattern, withBody(std::move(handler))); }
+  void patch(const std::string& pattern, Handler handler) { server_.Patch(pattern, withBody(std::move(handler))); }
+  void del(const std::string& pattern, Handler handler) { server_.Delete(pattern, withBody(std::move(handler))); }
+  httplib::Server::HandlerWithContentReader withBody(Handler handler);
   void routeFunctions();
   void routeStorage();
 
@@ -85,6 +94,14 @@ std::optional<json> parseBody(const httplib::Request& req);
 std::string bearerToken(const httplib::Request& req);
 long long nowSeconds();
 std::string lowerTrim(const std::string& s);
+// For log lines: the path percent-encoded, outside text with control
+// characters escaped, so no request can write a line of its own.
+std::string logPath(const httplib::Request& req);
+std::string logText(const std::string& s);
+// Arrays and objects nested deeper than this are refused before parsing:
+// the JSON library walks them recursively.
+constexpr int kMaxJsonDepth = 64;
+bool nestsDeeper(const std::string& text, int limit);
 bool plausibleEmail(const std::string& email);
 
 }  // namespace brevanto::backend

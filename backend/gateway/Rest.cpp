@@ -279,7 +279,12 @@ void Gateway::routeRest() {
     } catch (const DbError& e) {
       auto opt = [](const std::string& s) { return s.empty() ? std::optional<std::string>() : s; };
       int status = statusFor(e, caller.user);
-      if (status >= 500) std::fprintf(stderr, "[Rest] %s failed: %s %s\n", req.path.c_str(), e.sqlstate.c_str(), e.message.c_str());
+      if (status >= 500) {
+        // Socket paths and server texts stay in the log.
+        std::fprintf(stderr, "[Rest] %s failed: %s %s\n", logPath(req).c_str(), e.sqlstate.c_str(), logText(e.message).c_str());
+        return replyJson(res, status, restError(e.sqlstate, status == 503 ? "The database is unavailable, try again later"
+                                                                           : "internal error"));
+      }
       replyJson(res, status, restError(e.sqlstate, e.message, opt(e.detail), opt(e.hint)));
     }
   };
@@ -307,7 +312,7 @@ void Gateway::routeRest() {
     });
   });
 
-  server_.Post(R"(/rest/v1/([A-Za-z0-9_]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+  post(R"(/rest/v1/([A-Za-z0-9_]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
     if (req.matches[1] == "rpc") return replyJson(res, 404, restError("PGRST202", "Missing function name"));
     auto [name, spec] = tableOf(req);
     if (!spec) return unknownTable(res, name);
@@ -366,7 +371,7 @@ void Gateway::routeRest() {
     });
   });
 
-  server_.Patch(R"(/rest/v1/([A-Za-z0-9_]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+  patch(R"(/rest/v1/([A-Za-z0-9_]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
     auto [name, spec] = tableOf(req);
     if (!spec) return unknownTable(res, name);
     handle(req, res, [&, name = name, spec = spec](const Caller&, Connection& c, httplib::Response& r) {
@@ -391,7 +396,7 @@ void Gateway::routeRest() {
     });
   });
 
-  server_.Delete(R"(/rest/v1/([A-Za-z0-9_]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+  del(R"(/rest/v1/([A-Za-z0-9_]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
     auto [name, spec] = tableOf(req);
     if (!spec) return unknownTable(res, name);
     handle(req, res, [&, name = name, spec = spec](const Caller&, Connection& c, httplib::Response& r) {
@@ -408,7 +413,7 @@ void Gateway::routeRest() {
     });
   });
 
-  server_.Post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+  post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
     std::string name = req.matches[1];
     auto it = functions().find(name);
     if (it == functions().end()) {

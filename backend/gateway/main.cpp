@@ -1,6 +1,6 @@
 // brevanto-backend: the local stand-in of the hosted backend.
 //
-//   brevanto-backend serve --config FILE [--instance-file FILE]
+//   brevanto-backend serve --config FILE [--instance-file FILE] [--port N]
 //   brevanto-backend init-config --out FILE --dir DATA_DIR [--port N] [--set key=json]...
 #include "backend/gateway/Config.h"
 #include "backend/gateway/Gateway.h"
@@ -38,7 +38,7 @@ bool writePrivate(const std::string& path, const std::string& text) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: brevanto-backend serve --config FILE [--instance-file FILE]\n"
+               "usage: brevanto-backend serve --config FILE [--instance-file FILE] [--port N]\n"
                "       brevanto-backend init-config --out FILE --dir DATA_DIR [--port N] [--set key=json]...\n");
   return 2;
 }
@@ -79,10 +79,12 @@ int initConfig(int argc, char** argv) {
 
 int serve(int argc, char** argv) {
   std::string configPath, instanceFile;
+  int port = -1;  // from the configuration
   for (int i = 2; i + 1 < argc; i += 2) {
     std::string k = argv[i];
     if (k == "--config") configPath = argv[i + 1];
     else if (k == "--instance-file") instanceFile = argv[i + 1];
+    else if (k == "--port") port = std::atoi(argv[i + 1]);
     else return usage();
   }
   if (configPath.empty()) return usage();
@@ -93,6 +95,7 @@ int serve(int argc, char** argv) {
     std::fprintf(stderr, "brevanto-backend: %s\n", e.what());
     return 1;
   }
+  if (port >= 0 && port <= 65535) config.listenPort = port;
   Gateway gateway(config);
   running = &gateway;
   std::signal(SIGTERM, onSignal);

@@ -194,11 +194,10 @@ BEGIN
   IF p_user_id = uid THEN
     RAISE EXCEPTION 'cannot_report_self';
   END IF;
-  IF NOT EXISTS (SELECT 1 FROM auth.users u WHERE u.id = p_user_id) THEN
-    RAISE EXCEPTION 'user_not_found';
-  END IF;
+  -- An unknown account is answered like a known one: reports must not
+  -- tell which ids exist.
   INSERT INTO public.user_reports (reporter_id, reported_user_id, reason)
-  VALUES (uid, p_user_id, p_reason)
+  SELECT uid, p_user_id, p_reason WHERE EXISTS (SELECT 1 FROM auth.users u WHERE u.id = p_user_id)
   ON CONFLICT (reporter_id, reported_user_id) DO NOTHING;
 END
 $$;

@@ -1,5 +1,7 @@
 #include "core/data/PalomirApp.h"
 
+#include "core/util/Log.h"
+
 #include <chrono>
 
 #include "core/data/JsonModule.h"
@@ -161,7 +163,12 @@ PalomirApp::PalomirApp(const data::DriverFactory& driverFactory,
 
     // 18-21. Backend only with a configuration that names one.
     if (supabaseConfig && !supabaseConfig->isEmpty()) {
-        client_ = backend_.client(*supabaseConfig);
+        // A configuration that cannot be used is a bad setting, not a failed start.
+        try {
+            client_ = backend_.client(*supabaseConfig);
+        } catch (const std::exception& e) {
+            log::line(std::string("[PalomirApp] backend configuration not used, starting offline: ") + e.what());
+        }
         if (client_) {
             authRepository_ = backend_.authRepository(client_);
             remoteProgressRepository_ = backend_.remoteProgressRepository(client_);
@@ -377,6 +384,18 @@ void PalomirApp::setAnalyticsConsent(bool granted) {
 
 void PalomirApp::track(const std::string& name, const std::map<std::string, std::string>& params) {
     if (published_->consent.value()) analytics_->logEvent(name, params);
+}
+
+async::Future<std::optional<std::string>> PalomirApp::checkDatabase() {
+    auto driver = driver_;
+    return async::WorkerPool::shared().submit([driver]() -> std::optional<std::string> {
+        auto problem = driver->quickCheck();
+        if (problem) {
+            driver->stopWrites(*problem);
+            log::line("[PalomirApp] database check failed, writes stopped: " + *problem);
+        }
+        return problem;
+    });
 }
 
 }  // namespace palomir::trainer

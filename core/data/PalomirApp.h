@@ -118,6 +118,10 @@ public:
 
     // ---- built once; null-able ones are null without a backend ----
     const std::shared_ptr<db::PalomirDatabase>& database() const { return database_; }
+    // A quick check of the database file in the background. When it finds
+    // damage, every later write fails (the file stays as it is) and the
+    // problem is given; none when the file is sound.
+    async::Future<std::optional<std::string>> checkDatabase();
     const std::shared_ptr<data::QuestionRepository>& questionRepository() const { return questionRepository_; }
     const std::shared_ptr<data::GameStateRepository>& gameStateRepository() const { return gameStateRepository_; }
     const std::shared_ptr<data::StatsRepository>& statsRepository() const { return statsRepository_; }

@@ -110,6 +110,21 @@ async::Future<void> QuestionRepository::replaceAll(std::vector<Question> questio
     });
 }
 
+async::Future<void> QuestionRepository::replaceAll(std::vector<Question> questions, std::string seedRecord) {
+    return pool_.submit([this, questions = std::move(questions), seedRecord = std::move(seedRecord)] {
+        auto kept = firstOfEachId(questions);
+        queries_.transaction([&] {
+            queries_.clearQuestions();
+            for (const Question* q : kept) queries_.insertQuestion(toEntity(*q));
+            queries_.upsertSetting(KEY_SEED, seedRecord);
+        });
+    });
+}
+
+async::Future<std::optional<std::string>> QuestionRepository::seedRecord() {
+    return pool_.submit([this] { return queries_.settingByKey(KEY_SEED).executeAsOneOrNull(); });
+}
+
 async::Future<void> QuestionRepository::mergeRemoteCatalog(std::vector<Question> questions) {
     return pool_.submit([this, questions = std::move(questions)] {
         auto kept = firstOfEachId(questions);

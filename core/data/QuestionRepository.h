@@ -31,6 +31,15 @@ public:
     async::Future<void> deleteNonFree();
     // The table holds exactly `questions` (first of each id) afterwards.
     async::Future<void> replaceAll(std::vector<Question> questions);
+    // The same, and records in the same transaction what was stored
+    // (SEED_FULL or SEED_SAMPLE), so a start after a failed seed knows.
+    async::Future<void> replaceAll(std::vector<Question> questions, std::string seedRecord);
+    // The record of the last seeding; none for a catalogue stored before
+    // records were kept.
+    async::Future<std::optional<std::string>> seedRecord();
+    static constexpr const char* KEY_SEED = "catalog_seed";
+    static constexpr const char* SEED_FULL = "full";
+    static constexpr const char* SEED_SAMPLE = "sample";
     // Replaces the non-free part of the catalogue.
     async::Future<void> mergeRemoteCatalog(std::vector<Question> questions);
     // Adds or overwrites `questions`, leaves the other rows alone.

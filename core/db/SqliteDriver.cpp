@@ -291,9 +291,37 @@ std::int64_t SqliteDriver::run(Connection& c, int id, std::string_view label, st
     return sqlite3_changes64(c.db);
 }
 
+void SqliteDriver::refuseIfStopped() const {
+    if (!writesStopped_.load()) return;
+    std::lock_guard lock(stopMutex_);
+    throw DatabaseCorruptError(path_, "writes stopped: " + stopReason_, SQLITE_CORRUPT);
+}
+
+void SqliteDriver::stopWrites(const std::string& reason) {
+    std::lock_guard lock(stopMutex_);
+    stopReason_ = reason;
+    writesStopped_ = true;
+}
+
+std::optional<std::string> SqliteDriver::quickCheck() {
+    std::vector<std::string> lines;
+    try {
+        query(kNoCache, "quickCheck", "PRAGMA quick_check", {}, [&](const SqlRow& row) {
+            if (lines.size() < 3) lines.push_back(row.optText(0).value_or(""));
+        });
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    if (lines.size() == 1 && lines[0] == "ok") return std::nullopt;
+    std::string out;
+    for (const auto& l : lines) out += (out.empty() ? "" : "; ") + l;
+    return out.empty() ? std::string("quick check gave no answer") : out;
+}
+
 std::int64_t SqliteDriver::execute(int id, std::string_view sql, const SqlParams& params,
                                    const std::vector<std::string>& tables) {
     ensureOpen();
+    refuseIfStopped();
     std::int64_t changed;
     {
         std::lock_guard lock(writeMutex_);
@@ -309,6 +337,7 @@ std::int64_t SqliteDriver::execute(int id, std::string_view sql, const SqlParams
 
 void SqliteDriver::executeScript(std::string_view sql) {
     ensureOpen();
+    refuseIfStopped();
     std::lock_guard lock(writeMutex_);
     const char* p = sql.data();
     const char* end = sql.data() + sql.size();
@@ -340,6 +369,7 @@ void SqliteDriver::query(int id, std::string_view label, std::string_view sql, c
 
 void SqliteDriver::transaction(const std::function<void()>& body, bool noEnclosing) {
     ensureOpen();
+    refuseIfStopped();
     if (ownsWrite()) {
         if (noEnclosing) throw std::logic_error("A transaction is already open");
         ++writeDepth_;

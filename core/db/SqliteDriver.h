@@ -97,6 +97,14 @@ public:
 
     std::int64_t userVersion();
 
+    // SQLite's quick check of the whole file on the read connection: none
+    // when it is sound, else what is wrong. Reads only.
+    std::optional<std::string> quickCheck();
+    // From now on every write fails with DatabaseCorruptError before it
+    // reaches the file, which stays as it is. Reads go on.
+    void stopWrites(const std::string& reason);
+    bool writesStopped() const { return writesStopped_.load(); }
+
 private:
     struct Connection;
 
@@ -128,6 +136,11 @@ private:
     std::recursive_mutex readMutex_;
     std::atomic<std::thread::id> readOwner_{};
     int readDepth_ = 0;
+
+    std::atomic<bool> writesStopped_{false};
+    mutable std::mutex stopMutex_;
+    std::string stopReason_;
+    void refuseIfStopped() const;
 
     std::mutex listenersMutex_;
     std::map<std::string, std::vector<std::shared_ptr<QueryListener>>> listeners_;

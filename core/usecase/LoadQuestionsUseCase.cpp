@@ -1,6 +1,8 @@
 #include "core/usecase/LoadQuestionsUseCase.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "core/data/JsonModule.h"
 #include "core/data/catalog/FallbackQuestions.h"
@@ -16,6 +18,18 @@ using domain::Question;
 namespace {
 std::int32_t narrow(std::int64_t n) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, 0, INT32_MAX));
+}
+
+const std::set<std::string>& sampleIds() {
+    static const std::set<std::string> ids = [] {
+        std::set<std::string> out;
+        try {
+            for (const auto& q : LoadQuestionsUseCase::decode(data::FallbackQuestions::JSON)) out.insert(q.id());
+        } catch (...) {
+        }
+        return out;
+    }();
+    return ids;
 }
 
 bool listsRadioLicense(const Question& q) {
@@ -34,6 +48,8 @@ struct LoadQuestionsUseCase::Parts : std::enable_shared_from_this<Parts> {
     async::Future<Decoded> decodedSeed();
     async::Future<void> nachliefern();
     async::Future<std::int32_t> seed();
+    async::Future<std::int32_t> reseed();
+    async::Future<std::int32_t> keep(std::int64_t stored);
     async::Future<std::int32_t> fallBack();
 };
 
@@ -57,26 +73,66 @@ async::Future<std::int32_t> LoadQuestionsUseCase::Parts::invoke(bool force) {
     return chain::always(repository_->count(), [self, force](const async::Outcome<std::int64_t>& first) {
         if (!force && first.ok() && first.value() >= 1) {
             const std::int64_t stored = first.value();
-            auto topped = chain::always(self->nachliefern(), [](const async::Outcome<void>&) {});
-            return chain::then(topped, [self, stored] {
-                return chain::always(self->repository_->count(), [stored](const async::Outcome<std::int64_t>& again) {
-                    return narrow(again.ok() ? again.value() : stored);
+            return chain::always(self->repository_->seedRecord(),
+                                 [self, stored](const async::Outcome<std::optional<std::string>>& record) {
+                // A seed cut short (a full disk) left the sample: seed again.
+                // Without a record (an older catalogue) the stored ids say
+                // whether it is the sample. A record that cannot be read
+                // changes nothing.
+                if (!record.ok()) return self->keep(stored);
+                if (record.value()) {
+                    if (*record.value() == data::QuestionRepository::SEED_SAMPLE) return self->reseed();
+                    return self->keep(stored);
+                }
+                if (stored > static_cast<std::int64_t>(sampleIds().size())) return self->keep(stored);
+                return chain::always(self->repository_->all(),
+                                     [self, stored](const async::Outcome<std::vector<Question>>& all) {
+                    const bool onlySample =
+                        all.ok() && std::all_of(all.value().begin(), all.value().end(), [](const Question& q) {
+                            return sampleIds().count(q.id()) > 0;
+                        });
+                    return onlySample ? self->reseed() : self->keep(stored);
                 });
             });
         }
         // A count that fails says nothing about what is stored: write nothing.
         if (!force && !first.ok()) return async::readyFuture<std::int32_t>(0);
-        return chain::always(self->seed(), [self](const async::Outcome<std::int32_t>& seeded) {
-            if (seeded.ok()) return async::readyFuture(seeded.value());
-            return self->fallBack();
+        return self->reseed();
+    });
+}
+
+async::Future<std::int32_t> LoadQuestionsUseCase::Parts::reseed() {
+    return chain::always(seed(), [self = shared_from_this()](const async::Outcome<std::int32_t>& seeded) {
+        if (seeded.ok()) return async::readyFuture(seeded.value());
+        return self->fallBack();
+    });
+}
+
+// The stored catalogue stays; only radio questions an older one lacks are added.
+async::Future<std::int32_t> LoadQuestionsUseCase::Parts::keep(std::int64_t stored) {
+    auto self = shared_from_this();
+    auto topped = chain::always(nachliefern(), [](const async::Outcome<void>&) {});
+    return chain::then(topped, [self, stored] {
+        return chain::always(self->repository_->count(), [stored](const async::Outcome<std::int64_t>& again) {
+            return narrow(again.ok() ? again.value() : stored);
         });
     });
 }
 
 async::Future<std::int32_t> LoadQuestionsUseCase::Parts::seed() {
-    return chain::then(decodedSeed(), [self = shared_from_this()](const Decoded& qs) {
-        const auto n = static_cast<std::int32_t>(qs->size());
-        return chain::then(self->repository_->replaceAll(std::move(*qs)), [n] { return n; });
+    return chain::then(seedSource_->readJson(), [self = shared_from_this()](const std::string& t) {
+        // A seed source that could not read its file hands over the sample.
+        const bool sample = t == data::FallbackQuestions::JSON;
+        auto text = std::make_shared<const std::string>(t);
+        auto decoded = async::WorkerPool::shared().submit(
+            [text] { return std::make_shared<std::vector<Question>>(decode(*text)); });
+        return chain::then(decoded, [self, sample](const Decoded& qs) {
+            const auto n = static_cast<std::int32_t>(qs->size());
+            return chain::then(
+                self->repository_->replaceAll(std::move(*qs), sample ? data::QuestionRepository::SEED_SAMPLE
+                                                                     : data::QuestionRepository::SEED_FULL),
+                [n] { return n; });
+        });
     });
 }
 
@@ -102,7 +158,7 @@ async::Future<std::int32_t> LoadQuestionsUseCase::Parts::fallBack() {
             return async::readyFuture<std::int32_t>(0);
         }
         const auto n = static_cast<std::int32_t>(sample.size());
-        return chain::always(self->repository_->replaceAll(std::move(sample)),
+        return chain::always(self->repository_->replaceAll(std::move(sample), data::QuestionRepository::SEED_SAMPLE),
                              [n](const async::Outcome<void>& o) { return o.ok() ? n : 0; });
     });
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/data/JsonModule.h"
+#include "core/util/Log.h"
 
 namespace palomir::trainer::usecase {
 
@@ -59,32 +60,76 @@ bool SeedDecoder::splitArray(std::string_view text, std::vector<std::string_view
     }
 }
 
+std::optional<domain::Question> SeedDecoder::element(const Json& value, std::size_t index, std::string& error) {
+    try {
+        domain::Question q = domain::Question::fromJson(value, "questions[" + std::to_string(index) + "]");
+        for (const auto& [lang, t] : q.translations()) {
+            if (t.options.size() < 4) {
+                error = "question " + q.id() + " has " + std::to_string(t.options.size()) + " options in " + lang;
+                return std::nullopt;
+            }
+            if (static_cast<std::size_t>(q.correctIndex()) >= t.options.size()) {
+                error = "question " + q.id() + " has no option " + std::to_string(q.correctIndex()) + " in " + lang;
+                return std::nullopt;
+            }
+        }
+        return q;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
 std::vector<domain::Question> SeedDecoder::decode(std::string_view text) {
-    const auto& json = data::JsonModule::json();
+    std::vector<std::optional<domain::Question>> out;
+    std::vector<std::string> errors;
     std::vector<std::string_view> elements;
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    if (text.size() < PARALLEL_FROM || threads < 2 || !splitArray(text, elements)) return json.decodeQuestions(text);
-
-    std::vector<std::optional<domain::Question>> out(elements.size());
-    std::vector<std::exception_ptr> errors(threads);
-    auto work = [&](unsigned t) {
-        try {
-            for (std::size_t k = t; k < elements.size(); k += threads)
-                out[k].emplace(domain::Question::fromJson(parseJson(elements[k])));
-        } catch (...) {
-            errors[t] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
-    work(0);
-    for (auto& th : pool) th.join();
-    for (const auto& e : errors)
-        if (e) return json.decodeQuestions(text);  // the whole-document error, with its position
+    bool parallel = text.size() >= PARALLEL_FROM && threads >= 2 && splitArray(text, elements);
+    if (parallel) {
+        out.resize(elements.size());
+        errors.resize(elements.size());
+        std::vector<char> malformed(threads, 0);
+        auto work = [&](unsigned t) {
+            for (std::size_t k = t; k < elements.size(); k += threads) {
+                Json value;
+                try {
+                    value = parseJson(elements[k]);
+                } catch (...) {
+                    malformed[t] = 1;  // a syntax error breaks the document, not one question
+                    return;
+                }
+                out[k] = element(value, k, errors[k]);
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+        work(0);
+        for (auto& th : pool) th.join();
+        for (char m : malformed) parallel = parallel && !m;
+    }
+    if (!parallel) {
+        // One reader over the whole text: a malformed document fails here with its position.
+        const Json doc = parseJson(text);
+        json::expectArray(doc, "questions");
+        out.assign(doc.size(), std::nullopt);
+        errors.assign(doc.size(), std::string());
+        for (std::size_t k = 0; k < doc.size(); ++k) out[k] = element(doc[k], k, errors[k]);
+    }
 
     std::vector<domain::Question> questions;
     questions.reserve(out.size());
-    for (auto& q : out) questions.push_back(std::move(*q));
+    std::string firstError;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (out[k]) {
+            questions.push_back(std::move(*out[k]));
+        } else {
+            // One bad question costs that question, not the catalogue.
+            log::line("[LoadQuestions] skipped questions[" + std::to_string(k) + "]: " + errors[k]);
+            if (firstError.empty()) firstError = errors[k];
+        }
+    }
+    if (questions.empty() && !out.empty()) throw JsonError("no usable question in the seed: " + firstError);
     return questions;
 }
 

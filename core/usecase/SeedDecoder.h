@@ -1,8 +1,11 @@
 #pragma once
 // Decodes a seed document on several threads: the top-level array is cut at
-// its element boundaries and each element is read strictly on its own. Any
-// irregularity falls back to the one-thread reader, so the result and every
-// error are those of reading the whole document at once.
+// its element boundaries and each element is read strictly on its own. A
+// malformed document fails whole (the one-thread reader gives the error and
+// its position); a question that breaks the rules is skipped with one log
+// line, and a document with no usable question fails.
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +18,9 @@ struct SeedDecoder {
     // when the text is not a well-delimited array (then nothing is promised).
     static bool splitArray(std::string_view text, std::vector<std::string_view>& elements);
     static std::vector<domain::Question> decode(std::string_view text);
+    // One element, or none with `error` saying why: the construction rules,
+    // at least four options per language and the correct one among them.
+    static std::optional<domain::Question> element(const Json& value, std::size_t index, std::string& error);
 };
 
 }  // namespace palomir::trainer::usecase

@@ -59,6 +59,7 @@ std::string backendBaseAddress(const std::string& url) {
 
 SupabaseBackendClient::SupabaseBackendClient(SupabaseConfig config, BackendClientOptions options)
     : config_(std::move(config)), options_(std::move(options)), base_(backendBaseAddress(config_.url)) {
+    if (auto problem = config_.problem()) throw std::invalid_argument(*problem);
     while (!base_.empty() && base_.back() == '/') base_.pop_back();
     http_ = options_.http ? options_.http : http::makeCurlHttpClient();
     store_ = options_.store ? options_.store : std::make_shared<MemorySessionStore>();

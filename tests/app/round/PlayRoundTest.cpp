@@ -215,6 +215,50 @@ TEST_F(PlayRoundTest, ClosingTheWindowMidRoundSavesTheAnswers) {
     EXPECT_EQ(state().totalAnswered, 2);
 }
 
+TEST_F(PlayRoundTest, FullDiskDuringARoundKeepsTheAnswersUntilSpaceReturns) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    const int total = vm.round()->totalQuestions();
+    // The disk fills up: every write of the history and the totals fails.
+    auto& driver = app->database()->driver();
+    const std::vector<std::string> full = {
+        "CREATE TRIGGER full_history BEFORE INSERT ON AnswerHistoryEntity "
+        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+        "CREATE TRIGGER full_state_insert BEFORE INSERT ON GameStateEntity "
+        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+        "CREATE TRIGGER full_state_update BEFORE UPDATE ON GameStateEntity "
+        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+    };
+    for (const auto& sql : full) driver.executeScript(sql);
+    for (int n = 0; n < total; ++n) {
+        vm.answer(vm.round()->currentQuestion()->correctIndex());
+        if (n + 1 < total) vm.next();
+    }
+    // The student is told at once, and the answers are kept.
+    ASSERT_TRUE(eventually([&] { return vm.unsavedAnswers() == std::size_t(total); }));
+    EXPECT_TRUE(vm.saveFailed());
+    QWidget* notice = s->view->findChild<QWidget*>("save-failed");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisibleTo(s->view.get()));
+    // Next on the last card: the end fails, and the screen stays usable.
+    vm.next();
+    ASSERT_TRUE(eventually([&] { return !vm.committed(); }));
+    EXPECT_FALSE(vm.finished());
+    EXPECT_TRUE(s->view->nextButton()->isVisibleTo(s->view.get()));
+    EXPECT_EQ(state().totalAnswered, 0);
+    EXPECT_EQ(historyRows(), 0u);
+    shot(*s->view, "round-save-failed");
+
+    for (const char* t : {"full_history", "full_state_insert", "full_state_update"})
+        driver.executeScript(std::string("DROP TRIGGER ") + t);
+    vm.next();
+    ASSERT_TRUE(eventually([&] { return s->finished == 1; }));
+    EXPECT_FALSE(vm.saveFailed());
+    EXPECT_EQ(vm.unsavedAnswers(), 0u);
+    EXPECT_EQ(state().totalAnswered, total);
+    EXPECT_EQ(historyRows(), std::size_t(total));
+}
+
 TEST_F(PlayRoundTest, LatePowerUpResultIsIgnored) {
     async::Promise<domain::RoundState> pending;
     core->powerOverride = [&](const domain::RoundState&, domain::PowerUpKind) { return pending.future(); };

@@ -67,6 +67,13 @@ TEST(BackendConfig, sourcesByStrengthPerKey) {
         {"broken file is logged and skipped", "{not json", R"({"SupabaseURL":"https://beside"})", std::nullopt,
          std::nullopt, {"https://beside", "defkey"}, true},
         {"array document is skipped", "[1,2]", "", std::nullopt, std::nullopt, {"https://def", "defkey"}, true},
+        // Values that cannot be used: one line, and no backend.
+        {"service path in the address", R"({"SupabaseURL":"https://user/rest/v1","SupabaseAnonKey":"ukey"})", "",
+         std::nullopt, std::nullopt, {"", ""}, true},
+        {"line break in the key", R"({"SupabaseURL":"https://user","SupabaseAnonKey":"ukey\r\nX-Injected: 1"})", "",
+         std::nullopt, std::nullopt, {"", ""}, true},
+        {"control character in the address from the environment", "", "", std::string("https://env\x01"),
+         std::nullopt, {"", ""}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,6 +90,7 @@ TEST(BackendConfig, sourcesByStrengthPerKey) {
         LogCapture log;
         EXPECT_EQ(BackendConfig::read(s), c.expected);
         EXPECT_EQ(!log.lines.empty(), c.logsBroken);
+        EXPECT_LE(log.lines.size(), 1u);
         for (const auto& l : log.lines) EXPECT_EQ(l.rfind("[BackendConfig] read ", 0), 0u) << l;
     }
 }

@@ -13,6 +13,7 @@
 
 #include "app/shell/MacStandIns.h"
 #include "app/shell/StartupErrorDialog.h"
+#include "app/shell/DatabaseCheck.h"
 #include "core/db/SqlError.h"
 
 using namespace brevanto::app;
@@ -95,6 +96,21 @@ TEST(SqliteExtensions, bothEntryPointsRefuse) {
     EXPECT_EQ(sqlite3_enable_load_extension(nullptr, 1), SQLITE_ERROR);
 }
 
+TEST(DatabaseCheck, warningNamesTheFileAndTheProblem) {
+    for (const char* lang : {"EN", "DE"}) {
+        std::unique_ptr<QMessageBox> box(
+            makeDatabaseDamagedDialog("/data/palomir.db", "database disk image is malformed", lang));
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_FALSE(box->text().isEmpty());
+        EXPECT_TRUE(box->informativeText().contains("/data/palomir.db"));
+        EXPECT_TRUE(box->informativeText().contains("database disk image is malformed"));
+        box->show();
+        QDir().mkpath(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots"));
+        box->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/shell-database-damaged-") + lang + ".png");
+        box->close();
+    }
+}
+
 TEST(StartupError, namesTheFileAndTheError) {
     using palomir::trainer::db::DatabaseOpenError;
     StartupError fromDb = describeStartupError(
@@ -105,6 +121,15 @@ TEST(StartupError, namesTheFileAndTheError) {
         describeStartupError(std::make_exception_ptr(std::runtime_error("schema version 3 is newer")), "/x/palomir.db");
     EXPECT_EQ(other.file, "/x/palomir.db");
     EXPECT_EQ(other.error, "schema version 3 is newer");
+    EXPECT_FALSE(other.database);
+    EXPECT_TRUE(fromDb.database);
+    // A failure that is not the database's is not put to the student as one.
+    for (const char* tag : {"en_GB", "de_DE"}) {
+        std::unique_ptr<QMessageBox> box(makeStartupErrorDialog(other, tag));
+        EXPECT_FALSE(box->text().contains("atenbank")) << box->text().toStdString();
+        EXPECT_FALSE(box->text().contains("database")) << box->text().toStdString();
+        EXPECT_TRUE(box->informativeText().contains("schema version 3 is newer"));
+    }
 
     for (const char* tag : {"en_GB", "de_DE"}) {
         std::unique_ptr<QMessageBox> box(makeStartupErrorDialog(fromDb, tag));

@@ -221,6 +221,7 @@ class ExtraGateway {
   Api api() const { return Api(url_, anonKey_); }
   std::string log() const { return readFile(logPath_); }
   const std::string& url() const { return url_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

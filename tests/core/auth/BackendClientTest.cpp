@@ -24,6 +24,29 @@ TEST(BackendAddress, SchemeAndServicePaths) {
     EXPECT_THROW(backendBaseAddress("https://proj.example.org/auth/v1/"), std::invalid_argument);
 }
 
+TEST(BackendAddress, ControlCharactersNeverReachARequest) {
+    struct Case { const char* name; SupabaseConfig config; bool usable; };
+    const Case cases[] = {
+        {"plain", {"https://proj.example.org", "anon-key"}, true},
+        {"CR LF in the key", {"https://proj.example.org", "anon-key\r\nX-Injected: 1"}, false},
+        {"LF in the address", {"https://proj.example.org/\nX-Injected: 1", "anon-key"}, false},
+        {"tab in the key", {"https://proj.example.org", "anon\tkey"}, false},
+        {"DEL in the address", {"https://proj.example.org\x7f", "anon-key"}, false},
+        {"service path", {"https://proj.example.org/functions/v1", "anon-key"}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(!c.config.problem(), c.usable) << c.name;
+        BackendClientOptions o;
+        o.http = std::make_shared<FakeHttp>();
+        o.store = std::make_shared<MemorySessionStore>();
+        if (c.usable) {
+            EXPECT_NO_THROW(SupabaseBackendClient(c.config, o)) << c.name;
+        } else {
+            EXPECT_THROW(SupabaseBackendClient(c.config, o), std::invalid_argument) << c.name;
+        }
+    }
+}
+
 TEST(BackendClient, NothingStoredGivesNoSessionAndHeadersUsePublicKey) {
     auto http = std::make_shared<FakeHttp>();
     auto c = makeClient(http);

@@ -26,6 +26,9 @@ TEST_F(FacadeConstruction, WithoutBackendEveryBackendPartIsAbsentAndTheCoreStill
         {"no configuration", std::nullopt},
         {"empty configuration", auth::SupabaseConfig{"", ""}},
         {"address without key", auth::SupabaseConfig{"http://127.0.0.1:1", ""}},
+        // A configuration that cannot be used starts offline instead of failing the start.
+        {"address with a service path", auth::SupabaseConfig{"http://127.0.0.1:1/rest/v1", "anon-key"}},
+        {"key with a line break", auth::SupabaseConfig{"http://127.0.0.1:1", "anon-key\r\nX-Injected: 1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +226,35 @@ TEST_F(FacadeConstruction, DefaultBackendServicesBuildAndAnswerWithoutANetwork) 
     app.refreshMyProfile().get();
     EXPECT_EQ(app.myProfile().value(), std::nullopt);
     EXPECT_EQ(app.fetchRemoteQuestions()->invoke().get(), std::nullopt);
+}
+
+TEST_F(FacadeConstruction, DamagedFileFoundByTheCheckStopsEveryWriteAndStaysAsItIs) {
+    {
+        auto app = offline();
+        app->loadQuestions()->invoke(false).get();
+        for (int i = 0; i < 400; ++i) app->gameStateRepository()->recordAnswer("q" + std::to_string(i), i % 2 == 0).get();
+        EXPECT_EQ(app->checkDatabase().get(), std::nullopt) << "a sound file passes";
+    }
+    // The last page cut off, as a crash on a full disk can leave it.
+    const auto size = std::filesystem::file_size(dbPath());
+    std::filesystem::resize_file(dbPath(), size - 4096);
+    {
+        // The page count in the header agrees with the shorter file, so it still opens.
+        const auto pages = static_cast<std::uint32_t>((size - 4096) / 4096);
+        const char count[4] = {char(pages >> 24), char(pages >> 16), char(pages >> 8), char(pages)};
+        std::fstream f(dbPath(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(28);
+        f.write(count, 4);
+    }
+    auto app = offline();
+    const std::string before = readBytes(dbPath());
+    auto problem = app->checkDatabase().get();
+    ASSERT_TRUE(problem);
+    EXPECT_FALSE(problem->empty());
+    EXPECT_THROW(app->gameStateRepository()->recordAnswer("late", true).get(), db::DatabaseCorruptError);
+    EXPECT_THROW(app->gameStateRepository()->save(domain::GameState{}).get(), db::DatabaseCorruptError);
+    app.reset();
+    EXPECT_EQ(readBytes(dbPath()), before);
 }
 
 }  // namespace

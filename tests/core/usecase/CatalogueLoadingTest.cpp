@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +16,8 @@
 #include "core/usecase/Chain.h"
 #include "core/usecase/FetchRemoteQuestionsUseCase.h"
 #include "core/usecase/LoadQuestionsUseCase.h"
+#include "core/util/Log.h"
+#include "tests/core/db/TestDb.h"
 #include "tests/core/usecase/Fixture.h"
 
 using namespace palomir::trainer;
@@ -125,13 +132,9 @@ TEST(LoadQuestions, EmptySeedEmptiesTheCatalogueAndTheNextStartSeedsAgain) {
 TEST(LoadQuestions, UnusableSeedOnAnEmptyCatalogueStoresTheSample) {
     const std::string good = seedOf({question("1", Subject::AIR_LAW), question("2", Subject::NAVIGATION, {}, 1)});
     const std::vector<std::pair<std::string, std::string>> broken{
-        {"correctIndex 4", replaceOnce(good, "\"correctIndex\":1", "\"correctIndex\":4")},
-        {"difficulty 0", replaceOnce(good, "\"id\":\"2\"", "\"id\":\"2\",\"difficulty\":0")},
         {"empty translations", R"([{"id":"1","subject":"AIR_LAW","correctIndex":0,"translations":{}}])"},
         {"no translations", R"([{"id":"1","subject":"AIR_LAW","correctIndex":0}])"},
-        {"null explanation", replaceOnce(good, "\"id\":\"2\"", "\"id\":\"2\",\"explanation\":null")},
-        {"unknown subject", replaceOnce(good, "NAVIGATION", "ASTROLOGY")},
-        {"wrong type", replaceOnce(good, "\"id\":\"2\"", "\"id\":2")},
+        {"no usable question", replaceOnce(replaceOnce(good, "AIR_LAW", "ASTROLOGY"), "NAVIGATION", "ASTROLOGY")},
         {"not JSON", "[{"},
         {"text after the array", good + " []"},
         {"not an array", "{}"},
@@ -146,6 +149,100 @@ TEST(LoadQuestions, UnusableSeedOnAnEmptyCatalogueStoresTheSample) {
     LoadFixture f;
     f.seedWith("", /*fail=*/true);
     EXPECT_EQ(f.load(), 9);
+}
+
+TEST(LoadQuestions, ABadQuestionIsSkippedWithOneLogLineNotTheDocument) {
+    const std::string good = seedOf({question("1", Subject::AIR_LAW), question("2", Subject::NAVIGATION, {}, 1)});
+    const std::vector<std::pair<std::string, std::string>> bad{
+        {"correctIndex 4", replaceOnce(good, "\"correctIndex\":1", "\"correctIndex\":4")},
+        {"difficulty 0", replaceOnce(good, "\"id\":\"2\"", "\"id\":\"2\",\"difficulty\":0")},
+        {"null explanation", replaceOnce(good, "\"id\":\"2\"", "\"id\":\"2\",\"explanation\":null")},
+        {"unknown subject", replaceOnce(good, "NAVIGATION", "ASTROLOGY")},
+        {"wrong type", replaceOnce(good, "\"id\":\"2\"", "\"id\":2")},
+        {"three options", seedOf({question("1", Subject::AIR_LAW), Question("2", Subject::AIR_LAW, 1, texts("Three", 3))})},
+        {"correct option missing", seedOf({question("1", Subject::AIR_LAW), Question("2", Subject::AIR_LAW, 3, texts("Three", 3))})},
+    };
+    for (const auto& [name, text] : bad) {
+        std::vector<std::string> lines;
+        log::setSink([&](const std::string& l) { lines.push_back(l); });
+        LoadFixture f;
+        f.seedWith(text);
+        EXPECT_EQ(f.load(), 1) << name;
+        EXPECT_EQ(f.storedIds(), std::vector<std::string>{"1"}) << name;
+        log::setSink({});
+        ASSERT_EQ(lines.size(), 1u) << name;
+        EXPECT_NE(lines[0].find("questions[1]"), std::string::npos) << name << ": " << lines[0];
+    }
+}
+
+TEST(LoadQuestions, SeedCutShortByAFullDiskIsSeededAgainAtTheNextStart) {
+    LoadFixture f;
+    std::vector<Question> full;
+    for (int i = 0; i < 30; ++i) full.push_back(question("q" + std::to_string(i), Subject::AIR_LAW));
+    f.seedWith(seedOf(full));
+    // The disk fills up half-way through the seed; the nine sample rows still fit.
+    f.t.exec("CREATE TRIGGER disk_full BEFORE INSERT ON QuestionEntity WHEN NEW.id = 'q15' "
+             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    EXPECT_EQ(f.load(), 9);
+    EXPECT_EQ(f.questions->count().get(), 9);
+    f.t.exec("DROP TRIGGER disk_full");
+    EXPECT_EQ(f.load(), 30);
+    EXPECT_EQ(f.questions->count().get(), 30);
+    EXPECT_EQ(f.load(), 30);
+}
+
+// A real full disk: a small tmpfs, which needs root (as in CI).
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::filesystem::path& dir) : dir_(dir) {
+        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=256k") == 0;
+        if (!mounted_) reason_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& reason() const { return reason_; }
+    bool grow() { return ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT, "size=64m") == 0; }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+TEST(LoadQuestions, RealFullDiskOnFirstStartIsSeededAgainWhenSpaceReturns) {
+    storetest::TempDir holder;
+    SmallDisk disk(holder.path());
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.reason() << "); needs root";
+    std::vector<Question> full;
+    for (int i = 0; i < 1500; ++i)
+        full.push_back(question("big" + std::to_string(i), Subject::AIR_LAW).withExplanation(std::string(600, 'x')));
+    auto driver = storetest::openDriver(holder.file("palomir.db"));
+    auto database = db::PalomirDatabase::invoke(driver);
+    auto repository = std::make_shared<data::QuestionRepository>(database);
+    auto source = std::make_shared<CountingSource>(seedOf(full));
+    LoadQuestionsUseCase useCase(repository, source);
+    EXPECT_EQ(useCase.invoke(false).get(), 9);  // only the sample fits
+    ASSERT_TRUE(disk.grow());
+    EXPECT_EQ(useCase.invoke(false).get(), 1500);
+    EXPECT_EQ(repository->count().get(), 1500);
+}
+
+TEST(LoadQuestions, SampleStoredBeforeRecordsWereKeptIsSeededAgain) {
+    LoadFixture f;
+    f.store(LoadQuestionsUseCase::decode(FallbackQuestions::JSON));
+    f.seedWith(seedOf({question("a", Subject::AIR_LAW), question("b", Subject::AIR_LAW)}));
+    EXPECT_EQ(f.load(), 2);
+    EXPECT_EQ(f.storedIds(), (std::vector<std::string>{"a", "b"}));
+    // A larger catalogue without a record is taken as complete.
+    LoadFixture g;
+    std::vector<Question> many;
+    for (int i = 0; i < 12; ++i) many.push_back(question("m" + std::to_string(i), Subject::AIR_LAW));
+    g.store(many);
+    g.seedWith("[]");
+    EXPECT_EQ(g.load(), 12);
+    EXPECT_EQ(g.source->reads, 1);  // the radio top-up only
 }
 
 TEST(LoadQuestions, UnusableSeedNeverReplacesAPopulatedCatalogue) {
@@ -212,14 +309,6 @@ TEST(LoadQuestions, ForceReplacesEverythingWithTheSeed) {
     f.seedWith(seedOf({question("a", Subject::AIR_LAW), question("b", Subject::AIR_LAW)}));
     EXPECT_EQ(f.load(true), 2);
     EXPECT_EQ(f.storedIds(), (std::vector<std::string>{"a", "b"}));
-}
-
-TEST(LoadQuestions, FewerThanFourOptionsLoadsAndStaysUsable) {
-    LoadFixture f;
-    f.seedWith(seedOf({Question("3", Subject::AIR_LAW, 1, texts("Three", 3)),
-                       Question("5", Subject::AIR_LAW, 0, texts("Five", 5))}));
-    EXPECT_EQ(f.load(), 2);
-    EXPECT_EQ(f.questions->byId("3").get()->options().size(), 3u);
 }
 
 TEST(LoadQuestions, ShippedCatalogueDecodes) {

@@ -57,7 +57,10 @@ TEST(SeedDecoder, LargeDocumentsDecodeLikeTheWholeDocumentReader) {
     badIndex.replace(badIndex.rfind("\"correctIndex\":2"), 16, "\"correctIndex\":9");
     std::string badSyntax = good;
     badSyntax.replace(badSyntax.find("},{") + 1, 1, ",,");
-    for (const auto& text : {badIndex, badSyntax, good + "x", good.substr(0, good.size() - 1)}) {
+    // A question against the rules is skipped; a broken document fails whole.
+    auto kept = SeedDecoder::decode(badIndex);
+    EXPECT_EQ(kept.size(), 5999u);
+    for (const auto& text : {badSyntax, good + "x", good.substr(0, good.size() - 1)}) {
         const auto expected = errorOf(whole, text);
         EXPECT_NE(expected, "no error");
         EXPECT_EQ(errorOf(split, text), expected);

@@ -1,0 +1,32 @@
+#include "core/util/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace palomir::trainer::log {
+namespace {
+std::mutex& sinkMutex() {
+    static std::mutex m;
+    return m;
+}
+Sink& sink() {
+    static Sink s;
+    return s;
+}
+}  // namespace
+
+void line(std::string_view text) {
+    std::lock_guard lock(sinkMutex());
+    if (sink()) {
+        sink()(std::string(text));
+    } else {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    }
+}
+
+void setSink(Sink s) {
+    std::lock_guard lock(sinkMutex());
+    sink() = std::move(s);
+}
+
+}  // namespace palomir::trainer::log
