@@ -12,15 +12,10 @@
 #include "app/shell/PalomirAppHolder.h"
 #include "app/shell/StartupErrorDialog.h"
 #include "core/data/DriverFactory.h"
-#include "core/data/sync/SyncLog.h"
 
 namespace brevanto::app {
 
 int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
-    // The sync reports what it handles by itself (a retried database failure,
-    // an answer the server refused) in the app's log.
-    palomir::trainer::data::sync::setSyncLogSink([](std::string_view line) { logLine(line); });
-
     // The core first: when it cannot start, nothing else may touch it.
     try {
         PalomirAppHolder::shared();

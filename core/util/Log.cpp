@@ -5,12 +5,13 @@
 
 namespace palomir::trainer::log {
 namespace {
+// Never destroyed: a worker may still log while the process exits.
 std::mutex& sinkMutex() {
-    static std::mutex m;
+    static auto& m = *new std::mutex();
     return m;
 }
 Sink& sink() {
-    static Sink s;
+    static auto& s = *new Sink();
     return s;
 }
 }  // namespace

@@ -1,24 +1,8 @@
 #include "core/data/sync/SyncLog.h"
 
+#include "core/util/Log.h"
+
 namespace palomir::trainer::data::sync {
-
-namespace {
-std::mutex sinkMutex;
-LogSink& processSink() {
-    static LogSink sink;
-    return sink;
-}
-}  // namespace
-
-void setSyncLogSink(LogSink sink) {
-    std::lock_guard lock(sinkMutex);
-    processSink() = std::move(sink);
-}
-
-LogSink syncLogSink() {
-    std::lock_guard lock(sinkMutex);
-    return processSink();
-}
 
 SyncLog::SyncLog(LogSink sink) : sink_(std::move(sink)) {}
 
@@ -38,7 +22,7 @@ void SyncLog::succeeded(const std::string& op) {
 void SyncLog::line(const std::string& text) {
     // Without a sink of its own, the process's one as it is now.
     if (sink_) return sink_(text);
-    if (auto sink = syncLogSink()) sink(text);
+    log::line(text);
 }
 
 }  // namespace palomir::trainer::data::sync

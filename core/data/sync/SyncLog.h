@@ -1,7 +1,7 @@
 #pragma once
 // The sync's report of failures it handles by itself (a local database
 // failure it retries, an answer the server refused). The core writes no log
-// of its own: the app installs the line sink.
+// of its own: lines go to the sink the app installs in core/util/Log.
 #include <functional>
 #include <mutex>
 #include <set>
@@ -12,15 +12,11 @@ namespace palomir::trainer::data::sync {
 
 using LogSink = std::function<void(std::string_view line)>;
 
-// The sink every sync manager built without one of its own writes to.
-void setSyncLogSink(LogSink sink);
-LogSink syncLogSink();
-
 // Writes "[Sync] <op> failed: <message>" once per operation until that
 // operation succeeds again, so a step retried with back-off leaves one line.
 class SyncLog {
 public:
-    // Without `sink`, lines go to the process's sink.
+    // Without `sink`, lines go to the core's log line (core/util/Log).
     explicit SyncLog(LogSink sink = {});
 
     void failed(const std::string& op, const std::string& message);
