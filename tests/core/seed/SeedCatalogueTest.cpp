@@ -31,9 +31,9 @@ namespace {
 // what the catalogue meets today; raise them as it grows.
 constexpr int kMinPerPilotSubject = 20;
 constexpr int kMinPerRadioArea = 8;
-// Aim: 30. Share (percent) of questions of one subject or radio area in which
+// Share (percent) of questions of one subject or radio area in which
 // the correct option is strictly the longest, per language.
-constexpr int kMaxLengthCuePercent = 83;
+constexpr int kMaxLengthCuePercent = 30;
 // Aim: 100. Share (percent) of pilot questions translated into each further
 // exam language.
 constexpr int kMinPilotLanguagePercent = 0;
