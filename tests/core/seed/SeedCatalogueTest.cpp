@@ -26,11 +26,10 @@ using namespace palomir::trainer::domain;
 
 namespace {
 
-// Aim: 40 per licence × subject and 12 per radio area (an area with fewer
-// numbers in its certificate's table is to be full). The figures in force are
-// what the catalogue meets today; raise them as it grows.
-constexpr int kMinPerPilotSubject = 20;
-constexpr int kMinPerRadioArea = 8;
+// Questions per pilot licence × subject and per radio area; an area whose
+// certificate table has fewer numbers than that must be full.
+constexpr int kMinPerPilotSubject = 40;
+constexpr int kMinPerRadioArea = 12;
 // Share (percent) of questions of one subject or radio area in which
 // the correct option is strictly the longest, per language.
 constexpr int kMaxLengthCuePercent = 30;
