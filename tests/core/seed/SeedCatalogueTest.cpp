@@ -33,9 +33,6 @@ constexpr int kMinPerRadioArea = 12;
 // Share (percent) of questions of one subject or radio area in which
 // the correct option is strictly the longest, per language.
 constexpr int kMaxLengthCuePercent = 30;
-// Aim: 100. Share (percent) of pilot questions translated into each further
-// exam language.
-constexpr int kMinPilotLanguagePercent = 0;
 // Two questions of one licence and subject whose words (question plus correct
 // option) overlap this much ask the same thing.
 constexpr double kNearDuplicateOverlap = 0.8;
@@ -135,8 +132,9 @@ TEST(SeedCatalogue, idsAreUniqueAndPilotIdsStayOutOfTheRadioNumbering) {
     for (const Question& q : seed()) {
         EXPECT_TRUE(seen.insert(q.id()).second) << "duplicate id " << q.id();
         ASSERT_TRUE(isDecimal(q.id())) << "id is not a decimal number: \"" << q.id() << "\"";
-        if (!isRadioQuestion(q))
+        if (!isRadioQuestion(q)) {
             EXPECT_LT(std::stol(q.id()), kRadioIdFloor) << "pilot question in the radio range: " << q.id();
+        }
     }
 }
 
@@ -171,8 +169,9 @@ TEST(SeedCatalogue, everyQuestionNamesKnownLicencesOnly) {
                                LicenseCatalog::PILOT.end();
             EXPECT_TRUE(pilot || LicenseCatalog::isRadio(l)) << q.id() << " names unknown licence " << l;
         }
-        if (isRadioQuestion(q))
+        if (isRadioQuestion(q)) {
             EXPECT_EQ(q.subject(), Subject::COMMUNICATION) << "radio question " << q.id();
+        }
     }
 }
 
@@ -291,7 +290,7 @@ TEST(SeedCatalogue, pilotQuestionsComeInTheExamLanguagesAndRadioQuestionsInGerma
     for (std::string_view lang : Question::SUPPORTED_LANGUAGES) {
         const int with = pilotWith[std::string(lang)];
         std::printf("pilot questions in %.*s: %d of %d\n", static_cast<int>(lang.size()), lang.data(), with, pilot);
-        const int floor = (lang == "DE" || lang == "EN") ? 100 : kMinPilotLanguagePercent;
-        EXPECT_GE(with * 100, pilot * floor) << lang << ": " << with << " of " << pilot << " pilot questions";
+        // Every pilot question comes in every exam language.
+        EXPECT_EQ(with, pilot) << lang << ": " << with << " of " << pilot << " pilot questions";
     }
 }
