@@ -1,7 +1,10 @@
 // Content rules of the shipped seed catalogue resources/questions.json: it must
-// load through the same decoder the first start uses, and every licence must
-// be playable in every one of its subjects.
+// load through the same decoder the first start uses, every licence must be
+// playable in every one of its subjects, and the catalogue must not be
+// guessable (no answer-length cue, no near-duplicate questions).
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <array>
 #include <fstream>
 #include <map>
@@ -23,8 +26,16 @@ using namespace palomir::trainer::domain;
 
 namespace {
 
-constexpr int kMinPerPilotSubject = 16;
-constexpr int kMinPerRadioArea = 8;
+// Questions per pilot licence × subject and per radio area; an area whose
+// certificate table has fewer numbers than that must be full.
+constexpr int kMinPerPilotSubject = 40;
+constexpr int kMinPerRadioArea = 12;
+// Share (percent) of questions of one subject or radio area in which
+// the correct option is strictly the longest, per language.
+constexpr int kMaxLengthCuePercent = 30;
+// Two questions of one licence and subject whose words (question plus correct
+// option) overlap this much ask the same thing.
+constexpr double kNearDuplicateOverlap = 0.8;
 // Ids from 900000 up are the radio certificates' numbering (BZF base 900000,
 // AZF base 910000); pilot questions must stay below them.
 constexpr long kRadioIdFloor = 900000;
@@ -53,6 +64,61 @@ bool isDecimal(const std::string& id) {
            std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Length in characters (UTF-8 code points), so umlauts count once.
+std::size_t characters(const std::string& s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool correctIsStrictlyLongest(const Question& q, const QuestionText& text) {
+    const auto correct = static_cast<std::size_t>(q.correctIndex());
+    if (correct >= text.options.size()) return false;
+    for (std::size_t i = 0; i < text.options.size(); ++i)
+        if (i != correct && characters(text.options[i]) >= characters(text.options[correct])) return false;
+    return true;
+}
+
+// The catalogues a student meets as one: a pilot subject (all pilot
+// licences), or one area of one radio certificate.
+std::map<std::string, std::vector<const Question*>> catalogues() {
+    std::map<std::string, std::vector<const Question*>> out;
+    for (const Question& q : seed()) {
+        if (!isRadioQuestion(q)) {
+            out[std::string(storageId(q.subject()))].push_back(&q);
+            continue;
+        }
+        const auto area = RadioAreas::areaOf(q.id());
+        for (const std::string& l : q.licenses()) out[l + " " + area.value_or("?")].push_back(&q);
+    }
+    return out;
+}
+
+// Words of the question and its correct option, lower case; any byte that is
+// not an ASCII letter or digit and not part of a UTF-8 letter splits words.
+std::set<std::string> words(const Question& q, const QuestionText& text) {
+    const std::string all = text.q + " " + text.options.at(static_cast<std::size_t>(q.correctIndex()));
+    std::set<std::string> out;
+    std::string current;
+    for (char c : all) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || std::isalnum(u)) {
+            current += static_cast<char>(std::tolower(u));
+        } else if (!current.empty()) {
+            out.insert(current);
+            current.clear();
+        }
+    }
+    if (!current.empty()) out.insert(current);
+    return out;
+}
+
+double overlap(const std::set<std::string>& a, const std::set<std::string>& b) {
+    std::size_t common = 0;
+    for (const std::string& w : a) common += b.count(w);
+    const std::size_t either = a.size() + b.size() - common;
+    return either == 0 ? 1.0 : static_cast<double>(common) / static_cast<double>(either);
+}
+
 }  // namespace
 
 TEST(SeedCatalogue, decodesWithTheCatalogueDecoder) {
@@ -66,20 +132,24 @@ TEST(SeedCatalogue, idsAreUniqueAndPilotIdsStayOutOfTheRadioNumbering) {
     for (const Question& q : seed()) {
         EXPECT_TRUE(seen.insert(q.id()).second) << "duplicate id " << q.id();
         ASSERT_TRUE(isDecimal(q.id())) << "id is not a decimal number: \"" << q.id() << "\"";
-        if (!isRadioQuestion(q))
+        if (!isRadioQuestion(q)) {
             EXPECT_LT(std::stol(q.id()), kRadioIdFloor) << "pilot question in the radio range: " << q.id();
+        }
     }
 }
 
-TEST(SeedCatalogue, everyQuestionHasGermanAndEnglishWithFourDistinctOptions) {
+TEST(SeedCatalogue, everyTranslationHasTextAndFourDistinctOptions) {
     for (const Question& q : seed()) {
-        for (const char* lang : {"DE", "EN"}) {
-            const QuestionText* text = q.translations().find(lang);
-            ASSERT_NE(text, nullptr) << q.id() << " has no " << lang << " text";
-            EXPECT_NE(text->q.find_first_not_of(" \n\t"), std::string::npos) << q.id() << " " << lang;
-            ASSERT_EQ(text->options.size(), 4u) << q.id() << " " << lang;
+        for (const char* lang : {"DE", "EN"})
+            EXPECT_NE(q.translations().find(lang), nullptr) << q.id() << " has no " << lang << " text";
+        for (const auto& [lang, text] : q.translations()) {
+            EXPECT_TRUE(std::find(Question::SUPPORTED_LANGUAGES.begin(), Question::SUPPORTED_LANGUAGES.end(),
+                                  lang) != Question::SUPPORTED_LANGUAGES.end())
+                << q.id() << " has a text in unknown language " << lang;
+            EXPECT_NE(text.q.find_first_not_of(" \n\t"), std::string::npos) << q.id() << " " << lang;
+            ASSERT_EQ(text.options.size(), 4u) << q.id() << " " << lang;
             std::set<std::string> distinct;
-            for (const std::string& o : text->options) {
+            for (const std::string& o : text.options) {
                 EXPECT_NE(o.find_first_not_of(" \n\t"), std::string::npos)
                     << q.id() << " " << lang << " has a blank option";
                 distinct.insert(o);
@@ -99,8 +169,9 @@ TEST(SeedCatalogue, everyQuestionNamesKnownLicencesOnly) {
                                LicenseCatalog::PILOT.end();
             EXPECT_TRUE(pilot || LicenseCatalog::isRadio(l)) << q.id() << " names unknown licence " << l;
         }
-        if (isRadioQuestion(q))
+        if (isRadioQuestion(q)) {
             EXPECT_EQ(q.subject(), Subject::COMMUNICATION) << "radio question " << q.id();
+        }
     }
 }
 
@@ -112,17 +183,21 @@ TEST(SeedCatalogue, correctAnswerPositionsAreSpread) {
     for (int i = 0; i < 4; ++i) EXPECT_GE(at[i] * 100, total * 15) << "position " << i << ": " << at[i];
 }
 
-TEST(SeedCatalogue, everyPilotLicenceHasSixteenQuestionsInEverySubject) {
+TEST(SeedCatalogue, everyPilotLicenceHasEnoughQuestionsInEverySubject) {
     std::map<std::pair<std::string, Subject>, int> count;
     for (const Question& q : seed())
         for (const std::string& l : q.licenses()) ++count[{l, q.subject()}];
     for (std::string_view licence : LicenseCatalog::PILOT)
-        for (Subject s : subjectEntries())
-            EXPECT_GE((count[{std::string(licence), s}]), kMinPerPilotSubject)
+        for (Subject s : subjectEntries()) {
+            const int n = count[{std::string(licence), s}];
+            std::printf("%-6.*s %-28s %3d\n", static_cast<int>(licence.size()), licence.data(),
+                        std::string(storageId(s)).c_str(), n);
+            EXPECT_GE(n, kMinPerPilotSubject)
                 << licence << " × " << storageId(s);
+        }
 }
 
-TEST(SeedCatalogue, everyRadioAreaHasEightQuestions) {
+TEST(SeedCatalogue, everyRadioAreaHasEnoughQuestions) {
     std::vector<const Question*> radio;
     for (const Question& q : seed())
         if (isRadioQuestion(q)) radio.push_back(&q);
@@ -147,7 +222,75 @@ TEST(SeedCatalogue, everyRadioAreaHasEightQuestions) {
             << licence << " lists questions numbered for another certificate";
         const auto table = RadioAreas::tableFor(licence);
         ASSERT_TRUE(table.has_value()) << licence;
-        for (const RadioAreas::Entry& e : *table->entries)
-            EXPECT_GE(perArea[std::string(e.id)], kMinPerRadioArea) << licence << " area " << e.id;
+        for (const RadioAreas::Entry& e : *table->entries) {
+            int numbers = 0;
+            for (const RadioAreas::Range& r : e.ranges) numbers += r.last - r.first + 1;
+            std::printf("%-6.*s %-12.*s %3d of %3d numbers\n", static_cast<int>(licence.size()), licence.data(),
+                        static_cast<int>(e.id.size()), e.id.data(), perArea[std::string(e.id)], numbers);
+            EXPECT_GE(perArea[std::string(e.id)], std::min(kMinPerRadioArea, numbers))
+                << licence << " area " << e.id << " (" << numbers << " numbers)";
+        }
+    }
+}
+
+TEST(SeedCatalogue, theCorrectOptionIsRarelyTheLongest) {
+    // A student who always picks the longest option must not pass.
+    for (const auto& [name, questions] : catalogues()) {
+        for (std::string_view lang : Question::SUPPORTED_LANGUAGES) {
+            int with = 0, cued = 0;
+            for (const Question* q : questions) {
+                const QuestionText* text = q->translations().find(std::string(lang));
+                if (!text) continue;
+                ++with;
+                cued += correctIsStrictlyLongest(*q, *text) ? 1 : 0;
+            }
+            if (with == 0) continue;
+            if (lang == "DE") std::printf("length cue %-34s %3d of %3d\n", name.c_str(), cued, with);
+            EXPECT_LE(cued * 100, with * kMaxLengthCuePercent)
+                << name << " " << lang << ": the correct option is the longest in " << cued << " of " << with;
+        }
+    }
+}
+
+TEST(SeedCatalogue, noTwoQuestionsOfOneLicenceAskTheSameThing) {
+    const auto& all = seed();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            const Question& a = all[i];
+            const Question& b = all[j];
+            if (a.subject() != b.subject()) continue;
+            const bool shareLicence = std::any_of(a.licenses().begin(), a.licenses().end(), [&](const std::string& l) {
+                return std::find(b.licenses().begin(), b.licenses().end(), l) != b.licenses().end();
+            });
+            if (!shareLicence) continue;
+            for (const char* lang : {"DE", "EN"}) {
+                const QuestionText* ta = a.translations().find(lang);
+                const QuestionText* tb = b.translations().find(lang);
+                if (!ta || !tb) continue;
+                EXPECT_LT(overlap(words(a, *ta), words(b, *tb)), kNearDuplicateOverlap)
+                    << a.id() << " and " << b.id() << " (" << lang << "): \"" << ta->q << "\" / \"" << tb->q << "\"";
+            }
+        }
+    }
+}
+
+TEST(SeedCatalogue, pilotQuestionsComeInTheExamLanguagesAndRadioQuestionsInGermanAndEnglish) {
+    std::map<std::string, int> pilotWith;
+    int pilot = 0;
+    for (const Question& q : seed()) {
+        if (isRadioQuestion(q)) {
+            // Radio questions belong to German certificates.
+            EXPECT_EQ(q.availableLanguages(), (std::vector<std::string>{"DE", "EN"})) << q.id();
+            continue;
+        }
+        ++pilot;
+        for (const std::string& lang : q.availableLanguages()) ++pilotWith[lang];
+    }
+    ASSERT_GT(pilot, 0);
+    for (std::string_view lang : Question::SUPPORTED_LANGUAGES) {
+        const int with = pilotWith[std::string(lang)];
+        std::printf("pilot questions in %.*s: %d of %d\n", static_cast<int>(lang.size()), lang.data(), with, pilot);
+        // Every pilot question comes in every exam language.
+        EXPECT_EQ(with, pilot) << lang << ": " << with << " of " << pilot << " pilot questions";
     }
 }
