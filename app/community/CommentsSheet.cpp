@@ -172,8 +172,11 @@ CommentsSheet::CommentsSheet(CommunityCore core, std::string questionId, std::fu
 
     // Composer: a hairline, then one of four faces.
     outer->addWidget(new Divider(this));
+    // Only the shown face takes room: the others are hidden, not stacked.
     auto* composerHost = new QWidget(this);
-    composerStack_ = new QStackedLayout(composerHost);
+    composerStack_ = new QVBoxLayout(composerHost);
+    composerStack_->setContentsMargins(0, 0, 0, 0);
+    composerStack_->setSpacing(0);
     composerNone_ = new QWidget(composerHost);
     composerNone_->setFixedHeight(1);
     composerStack_->addWidget(composerNone_);
@@ -458,12 +461,11 @@ void CommentsSheet::renderContent() {
 }
 
 void CommentsSheet::renderComposer() {
-    switch (composer()) {
-        case Composer::none: composerStack_->setCurrentWidget(composerNone_); break;
-        case Composer::rules: composerStack_->setCurrentWidget(composerRules_); break;
-        case Composer::usernameOffer: composerStack_->setCurrentWidget(composerOffer_); break;
-        case Composer::input: composerStack_->setCurrentWidget(composerInput_); break;
-    }
+    const Composer c = composer();
+    composerNone_->setVisible(c == Composer::none);
+    composerRules_->setVisible(c == Composer::rules);
+    composerOffer_->setVisible(c == Composer::usernameOffer);
+    composerInput_->setVisible(c == Composer::input);
     postErrorText_->setVisible(postError_.has_value());
     if (postError_) postErrorText_->setText(*postError_);
     nameRow_->setVisible(nameAnbieten_);

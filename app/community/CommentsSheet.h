@@ -140,7 +140,7 @@ private:
     QAbstractButton* signIn_ = nullptr;
     QAbstractButton* second_ = nullptr;
 
-    QStackedLayout* composerStack_;
+    QVBoxLayout* composerStack_;
     QWidget* composerNone_;
     QWidget* composerRules_;
     QWidget* composerOffer_;

@@ -283,12 +283,12 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const auto& t = palomirTheme(this).tokens;
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setPen(QPen(Color(t.line), 1));
-    p.setBrush(isChecked() ? Color(t.accent) : Color(t.panel2));
+    p.setPen(QPen(Color(t.lineHi), 1));
+    p.setBrush(isChecked() ? Color(t.accent) : Color(t.lineHi));
     p.drawPath(capsule(r));
     const qreal d = r.height() - 4;
     const qreal x = isChecked() ? r.right() - 2 - d : r.left() + 2;
-    p.setPen(Qt::NoPen);
+    p.setPen(QPen(withOpacity(Qt::black, 0.12), 0.5));
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(x, r.top() + 2, d, d));
 }
