@@ -229,7 +229,7 @@ CommentsSheet::CommentsSheet(CommunityCore core, std::string questionId, std::fu
         draftEdit_ = new DraftEdit(composerInput_);
         draftEdit_->setObjectName("draftEdit");
         draftEdit_->setPlaceholderText(uiq(lang, "community.comments.placeholder"));
-        connect(draftEdit_, &QPlainTextEdit::textChanged, this, [this] { render(); });
+        connect(draftEdit_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
         row->addWidget(draftEdit_, 1);
         auto* send = new SendButton(composerInput_);
         send->setObjectName("sendButton");
@@ -250,12 +250,12 @@ CommentsSheet::CommentsSheet(CommunityCore core, std::string questionId, std::fu
             load(std::move(done));
         },
         [](std::function<void()> done) { done(); });
-    connect(sheets_, &AccountSheets::sheetChanged, this, [this] { render(); });
-    connect(&CommunityRegeln::shared(), &CommunityRegeln::changed, this, [this] { render(); });
+    connect(sheets_, &AccountSheets::sheetChanged, this, [this] { refresh(); });
+    connect(&CommunityRegeln::shared(), &CommunityRegeln::changed, this, [this] { refresh(); });
 
     watch_.setInterval(kWatchMs);
     connect(&watch_, &QTimer::timeout, this, &CommentsSheet::watchTick);
-    render();
+    refresh();
 }
 
 CommentsSheet::~CommentsSheet() { watch_.stop(); }
@@ -345,7 +345,7 @@ QAbstractButton* CommentsSheet::rulesAcceptButton() const {
 
 // ---- rendering ----
 
-void CommentsSheet::render() {
+void CommentsSheet::refresh() {
     renderContent();
     renderComposer();
 }
@@ -404,7 +404,7 @@ void CommentsSheet::renderContent() {
             retry->setObjectName("retryButton");
             connect(retry, &QAbstractButton::clicked, this, [this] {
                 loading_ = true;
-                render();
+                refresh();
                 betreten();
             });
             w->layout()->addWidget(retry);
@@ -484,7 +484,7 @@ void CommentsSheet::betreten(std::function<void()> done) {
     auto provide = [this, done]() mutable {
         loading_ = true;
         kontoProblem_.reset();
-        render();
+        refresh();
         gui::onGui(this, GuestAccounts::communityBereitstellen(core_.accounts, "comments"),
                    [this, done](const Outcome<GuestAccounts::GuestAccountResult>& o) mutable {
                        GuestAccounts::problemNachBereitstellen(
@@ -511,7 +511,7 @@ void CommentsSheet::load(std::function<void()> done) {
     if (!repo) {
         loading_ = false;
         loadedProfile_ = true;
-        render();
+        refresh();
         if (done) done();
         return;
     }
@@ -562,7 +562,7 @@ void CommentsSheet::apply(int gen, const Loaded& loaded) {
     loadedProfile_ = true;
     comments_ = loaded.rows;
     loading_ = false;
-    render();
+    refresh();
 }
 
 // ---- session watch ----
@@ -602,7 +602,7 @@ void CommentsSheet::acceptRules() {
         CommunityRegeln::shared().akzeptieren(*myUserId_);
     } else {
         regelnVorgemerkt_ = true;
-        render();
+        refresh();
     }
 }
 
@@ -612,7 +612,7 @@ void CommentsSheet::openUsernameSheet() {
     usernameSheet_ = presentUsernameSheet(this, core_, myUserId_, [self](const std::string& name) {
         if (!self || !self->profile_) return;
         self->profile_->username = name;
-        self->render();
+        self->refresh();
     });
 }
 
@@ -626,13 +626,13 @@ void CommentsSheet::post() {
     posting_ = true;
     postError_.reset();
     nameAnbieten_ = false;
-    render();
+    refresh();
     const bool ohneNutzer = !myUserId_;
     if (ohneNutzer) {
         kontoFuerSenden([this, text](bool ok) {
             if (!ok) {
                 posting_ = false;
-                render();
+                refresh();
                 return;
             }
             sendOnce(text, true, false);
@@ -646,7 +646,7 @@ void CommentsSheet::sendOnce(std::string text, bool ohneNutzerAmAnfang, bool wie
     auto repo = core_.repo();
     if (!repo) {
         posting_ = false;
-        render();
+        refresh();
         return;
     }
     gui::onGui(this, repo->postComment(questionId_, text, core_.lang(), std::nullopt),
@@ -655,7 +655,7 @@ void CommentsSheet::sendOnce(std::string text, bool ohneNutzerAmAnfang, bool wie
                    if (o.error()) {
                        posting_ = false;
                        postError_ = uiq(lang, "community.comments.error.network");
-                       render();
+                       refresh();
                        return;
                    }
                    const auto& result = o.value();
@@ -665,7 +665,7 @@ void CommentsSheet::sendOnce(std::string text, bool ohneNutzerAmAnfang, bool wie
                            kontoFuerSenden([this, text, ohneNutzerAmAnfang](bool ok) {
                                if (!ok) {
                                    posting_ = false;
-                                   render();
+                                   refresh();
                                    return;
                                }
                                sendOnce(text, ohneNutzerAmAnfang, true);
@@ -675,12 +675,12 @@ void CommentsSheet::sendOnce(std::string text, bool ohneNutzerAmAnfang, bool wie
                        posting_ = false;
                        if (e == CommentError::AUTH_REQUIRED && (ohneNutzerAmAnfang || wiederholt)) {
                            postError_ = uiq(lang, "community.comments.error.network");
-                           render();
+                           refresh();
                            return;
                        }
                        postError_ = fehlertext(e);
                        nameAnbieten_ = e == CommentError::NEEDS_USERNAME;
-                       render();
+                       refresh();
                        if (e == CommentError::AUTH_REQUIRED) load();
                        return;
                    }
@@ -688,12 +688,12 @@ void CommentsSheet::sendOnce(std::string text, bool ohneNutzerAmAnfang, bool wie
                        draftEdit_->clear();
                        comments_ = r.error() ? std::vector<Row>{} : r.value();
                        posting_ = false;
-                       render();
+                       refresh();
                        if (istGast_ && !hasUsername()) {
                            gui::onGui(this, repo->getMyProfile(), [this](const Outcome<std::optional<MyProfile>>& p) {
                                if (!p.error() && p.value()) {
                                    profile_ = p.value();
-                                   render();
+                                   refresh();
                                }
                            });
                        }
@@ -715,7 +715,7 @@ void CommentsSheet::kontoFuerSenden(std::function<void(bool)> done) {
                                if (myUserId_) {
                                    load([done] { done(false); });
                                } else {
-                                   render();
+                                   refresh();
                                    done(false);
                                }
                                return;

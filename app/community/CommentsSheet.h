@@ -96,7 +96,7 @@ protected:
 private:
     struct Loaded;
     void apply(int gen, const Loaded& loaded);
-    void render();
+    void refresh();
     void renderContent();
     void renderComposer();
     void watchTick();

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QHash>
 #include <QImageReader>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -216,10 +217,36 @@ void CommunityAvatar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const auto& t = palomirTheme(this).tokens;
     const QRectF r(0, 0, size_, size_);
+    if (picture_.isNull()) {
+        // The monogram disc is kept per letter, size, density and colours:
+        // long lists repaint it by a blit.
+        const qreal dpr = devicePixelRatioF();
+        const QString key = QStringLiteral("%1:%2@%3:%4:%5").arg(initial_).arg(size_).arg(dpr).arg(t.accent).arg(t.onAccent);
+        static auto* cache = new QHash<QString, QPixmap>();
+        auto it = cache->find(key);
+        if (it == cache->end()) {
+            if (cache->size() > 256) cache->clear();
+            QImage img((QSizeF(size_, size_) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(dpr);
+            img.fill(Qt::transparent);
+            QPainter ip(&img);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.setPen(Qt::NoPen);
+            ip.setBrush(Color(t.accent));
+            ip.drawEllipse(r);
+            ip.setFont(QVFont::display(0.42 * size_));
+            ip.setPen(Color(t.onAccent));
+            ip.drawText(r, Qt::AlignCenter, initial_);
+            ip.end();
+            it = cache->insert(key, QPixmap::fromImage(std::move(img)));
+        }
+        p.drawPixmap(0, 0, *it);
+        return;
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(Color(t.accent));
     p.drawEllipse(r);
-    if (!picture_.isNull()) {
+    {
         QPainterPath clip;
         clip.addEllipse(r);
         p.setClipPath(clip);
@@ -227,11 +254,7 @@ void CommunityAvatar::paintEvent(QPaintEvent*) {
         QSizeF s = QSizeF(picture_.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
         p.drawImage(QRectF(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2, s.width(), s.height()),
                     picture_);
-        return;
     }
-    p.setFont(QVFont::display(0.42 * size_));
-    p.setPen(Color(t.onAccent));
-    p.drawText(r, Qt::AlignCenter, initial_);
 }
 
 // ---- short date ----

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,7 +49,9 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
 
-// A row of the boards or the search: cardBg, corner 12, line border.
+// A row of the boards or the search: cardBg, corner 12, line border. The
+// finished shape is kept per size, density and colours, so scrolling a long
+// list only blits it.
 class RowCard : public QWidget {
 public:
     using QWidget::QWidget;
@@ -56,12 +59,26 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const auto& t = palomirTheme(this).tokens;
-        const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
-        p.fillPath(shape, Color(t.cardBg));
-        p.setPen(QPen(Color(t.line), 1));
-        p.drawPath(shape);
+        const qreal dpr = devicePixelRatioF();
+        const QString key = QStringLiteral("%1x%2@%3:%4:%5").arg(width()).arg(height()).arg(dpr).arg(t.cardBg).arg(t.line);
+        static auto* cache = new QHash<QString, QPixmap>();
+        auto it = cache->find(key);
+        if (it == cache->end()) {
+            if (cache->size() > 64) cache->clear();
+            QImage img(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(dpr);
+            img.fill(Qt::transparent);
+            QPainter ip(&img);
+            ip.setRenderHint(QPainter::Antialiasing);
+            const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+            ip.fillPath(shape, Color(t.cardBg));
+            ip.setPen(QPen(Color(t.line), 1));
+            ip.drawPath(shape);
+            ip.end();
+            it = cache->insert(key, QPixmap::fromImage(std::move(img)));
+        }
+        p.drawPixmap(0, 0, *it);
     }
 };
 
@@ -368,11 +385,11 @@ CommunityView::CommunityView(CommunityCore core, Done onBack, Done onFlightSchoo
                 done();
             });
         });
-    connect(sheets_, &AccountSheets::sheetChanged, this, [this] { render(); });
+    connect(sheets_, &AccountSheets::sheetChanged, this, [this] { refresh(); });
 
     watch_.setInterval(WATCH_MS);
     connect(&watch_, &QTimer::timeout, this, &CommunityView::watchTick);
-    render();
+    refresh();
 }
 
 CommunityView::~CommunityView() { watch_.stop(); }
@@ -448,7 +465,7 @@ void CommunityView::betreten(Done done) {
     auto provision = [this, done] {
         kontoProblem_.reset();
         bereitstellen_ = true;
-        render();
+        refresh();
         gui::onGui(this, GuestAccounts::communityBereitstellen(core_.accounts, "community"),
                    [this, done](const Outcome<GuestAccounts::GuestAccountResult>& o) {
                        GuestAccounts::problemNachBereitstellen(
@@ -457,7 +474,7 @@ void CommunityView::betreten(Done done) {
                                kontoProblem_ = std::move(p);
                                ladeProfil([this, done] {
                                    bereitstellen_ = false;
-                                   render();
+                                   refresh();
                                    reloadBoard([this, done] { ladeFeed([this, done] { pilotNameCompletion(done); }); });
                                });
                            });
@@ -488,7 +505,7 @@ void CommunityView::pilotNameCompletion(Done done) {
                    gui::onGui(this, repo->getMyProfile(), [this, done](const Outcome<std::optional<MyProfile>>& o) {
                        if (!o.error() && o.value() && myUserId_ && o.value()->id == *myUserId_) {
                            profile_ = o.value();
-                           render();
+                           refresh();
                        }
                        done();
                    });
@@ -500,7 +517,7 @@ void CommunityView::loadAll(Done done) {
     if (!core_.repo()) {
         loadedProfile_ = true;
         loadingBoard_ = false;
-        render();
+        refresh();
         done();
         return;
     }
@@ -512,7 +529,7 @@ void CommunityView::ladeProfil(Done done) {
     auto repo = core_.repo();
     if (!repo) {
         loadedProfile_ = true;
-        render();
+        refresh();
         done();
         return;
     }
@@ -527,7 +544,7 @@ void CommunityView::ladeProfil(Done done) {
             optInBestaetigt_ = optIn_;
             loadFailed_ = user && !profile;
             loadedProfile_ = true;
-            render();
+            refresh();
         }
         done();
     };
@@ -552,13 +569,13 @@ void CommunityView::reloadBoard(Done done) {
     auto repo = core_.repo();
     if (!repo) {
         loadingBoard_ = false;
-        render();
+        refresh();
         done();
         return;
     }
     const int gen = ++boardGen_;
     loadingBoard_ = true;
-    render();
+    refresh();
     gui::onGui(this, repo->leaderboardWrongToday(), [this, repo, gen, done](const Outcome<std::vector<WrongRow>>& w) {
         auto wrong = w.error() ? std::vector<WrongRow>{} : w.value();
         gui::onGui(this, repo->leaderboardXpAllTime(), [this, repo, gen, done, wrong](const Outcome<std::vector<XpRow>>& x) {
@@ -575,7 +592,7 @@ void CommunityView::reloadBoard(Done done) {
                         loadFailed_ = false;
                     }
                     loadingBoard_ = false;
-                    render();
+                    refresh();
                 }
                 done();
             };
@@ -596,14 +613,14 @@ void CommunityView::ladeFeed(Done done) {
     const int gen = ++feedGen_;
     if (!core_.profilFeed) {
         feed_ = ProfilFeed{};
-        render();
+        refresh();
         done();
         return;
     }
     gui::onGui(this, core_.profilFeed(core_.lang(), FEED_LIMIT), [this, gen, done](const Outcome<ProfilFeed>& o) {
         if (gen == feedGen_) {
             feed_ = o.error() ? std::nullopt : std::optional<ProfilFeed>(o.value());
-            render();
+            refresh();
         }
         done();
     });
@@ -649,7 +666,7 @@ void CommunityView::setOptIn(bool v) {
     optIn_ = v;
     optInFehler_.reset();
     optInQueue_.push_back(v);
-    render();
+    refresh();
     if (!optInRunning_) runOptInQueue();
 }
 
@@ -675,7 +692,7 @@ void CommunityView::runOptInQueue() {
                 optIn_ = optInBestaetigt_;
             }
             if (!confirmed) optInFehler_ = uiq(core_.lang(), "community.optInFailed");
-            render();
+            refresh();
             if (confirmed) reloadBoard([this] { runOptInQueue(); });
             else runOptInQueue();
         };
@@ -702,10 +719,10 @@ void CommunityView::scheduleSearch(const QString& text) {
     searchFailed_ = false;
     if (trimmed.empty() || !myUserId_) {
         searchResults_.clear();
-        render();
+        refresh();
         return;
     }
-    render();
+    refresh();
     QTimer::singleShot(SEARCH_PAUSE_MS, this, [this, gen, trimmed] {
         if (gen != searchGen_) return;
         auto repo = core_.repo();
@@ -713,7 +730,7 @@ void CommunityView::scheduleSearch(const QString& text) {
             if (gen != searchGen_) return;
             searchResults_ = std::move(rows);
             searchFailed_ = failed;
-            render();
+            refresh();
         };
         if (!repo) {
             finish({}, true);
@@ -739,7 +756,7 @@ void CommunityView::melden(const PilotRef& ref) {
     auto repo = core_.repo();
     if (!repo) return;
     zeilenHinweis_.reset();
-    render();
+    refresh();
     gui::onGui(this, repo->reportUser(ref.id), [this, ref](const Outcome<bool>& o) {
         if (!o.error() && o.value()) {
             gemeldet_.insert(ref.id);
@@ -747,7 +764,7 @@ void CommunityView::melden(const PilotRef& ref) {
         } else {
             zeilenHinweis_ = ZeilenHinweis{uiq(core_.lang(), "community.actionFailed"), ref.ort};
         }
-        render();
+        refresh();
     });
 }
 
@@ -779,16 +796,16 @@ void CommunityView::blockieren(const PilotRef& ref) {
     auto repo = core_.repo();
     if (!repo) return;
     zeilenHinweis_.reset();
-    render();
+    refresh();
     gui::onGui(this, repo->blockUser(ref.id), [this, ref](const Outcome<bool>& o) {
         if (o.error() || !o.value()) {
             zeilenHinweis_ = ZeilenHinweis{uiq(core_.lang(), "community.actionFailed"), ref.ort};
-            render();
+            refresh();
             return;
         }
         // Hidden at once, before anything is reloaded.
         blockiert_.insert(ref.id);
-        render();
+        refresh();
         reloadBoard([this] {
             if (!blank(query())) scheduleSearch(query());
         });
@@ -799,12 +816,12 @@ void CommunityView::blockieren(const PilotRef& ref) {
 
 void CommunityView::setTab(int tab) {
     tab_ = tab;
-    render();
+    refresh();
 }
 
 void CommunityView::setFeedTab(int tab) {
     feedTab_ = tab;
-    render();
+    refresh();
 }
 
 void CommunityView::openFeedQuestion(const std::string& questionId) {
@@ -823,14 +840,14 @@ void CommunityView::openUsernameSheet() {
     usernameSheet_ = presentUsernameSheet(this, core_, myUserId_, [self](const std::string& name) {
         if (!self) return;
         if (self->profile_) self->profile_->username = name;
-        self->render();
+        self->refresh();
         self->reloadBoard();
     });
 }
 
 // ---- rendering ----
 
-void CommunityView::render() {
+void CommunityView::refresh() {
     renderSlot();
     renderFeed();
     renderTabs();

@@ -156,7 +156,7 @@ protected:
 
 private:
     struct Sections;
-    void render();
+    void refresh();
     void renderSlot();
     void renderFeed();
     void renderBoard();
