@@ -991,6 +991,9 @@ QWidget* CommunityView::identityCard(QWidget* parent) {
         auto* set = new QVAccentPillButton(uiq(lang, "community.username.set"), w);
         set->setObjectName("setName");
         set->setFullWidth(true);
+        const QColor ink = Color(palomirTheme(this).tokens.onAccent);
+        set->setLeadingIcon(symbolIcon(symbols::personPlus, ink, 18));
+        set->setTrailingIcon(symbolIcon(symbols::chevronRight, ink, 10));
         connect(set, &QAbstractButton::clicked, this, &CommunityView::openUsernameSheet);
         col->addWidget(set);
     }

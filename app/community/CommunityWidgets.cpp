@@ -182,6 +182,20 @@ void chevronLeft(QPainter& p, const QRectF& r, const QColor& c) {
 
 }  // namespace symbols
 
+QIcon symbolIcon(const SymbolPainter& symbol, const QColor& color, int size) {
+    QIcon icon;
+    for (int dpr : {1, 2}) {
+        QPixmap pm(size * dpr, size * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        symbol(p, QRectF(1, 1, size - 2, size - 2), color);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
 Banner::Banner(QWidget* parent) : QWidget(parent) {
     col_ = new QVBoxLayout(this);
     col_->setContentsMargins(14, 14, 14, 14);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -37,6 +38,9 @@ void bookClosed(QPainter& p, const QRectF& r, const QColor& c);
 void chevronRight(QPainter& p, const QRectF& r, const QColor& c);
 void chevronLeft(QPainter& p, const QRectF& r, const QColor& c);
 }  // namespace symbols
+
+// A symbol drawn into an icon of `size` points in `color`.
+QIcon symbolIcon(const SymbolPainter& symbol, const QColor& color, int size);
 
 // Accent-tinted banner: 14 pt inset, corner 18, lineHi border.
 class Banner : public QWidget {

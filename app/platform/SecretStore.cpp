@@ -1,7 +1,11 @@
 #include "app/platform/SecretStore.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 #include "app/platform/AppLog.h"
 
@@ -42,14 +46,30 @@ void SecretStore::fallBackToMemory() {
 
 #if defined(BREVANTO_HAVE_KEYCHAIN)
 namespace {
+// Longest wait for the Secret Service. A service that never answers (a
+// keyring waiting for an unlock prompt nobody can see) counts as none.
+constexpr int kJobTimeoutMs = 10000;
+
+// Runs `job` and returns its error, or none when it did not finish in time;
+// an unfinished job is left to end on its own and is never touched again.
 template <class Job>
-QKeychain::Error runJob(Job& job) {
-    job.setAutoDelete(false);
+std::optional<QKeychain::Error> runJob(Job* job) {
+    job->setAutoDelete(false);
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
+    job->start();
     loop.exec();
-    return job.error();
+    if (!finished) {
+        QObject::disconnect(job, nullptr, &loop, nullptr);
+        job->setAutoDelete(true);
+        return std::nullopt;
+    }
+    return job->error();
 }
 bool noService(QKeychain::Error e) { return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented; }
 }  // namespace
@@ -59,12 +79,14 @@ SecretStore::Read SecretStore::read(const std::string& key) {
     std::lock_guard lock(mutex_);
 #if defined(BREVANTO_HAVE_KEYCHAIN)
     if (!memoryOnly_) {
-        QKeychain::ReadPasswordJob job(QString::fromStdString(service_));
-        job.setInsecureFallback(false);
-        job.setKey(QString::fromStdString(key));
-        auto e = runJob(job);
+        auto* job = new QKeychain::ReadPasswordJob(QString::fromStdString(service_));
+        job->setInsecureFallback(false);
+        job->setKey(QString::fromStdString(key));
+        const auto ran = runJob(job);
+        std::unique_ptr<QKeychain::ReadPasswordJob> done(ran ? job : nullptr);
+        const auto e = ran.value_or(QKeychain::NoBackendAvailable);
         if (e == QKeychain::NoError) {
-            QByteArray data = job.binaryData();
+            QByteArray data = job->binaryData();
             std::string value(data.constData(), static_cast<std::size_t>(data.size()));
             return {Kind::Found, validUtf8(value) ? value : std::string()};
         }
@@ -82,14 +104,16 @@ bool SecretStore::write(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
 #if defined(BREVANTO_HAVE_KEYCHAIN)
     if (!memoryOnly_) {
-        QKeychain::WritePasswordJob job(QString::fromStdString(service_));
-        job.setInsecureFallback(false);
-        job.setKey(QString::fromStdString(key));
-        job.setBinaryData(QByteArray(value.data(), static_cast<qsizetype>(value.size())));
-        auto e = runJob(job);
+        auto* job = new QKeychain::WritePasswordJob(QString::fromStdString(service_));
+        job->setInsecureFallback(false);
+        job->setKey(QString::fromStdString(key));
+        job->setBinaryData(QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+        const auto ran = runJob(job);
+        std::unique_ptr<QKeychain::WritePasswordJob> done(ran ? job : nullptr);
+        const auto e = ran.value_or(QKeychain::NoBackendAvailable);
         if (e == QKeychain::NoError) return true;
         if (!noService(e)) {
-            logFailure("Keychain", "write", job.errorString().toStdString());
+            logFailure("Keychain", "write", job->errorString().toStdString());
             return false;
         }
         fallBackToMemory();
@@ -103,13 +127,15 @@ bool SecretStore::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
 #if defined(BREVANTO_HAVE_KEYCHAIN)
     if (!memoryOnly_) {
-        QKeychain::DeletePasswordJob job(QString::fromStdString(service_));
-        job.setInsecureFallback(false);
-        job.setKey(QString::fromStdString(key));
-        auto e = runJob(job);
+        auto* job = new QKeychain::DeletePasswordJob(QString::fromStdString(service_));
+        job->setInsecureFallback(false);
+        job->setKey(QString::fromStdString(key));
+        const auto ran = runJob(job);
+        std::unique_ptr<QKeychain::DeletePasswordJob> done(ran ? job : nullptr);
+        const auto e = ran.value_or(QKeychain::NoBackendAvailable);
         if (e == QKeychain::NoError || e == QKeychain::EntryNotFound) return true;
         if (!noService(e)) {
-            logFailure("Keychain", "clear", job.errorString().toStdString());
+            logFailure("Keychain", "clear", job->errorString().toStdString());
             return false;
         }
         fallBackToMemory();
