@@ -24,7 +24,9 @@ QString trimmed(const std::string& s) { return QString::fromStdString(s).trimmed
 
 class PanelRow : public QVButton {
 public:
-    explicit PanelRow(QString text, QWidget* parent) : QVButton(parent), text_(std::move(text)) {
+    using Symbol = void (*)(QPainter&, const QRectF&, const QColor&);
+    explicit PanelRow(QString text, QWidget* parent, Symbol symbol = symbol::book)
+        : QVButton(parent), text_(std::move(text)), symbol_(symbol) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(text_);
     }
@@ -39,7 +41,7 @@ protected:
         p.fillPath(continuousRoundedRect(rect, 12), withOpacity(Color(t.accent), 0.12));
         const QColor c = Color(t.accentText);
         const QRectF in = rect.adjusted(14, 10, -14, -10);
-        symbol::book(p, QRectF(in.left(), in.center().y() - 8, 16, 16), c);
+        symbol_(p, QRectF(in.left(), in.center().y() - 8, 16, 16), c);
         p.setFont(rstyle::subheadline(QFont::DemiBold));
         p.setPen(c);
         p.drawText(in.adjusted(24, 0, -20, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
@@ -48,7 +50,20 @@ protected:
 
 private:
     QString text_;
+    Symbol symbol_;
 };
+
+// Two overlapping speech bubbles.
+void bubbles(QPainter& p, const QRectF& r, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const qreal w = r.width(), h = r.height();
+    p.drawRoundedRect(QRectF(r.left(), r.top() + h * 0.05, w * 0.62, h * 0.5), h * 0.14, h * 0.14);
+    p.drawRoundedRect(QRectF(r.left() + w * 0.36, r.top() + h * 0.4, w * 0.62, h * 0.5), h * 0.14, h * 0.14);
+    p.restore();
+}
 
 }  // namespace
 
@@ -69,7 +84,9 @@ ExplanationPanel::ExplanationPanel(palomir::trainer::domain::Question question, 
         connect(explain_, &QAbstractButton::clicked, this, &ExplanationPanel::openExplanation);
         col->addWidget(explain_);
     }
-    // The comments row joins here once the community screens exist.
+    comments_ = new PanelRow(roundText("community.comments.open"), this, bubbles);
+    connect(comments_, &QAbstractButton::clicked, this, &ExplanationPanel::openComments);
+    col->addWidget(comments_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
@@ -88,6 +105,11 @@ void ExplanationPanel::openExplanation() {
         if (d) d->close();
     });
     (void)slot;
+}
+
+void ExplanationPanel::openComments() {
+    if (commentsSheet_) return;
+    commentsSheet_ = RoundEnvironment::openComments(this, question_.id());
 }
 
 void ExplanationPanel::paintEvent(QPaintEvent*) {

@@ -30,6 +30,10 @@ public:
     void openExplanation();
     QDialog* sheet() const { return sheet_; }
     bool showSheet() const { return sheet_ != nullptr; }
+    QVButton* commentsButton() const { return comments_; }
+    void openComments();
+    QDialog* commentsSheet() const { return commentsSheet_; }
+    bool showComments() const { return commentsSheet_ != nullptr; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -39,7 +43,9 @@ private:
     std::optional<int> picked_;
     WrapText* headline_;
     QVButton* explain_ = nullptr;
+    QVButton* comments_ = nullptr;
     QPointer<QDialog> sheet_;
+    QPointer<QDialog> commentsSheet_;
 };
 
 // The full explanation with its disclaimer, or an empty state.

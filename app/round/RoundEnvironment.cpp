@@ -25,6 +25,10 @@ RoundEnvironment::BackdropFactory& backdropFactory() {
     static RoundEnvironment::BackdropFactory f;
     return f;
 }
+RoundEnvironment::CommentsOpener& commentsOpener() {
+    static RoundEnvironment::CommentsOpener f;
+    return f;
+}
 }  // namespace
 
 void RoundEnvironment::setLanguageSource(std::function<std::string()> source) { languageSource() = std::move(source); }
@@ -60,6 +64,13 @@ RoundEnvironment::BurstLayer RoundEnvironment::makeBurst(QWidget* overlayParent)
 
 QWidget* RoundEnvironment::makeBackdrop(QWidget* parent) {
     if (backdropFactory()) return backdropFactory()(parent);
+    return nullptr;
+}
+
+void RoundEnvironment::setCommentsOpener(CommentsOpener opener) { commentsOpener() = std::move(opener); }
+
+QDialog* RoundEnvironment::openComments(QWidget* host, const std::string& questionId) {
+    if (commentsOpener()) return commentsOpener()(host, questionId);
     return nullptr;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class QDialog;
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +45,12 @@ struct RoundEnvironment {
     static void setBackdropFactory(BackdropFactory factory);
     static BurstLayer makeBurst(QWidget* overlayParent);
     static QWidget* makeBackdrop(QWidget* parent);
+
+    // Opens the comments of a question over `host` and returns the sheet's
+    // dialog; the community screens live elsewhere, so the shell installs it.
+    using CommentsOpener = std::function<QDialog*(QWidget* host, const std::string& questionId)>;
+    static void setCommentsOpener(CommentsOpener opener);
+    static QDialog* openComments(QWidget* host, const std::string& questionId);
 };
 
 // UiStrings text of `key` in the display language.

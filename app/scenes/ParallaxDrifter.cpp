@@ -1,5 +1,7 @@
 #include "app/scenes/ParallaxDrifter.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -286,20 +288,42 @@ void ParallaxDrifter::paintEvent(QPaintEvent* event) {
     paintFrame(p, event->rect(), ticking_ ? lastDate_ : SceneFrameClock::instance().now());
 }
 
+namespace {
+// The last sky picture made, under its size and colours; never freed, so
+// it outlives the application object without a late pixmap teardown.
+std::pair<QString, QPixmap>& sharedSky() {
+    static auto* sky = new std::pair<QString, QPixmap>();
+    return *sky;
+}
+}  // namespace
+
 void ParallaxDrifter::paintFrame(QPainter& p, const QRect& area, double t) {
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     if (gradient_.isNull() || gradient_.size() != size() * dpr) {
-        QImage img(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        img.setDevicePixelRatio(dpr);
-        img.fill(Qt::transparent);
         const QList<QColor> sky = palomirTheme(this).sky();
-        if (!sky.isEmpty()) {
-            QPainter gp(&img);
-            QLinearGradient g(0, 0, 0, height());
-            for (int i = 0; i < sky.size(); ++i) g.setColorAt(sky.size() == 1 ? 0 : qreal(i) / (sky.size() - 1), sky[i]);
-            gp.fillRect(QRectF(0, 0, width(), height()), g);
+        // Screens of one size in one theme share their sky: a new screen
+        // then paints its first frame without making a picture of its own.
+        QString key = QStringLiteral("%1x%2@%3:").arg(width()).arg(height()).arg(dpr);
+        for (const QColor& c : sky) key += c.name(QColor::HexArgb);
+        if (sharedSky().first == key && !sharedSky().second.isNull()) {
+            gradient_ = sharedSky().second;
+        } else {
+            // An opaque sky needs no alpha channel: cheaper to make and to blit.
+            const bool opaque =
+                !sky.isEmpty() && std::all_of(sky.begin(), sky.end(), [](const QColor& c) { return c.alpha() == 255; });
+            QImage img(size() * dpr, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(dpr);
+            if (!opaque) img.fill(Qt::transparent);
+            if (!sky.isEmpty()) {
+                QPainter gp(&img);
+                QLinearGradient g(0, 0, 0, height());
+                for (int i = 0; i < sky.size(); ++i)
+                    g.setColorAt(sky.size() == 1 ? 0 : qreal(i) / (sky.size() - 1), sky[i]);
+                gp.fillRect(QRectF(0, 0, width(), height()), g);
+            }
+            gradient_ = QPixmap::fromImage(std::move(img), Qt::NoFormatConversion);
+            sharedSky() = {key, gradient_};
         }
-        gradient_ = QPixmap::fromImage(img);
     }
     p.drawPixmap(QRectF(area), gradient_, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr));
     for (const Placed& pl : placeAll(t, dpr)) {

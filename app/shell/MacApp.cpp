@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include "app/community/CommentsSheet.h"
 #include "app/design/QVFont.h"
 #include "app/home/MenuSubjects.h"
 #include "app/round/RoundEnvironment.h"
@@ -17,6 +18,7 @@
 #include "app/shell/MacCommands.h"
 #include "app/shell/MacContentView.h"
 #include "app/shell/MacNavigator.h"
+#include "app/shell/PalomirAppCoreFacade.h"
 #include "app/shell/PalomirAppHolder.h"
 #include "app/shell/TopicsWiring.h"
 #include "core/domain/Subject.h"
@@ -96,6 +98,13 @@ void MacApp::installScreenSources() {
         auto* sky = new ParallaxDrifter(parent);
         sky->setBackgroundMotion(backgroundMotionFromText(RoundEnvironment::backgroundMotion()));
         return sky;
+    });
+    // The explanation panel's comments row opens the community's sheet.
+    RoundEnvironment::setCommentsOpener([](QWidget* host, const std::string& questionId) -> QDialog* {
+        auto& holder = PalomirAppHolder::shared();
+        auto* facade = dynamic_cast<PalomirAppCoreFacade*>(&holder.app());
+        if (!facade) return nullptr;
+        return presentCommentsSheet(host, CommunityCore::fromFacade(facade->app(), holder.supabaseUrl()), questionId);
     });
     RoundEnvironment::setBurstFactory([](QWidget* overlayParent) -> RoundEnvironment::BurstLayer {
         QPointer<BurstEffect> burst = new BurstEffect(overlayParent);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/accounts/AccountSheets.h"
+#include "app/community/CommunityView.h"
 #include "app/design/Theme.h"
 #include "app/platform/NotificationCenter.h"
 #include "app/platform/StudyCalendar.h"
@@ -328,6 +329,16 @@ QWidget* MacContentView::root(MacSection s) {
             qvBackButton(v->backButton());
             qvBackButton(v->backLink());
         }
+        page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
+        return page;
+    }
+    if (palomirApp_ && s == MacSection::community) {
+        // The hub's destinations are the sidebar's own sections.
+        auto* page = new CommunityView(CommunityCore::fromFacade(*palomirApp_, PalomirAppHolder::shared().supabaseUrl()),
+                                       [] {}, [nav] { nav->go(MacSection::schools); },
+                                       [nav] { nav->go(MacSection::logbook); });
+        setQvBackVisible(page, false);
+        qvBackButton(page->backButton());
         page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
         return page;
     }
