@@ -63,11 +63,22 @@ void BM_SubjectRoundStart(benchmark::State& s, int scale) {
         [&] { benchmark::DoNotOptimize(w.withIndexes.start->invoke(Subject::METEOROLOGY, kConfig, "PPL_A").get()); });
 }
 
+// The key read alone (every question's id, subject and licences).
+void BM_KeyRead(benchmark::State& s, int scale) {
+    auto& w = world(scale);
+    benchgen::pairedRun(
+        s, [&] { benchmark::DoNotOptimize(w.withoutIndexes.keys->all()); },
+        [&] { benchmark::DoNotOptimize(w.withIndexes.keys->all()); });
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_MixedFlightStart, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_SubjectRoundStart, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MixedFlightStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SubjectRoundStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MixedFlightStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_SubjectRoundStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+BENCHMARK_CAPTURE(BM_KeyRead, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_KeyRead, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
 BENCHMARK_MAIN();
