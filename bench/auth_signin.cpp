@@ -2,49 +2,20 @@
 // against a backend stand-in started for the run (tools/backend).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 #include "core/data/auth/AccountOperations.h"
 #include "core/data/auth/SessionWait.h"
 #include "core/data/auth/SupabaseBackendClient.h"
+#include "gen/BackendStandIn.h"
 
 namespace {
 
 using namespace palomir::trainer;
 using namespace palomir::trainer::data::auth;
 
-struct StandIn {
-    std::string dir, url, key;
-    bool ok = false;
-    StandIn() {
-        dir = "/tmp/brevanto-bench-auth-" + std::to_string(::getpid());
-        const char* bin = std::getenv("BREVANTO_BACKEND_BIN");
-        std::string cmd = std::string("'") + BREVANTO_SOURCE_DIR + "/tools/backend' start --dir '" + dir +
-                          "' --port 0 --ephemeral --fresh" + (bin ? std::string(" --bin '") + bin + "'" : "") +
-                          " --set 'password_hash={\"opslimit\":1,\"memlimit_kib\":8192}' --set 'rate_limits={}' >/dev/null";
-        if (std::system(cmd.c_str()) != 0) return;
-        std::ifstream f(dir + "/instance.json");
-        std::stringstream s;
-        s << f.rdbuf();
-        try {
-            Json info = parseJson(s.str());
-            url = info["url"].get<std::string>();
-            key = info["anon_key"].get<std::string>();
-            ok = true;
-        } catch (...) {
-        }
-    }
-    ~StandIn() {
-        std::string cmd = std::string("'") + BREVANTO_SOURCE_DIR + "/tools/backend' stop --purge --dir '" + dir + "' >/dev/null";
-        [[maybe_unused]] int rc = std::system(cmd.c_str());
-    }
-};
-
-StandIn& standIn() {
-    static StandIn s;
+benchgen::BackendStandIn& standIn() {
+    static benchgen::BackendStandIn s("auth");
     return s;
 }
 

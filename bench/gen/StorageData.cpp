@@ -1,7 +1,10 @@
 #include "gen/StorageData.h"
 
+#include <sqlite3.h>
 #include <stdlib.h>
+#include <time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -92,6 +95,76 @@ BenchDatabase benchDatabase(const std::string& folder, std::size_t questions, st
     if (historyRows) fillHistory(b.database->palomirDatabaseQueries(), ids, historyRows, now);
     data::StatsRepository(b.database, b.driver, std::make_shared<FixedClock>(now), pool).ensureIndex();
     return b;
+}
+
+namespace {
+// The local schema without the step that adds indexes at every open.
+class SchemaWithoutOpenStep final : public db::SqlSchema {
+public:
+    std::int64_t version() const override { return inner_->version(); }
+    void create(db::SqliteDriver& d) const override { inner_->create(d); }
+    void migrate(db::SqliteDriver& d, std::int64_t from, std::int64_t to,
+                 const std::vector<AfterVersion>& callbacks) const override {
+        inner_->migrate(d, from, to, callbacks);
+    }
+
+private:
+    std::shared_ptr<const db::SqlSchema> inner_ = db::PalomirDatabase::Schema();
+};
+}  // namespace
+
+BenchDatabase withoutCoveringIndexes(const BenchDatabase& b, const std::string& name) {
+    BenchDatabase out;
+    out.path = std::filesystem::path(b.path).replace_filename(name + ".db").string();
+    std::error_code ec;
+    for (auto suffix : {"", "-wal", "-shm"}) std::filesystem::remove(out.path + suffix, ec);
+    for (auto suffix : {"", "-wal"})
+        if (std::filesystem::exists(b.path + suffix))
+            std::filesystem::copy_file(b.path + suffix, out.path + suffix);
+    sqlite3* raw = nullptr;
+    sqlite3_open(out.path.c_str(), &raw);
+    sqlite3_exec(raw,
+                 "DROP INDEX IF EXISTS QuestionEntity_subject_id_licenses;"
+                 "DROP INDEX IF EXISTS QuestionEntity_id_subject_licenses;"
+                 "DROP INDEX IF EXISTS AnswerHistoryEntity_answeredAt_wasCorrect_questionId;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    out.driver = std::make_shared<db::SqliteDriver>(out.path, std::make_shared<SchemaWithoutOpenStep>());
+    out.database = db::PalomirDatabase::invoke(out.driver);
+    out.driver->open();
+    return out;
+}
+
+void pairedRun(benchmark::State& s, const std::function<void()>& before, const std::function<void()>& after) {
+    using Ms = std::chrono::duration<double, std::milli>;
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    std::vector<double> wall[2], cpu[2];
+    for (auto _ : s) {
+        int side = 0;
+        for (const auto* body : {&before, &after}) {
+            const double c0 = cpuNow();
+            const auto t0 = std::chrono::steady_clock::now();
+            (*body)();
+            wall[side].push_back(Ms(std::chrono::steady_clock::now() - t0).count());
+            cpu[side].push_back(cpuNow() - c0);
+            ++side;
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double wb = median(wall[0]), wa = median(wall[1]);
+    s.counters["before_ms"] = wb;
+    s.counters["after_ms"] = wa;
+    s.counters["before_cpu_ms"] = median(cpu[0]);
+    s.counters["after_cpu_ms"] = median(cpu[1]);
+    s.counters["speedup"] = wa > 0 ? wb / wa : 0;
 }
 
 std::string tempFolder(const std::string& name) {

@@ -1,7 +1,10 @@
 #pragma once
 // Generated data of realistic size for the storage, use-case and facade
 // benchmarks: question catalogues in seven languages and answer histories.
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +37,15 @@ struct BenchDatabase {
 };
 BenchDatabase benchDatabase(const std::string& folder, std::size_t questions, std::size_t historyRows,
                             Clock::Instant now);
+
+// A copy of `b`'s file as builds before the covering indexes left it: those
+// indexes dropped, and opened through a schema that does not add them back.
+BenchDatabase withoutCoveringIndexes(const BenchDatabase& b, const std::string& name);
+
+// Runs `before` and `after` alternately, once each per iteration, so load on
+// the machine hits both alike; reports the medians of each (wall and
+// process CPU time, ms) and their ratio as counters.
+void pairedRun(benchmark::State& s, const std::function<void()>& before, const std::function<void()>& after);
 
 // A fresh temporary folder for one benchmark program.
 std::string tempFolder(const std::string& name);

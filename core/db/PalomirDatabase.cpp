@@ -16,6 +16,14 @@ public:
         driver.executeScript(*text);
     }
     void migrate(SqliteDriver&, std::int64_t, std::int64_t, const std::vector<AfterVersion>&) const override {}
+    // The covering indexes only speed reads up: a file that cannot take them
+    // (read-only, full disk) still opens.
+    void opened(SqliteDriver& driver) const override {
+        try {
+            if (auto text = embeddedSql("PalomirDatabase_ensureCoveringIndexes.sql")) driver.executeScript(*text);
+        } catch (...) {
+        }
+    }
 };
 }  // namespace
 

@@ -17,6 +17,9 @@ public:
     virtual void create(SqliteDriver& driver) const = 0;
     virtual void migrate(SqliteDriver& driver, std::int64_t oldVersion, std::int64_t newVersion,
                          const std::vector<AfterVersion>& callbacks) const = 0;
+    // Runs at every open once the version is settled: what a file of this
+    // version may lack and can gain without a new version (indexes).
+    virtual void opened(SqliteDriver&) const {}
 };
 
 }  // namespace palomir::trainer::db

@@ -229,6 +229,7 @@ void SqliteDriver::openLocked() {
         }
         clear();
     }
+    schema_->opened(*this);
 
     reader_ = openConnection(SQLITE_OPEN_READWRITE);
     wrap([&] {

@@ -1,5 +1,6 @@
 #include "core/usecase/QuestionKeyReader.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_set>
 
@@ -52,13 +53,22 @@ QuestionKeyReader::QuestionKeyReader(std::shared_ptr<db::PalomirDatabase> db,
     : db_(std::move(db)), questions_(std::move(questions)) {}
 
 std::vector<QuestionKey> QuestionKeyReader::readKeys(std::string_view file, const db::SqlParams& params) const {
-    std::vector<QuestionKey> out;
+    // The covering index hands the rows over in its own order; the table's
+    // (rowid) order is the one the repositories read, and rounds shuffle it.
+    std::vector<QuestionKey> read;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> order;
     db_->driver().query(db::SqliteDriver::kNoCache, file, sql(file), params, [&](const db::SqlRow& r) {
-        std::string subjectId = r.text(1);
+        std::string subjectId = r.text(2);
         auto subject = domain::subjectFromStorageId(subjectId);
         if (!subject) throw domain::ArgumentError("Unknown subjectId in DB: " + subjectId);
-        out.push_back(QuestionKey{r.text(0), *subject, r.text(2)});
+        order.emplace_back(r.int64(0), static_cast<std::uint32_t>(read.size()));
+        read.push_back(QuestionKey{r.text(1), *subject, r.text(3)});
     });
+    if (std::is_sorted(order.begin(), order.end())) return read;
+    std::sort(order.begin(), order.end());
+    std::vector<QuestionKey> out;
+    out.reserve(read.size());
+    for (const auto& o : order) out.push_back(std::move(read[o.second]));
     return out;
 }
 

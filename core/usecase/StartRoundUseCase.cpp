@@ -38,15 +38,16 @@ template <class Item>
 std::vector<Item> licenseFilter(std::vector<Item> pool, const std::optional<std::string>& license,
                                 std::optional<Subject> subject) {
     if (!license) return pool;
-    std::vector<Item> kept;
-    for (auto& q : pool)
-        if (hasLicense(q, *license)) kept.push_back(q);
-    if (kept.size() >= StartRoundUseCase::FALLBACK_BELOW) return kept;
-    if (LicenseCatalog::isRadio(*license) && subject == Subject::COMMUNICATION) return kept;
-    std::vector<Item> pilot;
-    for (auto& q : pool)
-        if (withoutRadioLicense(q)) pilot.push_back(std::move(q));
-    return pilot;
+    // Filtered in place, order kept: the pools run to 100k questions.
+    const auto kept = static_cast<std::size_t>(
+        std::count_if(pool.begin(), pool.end(), [&](const Item& q) { return hasLicense(q, *license); }));
+    if (kept >= StartRoundUseCase::FALLBACK_BELOW ||
+        (LicenseCatalog::isRadio(*license) && subject == Subject::COMMUNICATION)) {
+        std::erase_if(pool, [&](const Item& q) { return !hasLicense(q, *license); });
+        return pool;
+    }
+    std::erase_if(pool, [](const Item& q) { return !withoutRadioLicense(q); });
+    return pool;
 }
 
 bool needsSubjectFallback(std::optional<Subject> subject, std::size_t poolSize,
@@ -71,11 +72,12 @@ std::vector<Item> radioFilter(std::vector<Item> pool, const std::optional<std::s
 
 // Recent mistakes first, each part shuffled, repeats dropped, cut to length.
 template <class Item>
-std::vector<Item> choose(const std::vector<Item>& list, const std::vector<std::string>& mistakeIds,
+std::vector<Item> choose(std::vector<Item> list, const std::vector<std::string>& mistakeIds,
                          const RoundConfig& config, RandomSource& random) {
     std::unordered_set<std::string_view> mistakes(mistakeIds.begin(), mistakeIds.end());
     std::vector<Item> first, rest;
-    for (const auto& q : list) (mistakes.count(idOf(q)) ? first : rest).push_back(q);
+    rest.reserve(list.size());
+    for (auto& q : list) (mistakes.count(idOf(q)) ? first : rest).push_back(std::move(q));
     random.shuffle(first);
     random.shuffle(rest);
     const std::size_t n =
@@ -127,7 +129,7 @@ struct StartRoundUseCase::Parts : std::enable_shared_from_this<Parts> {
     async::Future<RoundState> forRadioAreaLight(std::optional<std::string> areaId, std::string license,
                                                 RoundConfig config);
     // Everything after the pool is known, on a read snapshot.
-    RoundState assembleLight(const std::vector<QuestionKey>& pool, std::optional<Subject> subject,
+    RoundState assembleLight(std::vector<QuestionKey> pool, std::optional<Subject> subject,
                              const RoundConfig& config);
 };
 
@@ -188,10 +190,10 @@ async::Future<RoundState> StartRoundUseCase::Parts::assemble(std::vector<Questio
     });
 }
 
-RoundState StartRoundUseCase::Parts::assembleLight(const std::vector<QuestionKey>& pool,
+RoundState StartRoundUseCase::Parts::assembleLight(std::vector<QuestionKey> pool,
                                                    std::optional<Subject> subject, const RoundConfig& config) {
     if (pool.empty()) throw domain::ArgumentError(EMPTY_POOL);
-    auto picked = choose(pool, keys->recentIncorrectIds(RECENT_MISTAKES), config, *random);
+    auto picked = choose(std::move(pool), keys->recentIncorrectIds(RECENT_MISTAKES), config, *random);
     std::vector<std::string> ids;
     ids.reserve(picked.size());
     for (const auto& k : picked) ids.push_back(k.id);
@@ -230,7 +232,7 @@ async::Future<RoundState> StartRoundUseCase::Parts::forRadioAreaLight(std::optio
             RoundState out;
             self->keys->snapshot([&] {
                 auto pool = radioFilter(self->keys->bySubject(Subject::COMMUNICATION), areaId, license);
-                out = self->assembleLight(pool, Subject::COMMUNICATION, config);
+                out = self->assembleLight(std::move(pool), Subject::COMMUNICATION, config);
             });
             return out;
         });

@@ -1,6 +1,6 @@
 SELECT q.subjectId                         AS subjectId,
-       COUNT(DISTINCT h.questionId)        AS answered
-FROM AnswerHistoryEntity h
-JOIN QuestionEntity q ON q.id = h.questionId
+       COUNT(*)                            AS answered
+FROM QuestionEntity q
 WHERE instr(',' || q.licenses || ',', ',' || ? || ',') > 0
+  AND EXISTS (SELECT 1 FROM AnswerHistoryEntity h WHERE h.questionId = q.id)
 GROUP BY q.subjectId

@@ -1,1 +1,1 @@
-SELECT id, subjectId, licenses FROM QuestionEntity
+SELECT rowid, id, subjectId, licenses FROM QuestionEntity

@@ -1,2 +1,2 @@
-SELECT id, subjectId, licenses FROM QuestionEntity
+SELECT rowid, id, subjectId, licenses FROM QuestionEntity
 WHERE subjectId = ?

@@ -46,14 +46,16 @@ std::string bytesOf(const std::string& path) {
 
 }  // namespace
 
-TEST(Schema, FreshFileHasSixEmptyTablesTwoIndexesAndVersionOne) {
+TEST(Schema, FreshFileHasSixEmptyTablesTheirIndexesAndVersionOne) {
     TestDb t;
     EXPECT_EQ(t.driver->userVersion(), 1);
     EXPECT_EQ(names(*t.driver, "table"),
               (std::vector<std::string>{"AnswerHistoryEntity", "GameStateEntity", "QuestionEntity", "SettingEntity",
                                         "SubjectStatsEntity", "UnlockedBadgeEntity"}));
     EXPECT_EQ(names(*t.driver, "index"),
-              (std::vector<std::string>{"AnswerHistoryEntity_question", "QuestionEntity_subject"}));
+              (std::vector<std::string>{"AnswerHistoryEntity_answeredAt_wasCorrect_questionId",
+                                        "AnswerHistoryEntity_question", "QuestionEntity_id_subject_licenses",
+                                        "QuestionEntity_subject", "QuestionEntity_subject_id_licenses"}));
     for (auto table : {"AnswerHistoryEntity", "GameStateEntity", "QuestionEntity", "SettingEntity",
                        "SubjectStatsEntity", "UnlockedBadgeEntity"})
         EXPECT_EQ(count(*t.driver, table), 0) << table;

@@ -1,0 +1,201 @@
+// The round-start key reads and the statistics reads run on narrow covering
+// indexes, and give exactly what the whole-row reads they replaced gave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/data/StatsRepository.h"
+#include "core/db/EmbeddedSql.h"
+#include "core/usecase/StartRoundUseCase.h"
+#include "core/util/IsoTime.h"
+#include "tests/core/usecase/Fixture.h"
+
+using namespace palomir::trainer;
+using namespace palomir::trainer::usecase;
+using namespace palomir::trainer::usecasetest;
+using namespace std::chrono;
+
+namespace {
+
+const auto kNow = sys_days{year{2025} / March / 7} + hours{12};
+const domain::RoundConfig kConfig{12, 8, 3, domain::RoundMode::LEARN};
+
+std::string statement(const std::string& file) {
+    auto text = db::embeddedSql(file);
+    return text ? std::string(*text) : "missing " + file;
+}
+
+// Every row of a read as text, NULL as "∅".
+using Rows = std::vector<std::vector<std::string>>;
+Rows rowsOf(db::SqliteDriver& d, const std::string& sql, const db::SqlParams& params) {
+    Rows out;
+    d.query(db::SqliteDriver::kNoCache, "rows", sql, params, [&](const db::SqlRow& r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < r.columnCount(); ++c) row.push_back(r.isNull(c) ? "∅" : r.text(c));
+        out.push_back(std::move(row));
+    });
+    return out;
+}
+Rows sorted(Rows rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// A catalogue whose ids are stored out of order (so index order and table
+// order differ), one question replaced after the others, and a history over
+// sixty days at all hours with answers to questions no longer stored.
+struct World : Fixture {
+    World() {
+        const std::vector<std::vector<std::string>> lic{{"PPL_A"}, {"PPL_A", "SPL"}, {}, {"SPL"}, {"BZF_I"}, {"LAPL_A", "PPL_A"}};
+        std::vector<Question> qs;
+        for (int i = 0; i < 240; ++i) {
+            const int n = (i * 97) % 240;  // a permutation of 0..239
+            qs.push_back(question(std::to_string(5000 - n * 7), domain::subjectEntries()[(n * 5) % 9], lic[n % 6], n % 4));
+        }
+        qs.push_back(question(qs[10].id(), Subject::METEOROLOGY, {"PPL_A"}, 1));
+        store(qs);
+        for (int i = 0; i < 3000; ++i) {
+            const int n = (i * 31) % 260;  // some ids beyond the catalogue
+            const auto at = kNow - minutes{static_cast<std::int64_t>(i) * 29 + i % 7};
+            t.q.recordAnswer(std::to_string(5000 - n * 7), i % 3 != 0 ? 1 : 0,
+                             formatIsoInstant(time_point_cast<Clock::Instant::duration>(at)));
+        }
+    }
+};
+
+}  // namespace
+
+TEST(CoveringIndexes, EachReadUsesOne) {
+    World w;
+    struct Case {
+        const char* file;
+        db::SqlParams params;
+        std::vector<std::string> indexes;  // each named in the plan
+    };
+    const std::vector<Case> cases{
+        {"QuestionKeys_all.sql", {}, {}},
+        {"QuestionKeys_bySubject.sql", {"METEOROLOGY"}, {"QuestionEntity_subject_id_licenses"}},
+        {"PalomirDatabase_answersByDay.sql", {"+60 minutes", "2025-02-05T12:00:00Z"},
+         {"AnswerHistoryEntity_answeredAt_wasCorrect_questionId"}},
+        {"PalomirDatabase_answersBySubjectSince.sql", {"2025-02-05T12:00:00Z"},
+         {"AnswerHistoryEntity_answeredAt_wasCorrect_questionId", "QuestionEntity_id_subject_licenses"}},
+        {"PalomirDatabase_answersByDowHourLocal.sql", {"+60 minutes", "2024-12-07T12:00:00Z"}, {}},
+        {"PalomirDatabase_distinctAnsweredBySubject.sql", {}, {"AnswerHistoryEntity_question"}},
+        {"PalomirDatabase_distinctAnsweredBySubjectForLicense.sql", {"PPL_A"}, {"AnswerHistoryEntity_question"}},
+        {"PalomirDatabase_questionCountBySubject.sql", {}, {}},
+        {"PalomirDatabase_questionCountBySubjectForLicense.sql", {"PPL_A"}, {}},
+        {"PalomirDatabase_countQuestionsForLicense.sql", {"PPL_A"}, {}},
+        {"PalomirDatabase_countAnswerHistory.sql", {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::string plan;
+        int reads = 0;
+        for (auto& row : rowsOf(*w.t.driver, "EXPLAIN QUERY PLAN " + statement(c.file), c.params)) {
+            const std::string& detail = row.back();
+            plan += detail + "\n";
+            if (detail.rfind("SCAN ", 0) != 0 && detail.rfind("SEARCH ", 0) != 0) continue;
+            ++reads;
+            EXPECT_NE(detail.find("USING COVERING INDEX"), std::string::npos) << c.file << ": " << detail;
+        }
+        EXPECT_GT(reads, 0) << c.file << "\n" << plan;
+        for (const auto& index : c.indexes) EXPECT_NE(plan.find(index), std::string::npos) << c.file << "\n" << plan;
+    }
+}
+
+TEST(CoveringIndexes, ReadsGiveWhatTheWholeRowReadsGave) {
+    World w;
+    auto& d = *w.t.driver;
+    // The key reads in table order, as the repositories read.
+    auto keysOf = [](const std::vector<QuestionKey>& keys) {
+        Rows out;
+        for (auto& k : keys) out.push_back({k.id, std::string(domain::storageId(k.subject)), k.licenses});
+        return out;
+    };
+    EXPECT_EQ(keysOf(w.keys->all()), rowsOf(d, "SELECT id, subjectId, licenses FROM QuestionEntity NOT INDEXED", {}));
+    for (auto subject : domain::subjectEntries()) {
+        const std::string id(domain::storageId(subject));
+        EXPECT_EQ(keysOf(w.keys->bySubject(subject)),
+                  rowsOf(d, "SELECT id, subjectId, licenses FROM QuestionEntity INDEXED BY QuestionEntity_subject "
+                            "WHERE subjectId = ?", {id}))
+            << id;
+    }
+
+    // The statistics statements as they were, over whole question rows.
+    const std::string bySubjectBefore =
+        "SELECT q.subjectId, COUNT(*), CAST(SUM(h.wasCorrect) AS INTEGER) FROM AnswerHistoryEntity h "
+        "JOIN QuestionEntity q ON q.id = h.questionId WHERE h.answeredAt >= ? GROUP BY q.subjectId";
+    const std::string coverageBefore =
+        "SELECT q.subjectId, COUNT(DISTINCT h.questionId) FROM AnswerHistoryEntity h "
+        "JOIN QuestionEntity q ON q.id = h.questionId GROUP BY q.subjectId";
+    const std::string coverageForLicenseBefore =
+        "SELECT q.subjectId, COUNT(DISTINCT h.questionId) FROM AnswerHistoryEntity h "
+        "JOIN QuestionEntity q ON q.id = h.questionId "
+        "WHERE instr(',' || q.licenses || ',', ',' || ? || ',') > 0 GROUP BY q.subjectId";
+    for (const char* since : {"2025-02-05T12:00:00Z", "2024-01-01T00:00:00Z", "2030-01-01T00:00:00Z"})
+        EXPECT_EQ(sorted(rowsOf(d, statement("PalomirDatabase_answersBySubjectSince.sql"), {since})),
+                  sorted(rowsOf(d, bySubjectBefore, {since})))
+            << since;
+    EXPECT_EQ(sorted(rowsOf(d, statement("PalomirDatabase_distinctAnsweredBySubject.sql"), {})),
+              sorted(rowsOf(d, coverageBefore, {})));
+    for (const char* license : {"PPL_A", "SPL", "BZF_I", "CPL_A", "PPL"})
+        EXPECT_EQ(sorted(rowsOf(d, statement("PalomirDatabase_distinctAnsweredBySubjectForLicense.sql"), {license})),
+                  sorted(rowsOf(d, coverageForLicenseBefore, {license})))
+            << license;
+
+    // Whole results through the store and the round start, with the indexes
+    // and after they are dropped (the plain reads then run on the table).
+    data::StatsRepository stats{w.t.database, w.t.driver, std::make_shared<FixedClock>(kNow, minutes{90})};
+    struct Results {
+        std::vector<domain::DayPoint> activity;
+        std::vector<domain::RhythmCell> rhythm;
+        std::vector<domain::CoveragePoint> coverage, coverageForLicense;
+        std::int32_t count = 0;
+        std::vector<std::vector<std::string>> rounds;
+    };
+    auto everything = [&] {
+        Results r{stats.activityNow(30), stats.rhythmNow(90), stats.coverageNow(std::nullopt),
+                  stats.coverageNow(std::string("PPL_A")), stats.historyCountNow(), {}};
+        for (std::uint64_t seed : {1u, 7u}) {
+            StartRoundUseCase light{w.questions, w.state, std::make_shared<SeededRandomSource>(seed), w.keys};
+            for (auto subject : {std::optional<Subject>{}, std::optional<Subject>{Subject::NAVIGATION}})
+                for (auto license : {std::optional<std::string>{}, std::optional<std::string>{"SPL"}}) {
+                    r.rounds.emplace_back();
+                    for (auto& q : light.invoke(subject, kConfig, license).get().questions)
+                        r.rounds.back().push_back(q.id());
+                }
+        }
+        return r;
+    };
+    const auto withIndexes = everything();
+    w.t.exec("DROP INDEX QuestionEntity_subject_id_licenses");
+    w.t.exec("DROP INDEX QuestionEntity_id_subject_licenses");
+    w.t.exec("DROP INDEX AnswerHistoryEntity_answeredAt_wasCorrect_questionId");
+    const auto without = everything();
+    EXPECT_EQ(without.activity, withIndexes.activity);
+    EXPECT_EQ(without.rhythm, withIndexes.rhythm);
+    EXPECT_EQ(without.coverage, withIndexes.coverage);
+    EXPECT_EQ(without.coverageForLicense, withIndexes.coverageForLicense);
+    EXPECT_EQ(without.count, withIndexes.count);
+    EXPECT_EQ(without.rounds, withIndexes.rounds);
+    EXPECT_FALSE(withIndexes.coverageForLicense.empty());
+}
+
+TEST(CoveringIndexes, OpeningAnOlderFileAddsThemAndKeepsVersionOne) {
+    storetest::TempDir dir;
+    const auto path = dir.file("palomir.db");
+    {
+        auto d = storetest::openDriver(path);
+        d->execute(db::SqliteDriver::kNoCache, "DROP INDEX QuestionEntity_id_subject_licenses", {});
+        d->execute(db::SqliteDriver::kNoCache, "DROP INDEX AnswerHistoryEntity_answeredAt_wasCorrect_questionId", {});
+    }
+    auto d = storetest::openDriver(path);
+    EXPECT_EQ(d->userVersion(), 1);
+    EXPECT_EQ(rowsOf(*d,
+                     "SELECT name FROM sqlite_master WHERE type = 'index' AND name IN "
+                     "('QuestionEntity_subject_id_licenses', 'QuestionEntity_id_subject_licenses', "
+                     "'AnswerHistoryEntity_answeredAt_wasCorrect_questionId') ORDER BY name",
+                     {}),
+              (Rows{{"AnswerHistoryEntity_answeredAt_wasCorrect_questionId"},
+                    {"QuestionEntity_id_subject_licenses"},
+                    {"QuestionEntity_subject_id_licenses"}}));
+}
