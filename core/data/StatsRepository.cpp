@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 #include "core/db/EmbeddedSql.h"
@@ -13,6 +14,24 @@ using namespace domain;
 
 namespace {
 std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+std::string_view statement(std::string_view file) {
+    auto text = db::embeddedSql(file);
+    if (!text) throw std::runtime_error("Missing statement " + std::string(file));
+    return *text;
+}
+
+// "YYYY-MM-DDTHH:MM" (UTC) of a whole minute.
+std::string minuteText(Clock::Instant at) { return formatIsoInstant(at).substr(0, 16); }
+
+// The first instant after `t` that starts a local period of `step` (an hour,
+// a day) at the fixed offset the modifier shifts by.
+Clock::Instant nextLocalEdge(Clock::Instant t, std::chrono::minutes offset, std::chrono::minutes step) {
+    using namespace std::chrono;
+    const auto local = floor<minutes>(t) + offset;
+    const auto start = local - (local.time_since_epoch() % step + step) % step;
+    return start + step - offset;
+}
 }  // namespace
 
 StatsRepository::StatsRepository(std::shared_ptr<db::PalomirDatabase> db, std::shared_ptr<db::SqliteDriver> driver,
@@ -39,13 +58,27 @@ std::string StatsRepository::sinceIso(std::int32_t days) const {
     return formatIsoInstant(now - seconds{static_cast<std::int64_t>(days) * 86400});
 }
 
+std::tuple<std::string, std::string, std::string> StatsRepository::edges(std::int32_t days,
+                                                                         std::chrono::minutes step) const {
+    using namespace std::chrono;
+    // The same offset, truncated to whole minutes, as the modifier.
+    const minutes offset{clock_->currentOffset().count() / 60};
+    const auto now = floor<seconds>(clock_->now());
+    const auto since = now - seconds{static_cast<std::int64_t>(days) * 86400};
+    return {formatIsoInstant(since), minuteText(nextLocalEdge(since, offset, step)),
+            minuteText(nextLocalEdge(std::max(now, since), offset, step))};
+}
+
 std::string StatsRepository::today() const { return formatIsoDate(clock_->today()); }
 
 std::vector<DayPoint> StatsRepository::activityNow(std::int32_t days) const {
     std::vector<DayPoint> points;
     try {
-        for (auto& r : queries_.answersByDay(tzModifier(), sinceIso(days)).executeAsList())
-            points.push_back(DayPoint{r.day, low32(r.answered), low32(r.correct.value_or(0))});
+        const auto [since, first, tail] = edges(days, std::chrono::hours{24});
+        driver_->query(db::SqliteDriver::kNoCache, "answersByDayBuckets", statement("Stats_answersByDayBuckets.sql"),
+                       {since, first, tail, tzModifier()}, [&](const db::SqlRow& r) {
+                           points.push_back(DayPoint{r.text(0), low32(r.int64(1)), low32(r.optInt64(2).value_or(0))});
+                       });
     } catch (...) {
         points.clear();
     }
@@ -95,8 +128,12 @@ std::vector<CoveragePoint> StatsRepository::coverageNow(const std::optional<std:
 std::vector<RhythmCell> StatsRepository::rhythmNow(std::int32_t days) const {
     std::vector<RhythmCell> cells;
     try {
-        for (auto& r : queries_.answersByDowHourLocal(tzModifier(), sinceIso(days)).executeAsList())
-            cells.push_back(RhythmCell{low32(r.dow), low32(r.hour), low32(r.answered)});
+        const auto [since, first, tail] = edges(days, std::chrono::hours{1});
+        driver_->query(db::SqliteDriver::kNoCache, "answersByDowHourBuckets",
+                       statement("Stats_answersByDowHourBuckets.sql"), {since, first, tail, tzModifier()},
+                       [&](const db::SqlRow& r) {
+                           cells.push_back(RhythmCell{low32(r.int64(0)), low32(r.int64(1)), low32(r.int64(2))});
+                       });
     } catch (...) {
         cells.clear();
     }

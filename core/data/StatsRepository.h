@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,10 @@ public:
     void pruneNow(std::int32_t keepDays) const;
 
 private:
+    // Since (ISO), the first local `step` edge after it and the one after now
+    // ("YYYY-MM-DDTHH:MM", UTC): the ranges the bucketed counts read.
+    std::tuple<std::string, std::string, std::string> edges(std::int32_t days, std::chrono::minutes step) const;
+
     std::shared_ptr<db::PalomirDatabase> db_;
     std::shared_ptr<db::SqliteDriver> driver_;
     db::PalomirDatabaseQueries& queries_;

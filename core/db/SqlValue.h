@@ -29,6 +29,8 @@ public:
     bool isNull(int column) const;
     std::int64_t int64(int column) const;
     std::string text(int column) const;
+    // The text in place, valid until the next step.
+    std::string_view textView(int column) const;
     std::optional<std::int64_t> optInt64(int column) const;
     std::optional<std::string> optText(int column) const;
 

@@ -30,6 +30,12 @@ std::string SqlRow::text(int column) const {
     return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+std::string_view SqlRow::textView(int column) const {
+    if (isNull(column)) nullColumn(column);
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
 std::optional<std::int64_t> SqlRow::optInt64(int column) const {
     if (isNull(column)) return std::nullopt;
     return sqlite3_column_int64(stmt_, column);

@@ -72,6 +72,46 @@ std::vector<QuestionKey> QuestionKeyReader::readKeys(std::string_view file, cons
     return out;
 }
 
+std::vector<PoolKey> QuestionKeyReader::readPool(std::string_view file, const db::SqlParams& params,
+                                                 std::string_view license) const {
+    // As readKeys, but the licence list is tested in place and dropped, and
+    // the rows are put in table order through a narrow index array.
+    std::vector<PoolKey> read;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> order;
+    bool inOrder = true;
+    std::int64_t last = std::numeric_limits<std::int64_t>::min();
+    db_->driver().query(db::SqliteDriver::kNoCache, file, sql(file), params, [&](const db::SqlRow& r) {
+        const auto subjectId = r.textView(2);
+        if (!domain::subjectFromStorageId(subjectId))
+            throw domain::ArgumentError("Unknown subjectId in DB: " + std::string(subjectId));
+        const std::int64_t rowid = r.int64(0);
+        inOrder = inOrder && rowid > last;
+        last = rowid;
+        order.emplace_back(rowid, static_cast<std::uint32_t>(read.size()));
+        const auto licenses = r.textView(3);
+        read.push_back(PoolKey{std::string(r.textView(1)), licenseListContains(licenses, license),
+                               !anyElement(licenses, [](std::string_view p) {
+                                   for (auto radio : domain::LicenseCatalog::RADIO)
+                                       if (p == radio) return true;
+                                   return false;
+                               })});
+    });
+    if (inOrder) return read;
+    std::sort(order.begin(), order.end());
+    std::vector<PoolKey> out;
+    out.reserve(read.size());
+    for (const auto& o : order) out.push_back(std::move(read[o.second]));
+    return out;
+}
+
+std::vector<PoolKey> QuestionKeyReader::poolAll(std::string_view license) const {
+    return readPool("QuestionKeys_all.sql", {}, license);
+}
+
+std::vector<PoolKey> QuestionKeyReader::poolBySubject(domain::Subject subject, std::string_view license) const {
+    return readPool("QuestionKeys_bySubject.sql", {std::string(domain::storageId(subject))}, license);
+}
+
 std::vector<QuestionKey> QuestionKeyReader::all() const { return readKeys("QuestionKeys_all.sql", {}); }
 
 std::vector<QuestionKey> QuestionKeyReader::bySubject(domain::Subject subject) const {

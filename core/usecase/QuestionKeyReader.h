@@ -28,6 +28,14 @@ struct QuestionKey {
     bool withoutRadioLicense() const;
 };
 
+// A pool row as a round start needs it: the id, and the two licence tests
+// answered for the one licence asked about while the row was read.
+struct PoolKey {
+    std::string id;
+    bool withLicense = false;
+    bool noRadioLicense = false;
+};
+
 class QuestionKeyReader {
 public:
     QuestionKeyReader(std::shared_ptr<db::PalomirDatabase> db, std::shared_ptr<data::QuestionRepository> questions);
@@ -36,6 +44,9 @@ public:
     // subjects fail as the repository's mapping does.
     std::vector<QuestionKey> all() const;
     std::vector<QuestionKey> bySubject(domain::Subject subject) const;
+    // The same rows as all() / bySubject(), without keeping the licence lists.
+    std::vector<PoolKey> poolAll(std::string_view license) const;
+    std::vector<PoolKey> poolBySubject(domain::Subject subject, std::string_view license) const;
     // Ids of up to `limit` questions whose latest answer was wrong, newest first.
     std::vector<std::string> recentIncorrectIds(std::int32_t limit) const;
     // The stored questions of `ids`, in that order; a missing id fails.
@@ -47,6 +58,7 @@ public:
 
 private:
     std::vector<QuestionKey> readKeys(std::string_view file, const db::SqlParams& params) const;
+    std::vector<PoolKey> readPool(std::string_view file, const db::SqlParams& params, std::string_view license) const;
 
     std::shared_ptr<db::PalomirDatabase> db_;
     std::shared_ptr<data::QuestionRepository> questions_;

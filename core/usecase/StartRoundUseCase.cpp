@@ -24,15 +24,19 @@ const char* const EMPTY_POOL = "Question pool is empty — did the seed run?";
 // Both pool forms, so the light path keeps the literal path's choices.
 const std::string& idOf(const Question& q) { return q.id(); }
 const std::string& idOf(const QuestionKey& k) { return k.id; }
+const std::string& idOf(const PoolKey& k) { return k.id; }
 bool hasLicense(const Question& q, std::string_view l) {
     return std::find(q.licenses().begin(), q.licenses().end(), l) != q.licenses().end();
 }
 bool hasLicense(const QuestionKey& k, std::string_view l) { return k.hasLicense(l); }
+// A pool key was read for the one licence the start asks about.
+bool hasLicense(const PoolKey& k, std::string_view) { return k.withLicense; }
 bool withoutRadioLicense(const Question& q) {
     return std::none_of(q.licenses().begin(), q.licenses().end(),
                         [](const std::string& l) { return LicenseCatalog::isRadio(l); });
 }
 bool withoutRadioLicense(const QuestionKey& k) { return k.withoutRadioLicense(); }
+bool withoutRadioLicense(const PoolKey& k) { return k.noRadioLicense; }
 
 template <class Item>
 std::vector<Item> licenseFilter(std::vector<Item> pool, const std::optional<std::string>& license,
@@ -129,8 +133,8 @@ struct StartRoundUseCase::Parts : std::enable_shared_from_this<Parts> {
     async::Future<RoundState> forRadioAreaLight(std::optional<std::string> areaId, std::string license,
                                                 RoundConfig config);
     // Everything after the pool is known, on a read snapshot.
-    RoundState assembleLight(std::vector<QuestionKey> pool, std::optional<Subject> subject,
-                             const RoundConfig& config);
+    template <class Key>
+    RoundState assembleLight(std::vector<Key> pool, std::optional<Subject> subject, const RoundConfig& config);
 };
 
 StartRoundUseCase::StartRoundUseCase(std::shared_ptr<data::QuestionRepository> questions,
@@ -190,8 +194,9 @@ async::Future<RoundState> StartRoundUseCase::Parts::assemble(std::vector<Questio
     });
 }
 
-RoundState StartRoundUseCase::Parts::assembleLight(std::vector<QuestionKey> pool,
-                                                   std::optional<Subject> subject, const RoundConfig& config) {
+template <class Key>
+RoundState StartRoundUseCase::Parts::assembleLight(std::vector<Key> pool, std::optional<Subject> subject,
+                                                   const RoundConfig& config) {
     if (pool.empty()) throw domain::ArgumentError(EMPTY_POOL);
     auto picked = choose(std::move(pool), keys->recentIncorrectIds(RECENT_MISTAKES), config, *random);
     std::vector<std::string> ids;
@@ -215,8 +220,9 @@ async::Future<RoundState> StartRoundUseCase::Parts::invokeLight(std::optional<Su
         return async::WorkerPool::shared().submit([self, subject, config, license] {
             RoundState out;
             self->keys->snapshot([&] {
-                auto pool = subject ? self->keys->bySubject(*subject) : self->keys->all();
-                if (needsSubjectFallback(subject, pool.size(), license)) pool = self->keys->all();
+                const std::string_view asked = license ? std::string_view(*license) : std::string_view();
+                auto pool = subject ? self->keys->poolBySubject(*subject, asked) : self->keys->poolAll(asked);
+                if (needsSubjectFallback(subject, pool.size(), license)) pool = self->keys->poolAll(asked);
                 out = self->assembleLight(licenseFilter(std::move(pool), license, subject), subject, config);
             });
             return out;

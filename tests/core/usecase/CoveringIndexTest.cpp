@@ -199,3 +199,38 @@ TEST(CoveringIndexes, OpeningAnOlderFileAddsThemAndKeepsVersionOne) {
                     {"QuestionEntity_id_subject_licenses"},
                     {"QuestionEntity_subject_id_licenses"}}));
 }
+
+// Activity and rhythm count ranges of the answer-time index per local day or
+// hour; they must give what the per-row date() and strftime() reads gave, at
+// whole-hour and odd offsets, with answers on the edges, in fractions of a
+// second and after now.
+TEST(CoveringIndexes, BucketedCountsGiveWhatPerRowDatesGave) {
+    World w;
+    auto add = [&](Clock::Instant at, int correct) {
+        w.t.q.recordAnswer("5000", correct, formatIsoInstant(time_point_cast<Clock::Instant::duration>(at)));
+    };
+    for (int k = 0; k < 48; ++k) {
+        const auto hour = floor<hours>(kNow) - hours{k * 5};
+        add(hour, k % 2);                                   // on a whole hour
+        add(hour + minutes{30}, 1);                         // on a half hour
+        add(hour + minutes{45} - milliseconds{1}, 0);       // just before a quarter
+        add(hour + minutes{15} + milliseconds{500}, 1);     // fraction of a second
+    }
+    for (auto later : {minutes{1}, minutes{200}, minutes{60 * 50}}) add(kNow + later, 1);  // after now
+    for (auto offset : {0, 60, 90, -330, 345, -600, 840, -719}) {
+        data::StatsRepository stats{w.t.database, w.t.driver, std::make_shared<FixedClock>(kNow, minutes{offset})};
+        for (int days : {0, 1, 7, 30, 90, 400}) {
+            std::vector<domain::DayPoint> days0;
+            for (auto& r : rowsOf(*w.t.driver, statement("PalomirDatabase_answersByDay.sql"),
+                                  {stats.tzModifier(), stats.sinceIso(days)}))
+                days0.push_back(domain::DayPoint{r[0], std::stoi(r[1]), std::stoi(r[2])});
+            EXPECT_EQ(stats.activityNow(days), domain::StatsSeries::fillDays(days0, stats.today(), days))
+                << offset << " min, " << days << " days";
+            std::vector<domain::RhythmCell> cells0;
+            for (auto& r : rowsOf(*w.t.driver, statement("PalomirDatabase_answersByDowHourLocal.sql"),
+                                  {stats.tzModifier(), stats.sinceIso(days)}))
+                cells0.push_back(domain::RhythmCell{std::stoi(r[0]), std::stoi(r[1]), std::stoi(r[2])});
+            EXPECT_EQ(stats.rhythmNow(days), domain::StatsSeries::rhythmGrid(cells0)) << offset << " min, " << days << " days";
+        }
+    }
+}

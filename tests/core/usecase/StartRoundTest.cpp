@@ -194,8 +194,10 @@ TEST(StartRoundReads, LightAndRepositoryReadsBuildTheSameRound) {
         auto b = std::make_shared<SeededRandomSource>(seed);
         StartRoundUseCase repo{f.questions, f.state, a};
         StartRoundUseCase light{f.questions, f.state, b, f.keys};
-        for (std::optional<std::string> license : {std::optional<std::string>{}, std::optional<std::string>{"PPL_A"},
-                                                   std::optional<std::string>{"SPL"}}) {
+        // BZF_I: a radio licence outside its subject; NONE: no match, so the fallback pool.
+        for (std::optional<std::string> license :
+             {std::optional<std::string>{}, std::optional<std::string>{"PPL_A"}, std::optional<std::string>{"SPL"},
+              std::optional<std::string>{"BZF_I"}, std::optional<std::string>{"NONE"}}) {
             EXPECT_EQ(repo.invoke(std::nullopt, kConfig, license).get(),
                       light.invoke(std::nullopt, kConfig, license).get());
             EXPECT_EQ(repo.invoke(Subject::NAVIGATION, kConfig, license).get(),
