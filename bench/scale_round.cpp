@@ -73,8 +73,8 @@ void BM_KeyRead(benchmark::State& s, int scale) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_MixedFlightStart, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SubjectRoundStart, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MixedFlightStart, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK_CAPTURE(BM_SubjectRoundStart, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 BENCHMARK_CAPTURE(BM_MixedFlightStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_SubjectRoundStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 

@@ -112,8 +112,8 @@ void BM_CoveragePPL_A(benchmark::State& s, int scale) {
 }  // namespace
 
 #define STATS_BENCH(fn)                                                                    \
-    BENCHMARK_CAPTURE(fn, h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime();         \
-    BENCHMARK_CAPTURE(fn, h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    BENCHMARK_CAPTURE(fn, h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15); \
+    BENCHMARK_CAPTURE(fn, h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 STATS_BENCH(BM_StatisticsScreen)
 STATS_BENCH(BM_Activity30)
 STATS_BENCH(BM_BySubject30)

@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/data/JsonModule.h"
 #include "core/data/QuestionRepository.h"
@@ -66,6 +69,124 @@ void BM_FirstStartSeed(benchmark::State& s) {
 }
 
 void bind(sqlite3_stmt* st, int i, const std::string& v) { sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC); }
+
+// The same rows by hand: one prepared insert in one transaction.
+void bareInsert(const std::string& path, const std::vector<db::QuestionEntity>& rows) {
+    sqlite3* conn = nullptr;
+    sqlite3_open(path.c_str(), &conn);
+    sqlite3_exec(conn, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(conn, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(conn, "DELETE FROM QuestionEntity", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(conn,
+                       "INSERT INTO QuestionEntity(id, subjectId, translations, correctIndex, licenses, imageRef, "
+                       "explanation, difficulty, isFree) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &st, nullptr);
+    for (const auto& r : rows) {
+        bind(st, 1, r.id);
+        bind(st, 2, r.subjectId);
+        bind(st, 3, r.translations);
+        sqlite3_bind_int64(st, 4, r.correctIndex);
+        bind(st, 5, r.licenses);
+        if (r.imageRef) bind(st, 6, *r.imageRef);
+        else sqlite3_bind_null(st, 6);
+        bind(st, 7, r.explanation);
+        sqlite3_bind_int64(st, 8, r.difficulty);
+        sqlite3_bind_int64(st, 9, r.isFree);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(conn);
+}
+
+std::string sqlQuoted(const std::string& v) {
+    std::string out = "'";
+    for (char c : v) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+// The seed as a whole process each (this program started again to seed a
+// fresh file from the catalogue file), next to the sqlite3 tool running a
+// script that inserts the same rows in one transaction.
+std::string self;
+void BM_SeedProcessVsSqliteTool(benchmark::State& s) {
+    auto& seedData = seed();
+    const std::string jsonPath = seedData.folder + "/catalogue.json";
+    const std::string scriptPath = seedData.folder + "/insert.sql";
+    {
+        std::ofstream(jsonPath, std::ios::binary) << seedData.json;
+        std::ofstream script(scriptPath, std::ios::binary);
+        script << "PRAGMA journal_mode=WAL;\nBEGIN;\nDELETE FROM QuestionEntity;\n";
+        for (const auto& r : seedData.rows)
+            script << "INSERT INTO QuestionEntity(id, subjectId, translations, correctIndex, licenses, imageRef, "
+                      "explanation, difficulty, isFree) VALUES ("
+                   << sqlQuoted(r.id) << ',' << sqlQuoted(r.subjectId) << ',' << sqlQuoted(r.translations) << ','
+                   << r.correctIndex << ',' << sqlQuoted(r.licenses) << ','
+                   << (r.imageRef ? sqlQuoted(*r.imageRef) : "NULL") << ',' << sqlQuoted(r.explanation) << ','
+                   << r.difficulty << ',' << r.isFree << ");\n";
+        script << "COMMIT;\n";
+    }
+    auto fresh = [&](const std::string& name) {
+        auto database = seedData.freshDatabase(name);
+        database->driver().open();
+        return database->driver().path();
+    };
+    std::string toolDb, seedDb;
+    benchgen::pairedRun(
+        s,
+        [&] {
+            if (std::system(("sqlite3 '" + toolDb + "' < '" + scriptPath + "' > /dev/null").c_str()) != 0)
+                s.SkipWithError("the sqlite3 tool failed");
+        },
+        [&] {
+            if (std::system(("'" + self + "' --seed-into '" + seedDb + "' '" + jsonPath + "'").c_str()) != 0)
+                s.SkipWithError("the seeding process failed");
+        },
+        [&](int side) { (side == 0 ? toolDb : seedDb) = fresh(side == 0 ? "tool" : "process"); });
+    s.counters["process_over_tool"] = s.counters["speedup"].value > 0 ? 1.0 / s.counters["speedup"].value : 0;
+}
+
+// The child of the pair above: seeds `db` from the catalogue file and exits.
+int seedInto(const std::string& path, const std::string& jsonPath) {
+    std::ifstream in(jsonPath, std::ios::binary);
+    std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto database = db::PalomirDatabase::invoke(std::make_shared<db::SqliteDriver>(path, db::PalomirDatabase::Schema()));
+    auto repo = std::make_shared<data::QuestionRepository>(database);
+    usecase::LoadQuestionsUseCase useCase{repo, std::make_shared<data::InMemorySeedSource>(std::move(json))};
+    return useCase.invoke(false).get() == static_cast<std::int32_t>(kQuestions) ? 0 : 1;
+}
+
+// In one process: the use case, and the bare insert of the same rows.
+void BM_SeedPaired(benchmark::State& s) {
+    auto& seedData = seed();
+    std::string barePath;
+    std::unique_ptr<usecase::LoadQuestionsUseCase> useCase;
+    benchgen::pairedRun(
+        s, [&] { bareInsert(barePath, seedData.rows); },
+        [&] {
+            if (useCase->invoke(false).get() != static_cast<std::int32_t>(kQuestions))
+                s.SkipWithError("seed did not store every question");
+        },
+        [&](int side) {
+            if (side == 0) {
+                auto bare = seedData.freshDatabase("bare-pair");
+                bare->driver().open();
+                barePath = bare->driver().path();
+                return;
+            }
+            auto database = seedData.freshDatabase("seed-pair");
+            database->driver().open();
+            useCase = std::make_unique<usecase::LoadQuestionsUseCase>(
+                std::make_shared<data::QuestionRepository>(database),
+                std::make_shared<data::InMemorySeedSource>(seedData.json));
+        });
+    s.counters["seed_over_bare"] = s.counters["speedup"].value > 0 ? 1.0 / s.counters["speedup"].value : 0;
+}
 
 void BM_BareSqliteInsert(benchmark::State& s) {
     auto& seedData = seed();
@@ -136,8 +257,12 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(BM_ReplaceAllOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FirstStartSeed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SeedPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_SeedProcessVsSqliteTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--seed-into") return seedInto(argv[2], argv[3]);
+    self = std::filesystem::canonical("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     seed();
     benchmark::RunSpecifiedBenchmarks();

@@ -136,6 +136,11 @@ BenchDatabase withoutCoveringIndexes(const BenchDatabase& b, const std::string& 
 }
 
 void pairedRun(benchmark::State& s, const std::function<void()>& before, const std::function<void()>& after) {
+    pairedRun(s, before, after, nullptr);
+}
+
+void pairedRun(benchmark::State& s, const std::function<void()>& before, const std::function<void()>& after,
+               const std::function<void(int)>& prepare) {
     using Ms = std::chrono::duration<double, std::milli>;
     auto cpuNow = [] {
         timespec t{};
@@ -146,6 +151,11 @@ void pairedRun(benchmark::State& s, const std::function<void()>& before, const s
     for (auto _ : s) {
         int side = 0;
         for (const auto* body : {&before, &after}) {
+            if (prepare) {
+                s.PauseTiming();
+                prepare(side);
+                s.ResumeTiming();
+            }
             const double c0 = cpuNow();
             const auto t0 = std::chrono::steady_clock::now();
             (*body)();

@@ -46,6 +46,9 @@ BenchDatabase withoutCoveringIndexes(const BenchDatabase& b, const std::string& 
 // the machine hits both alike; reports the medians of each (wall and
 // process CPU time, ms) and their ratio as counters.
 void pairedRun(benchmark::State& s, const std::function<void()>& before, const std::function<void()>& after);
+// As above, with `prepare(side)` (0 before, 1 after) run untimed ahead of each body.
+void pairedRun(benchmark::State& s, const std::function<void()>& before, const std::function<void()>& after,
+               const std::function<void(int)>& prepare);
 
 // A fresh temporary folder for one benchmark program.
 std::string tempFolder(const std::string& name);

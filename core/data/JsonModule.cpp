@@ -2,8 +2,95 @@
 
 namespace palomir::trainer::data {
 
+namespace {
+
+// Whether `s` is well-formed UTF-8 (what the compact writer passes through).
+bool wellFormedUtf8(std::string_view s) {
+    const auto* u = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = u[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        auto cont = [&](std::size_t k) { return i + k < n && (u[i + k] & 0xC0) == 0x80; };
+        std::size_t len = 0;
+        if (c >= 0xC2 && c <= 0xDF) len = cont(1) ? 2 : 0;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            if (cont(1) && cont(2) && !(c == 0xE0 && u[i + 1] < 0xA0) && !(c == 0xED && u[i + 1] >= 0xA0)) len = 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (cont(1) && cont(2) && cont(3) && !(c == 0xF0 && u[i + 1] < 0x90) && !(c == 0xF4 && u[i + 1] >= 0x90))
+                len = 4;
+        }
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+// A JSON string exactly as the tree writer puts one (no ASCII-only escaping).
+void appendString(std::string& out, std::string_view s) {
+    static const char* const hex = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+        }
+    }
+    out.append(s.data() + plain, s.size() - plain);
+    out += '"';
+}
+
+}  // namespace
+
 std::string JsonFormat::encodeTranslations(const domain::Translations& t) const {
-    return dumpJson(domain::Question::translationsToJson(t));
+    // Written straight out (seeding stores tens of thousands): the same bytes
+    // as the tree writer gives. Text that is not UTF-8 takes the tree writer,
+    // which replaces what is broken.
+    std::size_t size = 2;
+    for (const auto& [lang, text] : t) {
+        if (!wellFormedUtf8(lang) || !wellFormedUtf8(text.q)) return dumpJson(domain::Question::translationsToJson(t));
+        size += lang.size() + text.q.size() + 32;
+        for (const auto& o : text.options) {
+            if (!wellFormedUtf8(o)) return dumpJson(domain::Question::translationsToJson(t));
+            size += o.size() + 3;
+        }
+    }
+    std::string out;
+    out.reserve(size);
+    out += '{';
+    bool firstLang = true;
+    for (const auto& [lang, text] : t) {
+        if (!firstLang) out += ',';
+        firstLang = false;
+        appendString(out, lang);
+        out += ":{\"q\":";
+        appendString(out, text.q);
+        out += ",\"options\":[";
+        for (std::size_t i = 0; i < text.options.size(); ++i) {
+            if (i) out += ',';
+            appendString(out, text.options[i]);
+        }
+        out += "]}";
+    }
+    out += '}';
+    return out;
 }
 
 namespace {

@@ -53,3 +53,27 @@ TEST(JsonModule, QuickTranslationsReaderAgreesWithTheFullReader) {
         }
     }
 }
+
+// The stored translations are written without a JSON tree; the bytes must be
+// what the tree writer gave, escapes and broken UTF-8 included.
+TEST(JsonModule, TranslationsWriterGivesTheTreeWritersBytes) {
+    const std::vector<std::string> texts{
+        "",
+        "Plain question?",
+        "quote \" backslash \\ slash /",
+        "controls \b\f\n\r\t \x01\x1f \x7f end",
+        std::string("nul \0 inside", 12),
+        "é ü ß 中文 عربى 🛩",
+        "broken \xC3 lead",
+        "overlong \xC0\xAF and surrogate \xED\xA0\x80",
+        "cut at end \xE2\x82",
+    };
+    for (const auto& text : texts) {
+        domain::Translations t;
+        t.put("EN", domain::QuestionText{text, {"a", text, "", "d"}});
+        t.put("DE", domain::QuestionText{"Frage", {}});
+        t.put(text.empty() ? "XX" : "Z\"" + text.substr(0, 3), domain::QuestionText{text, {text}});
+        EXPECT_EQ(JsonModule::json().encodeTranslations(t), dumpJson(domain::Question::translationsToJson(t))) << text;
+    }
+    EXPECT_EQ(JsonModule::json().encodeTranslations(domain::Translations{}), "{}");
+}
