@@ -1,5 +1,8 @@
 #include "core/data/JsonModule.h"
 
+#include <cctype>
+#include <cstdint>
+
 namespace palomir::trainer::data {
 
 namespace {
@@ -114,6 +117,39 @@ public:
         ws();
         return p_ == end_;
     }
+    bool peek(char c) {
+        ws();
+        return p_ < end_ && *p_ == c;
+    }
+    bool literal(std::string_view word) {
+        ws();
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        return p_ == end_ || !std::isalnum(static_cast<unsigned char>(*p_));
+    }
+    // A JSON integer that fits 32 bits; fractions, exponents and leading
+    // zeros are left to the full reader.
+    bool int32(std::int32_t& out) {
+        ws();
+        const char* q = p_;
+        bool negative = q < end_ && *q == '-';
+        if (negative) ++q;
+        if (q >= end_ || *q < '0' || *q > '9') return false;
+        if (*q == '0' && q + 1 < end_ && q[1] >= '0' && q[1] <= '9') return false;
+        std::int64_t v = 0;
+        int digits = 0;
+        for (; q < end_ && *q >= '0' && *q <= '9'; ++q) {
+            if (++digits > 10) return false;
+            v = v * 10 + (*q - '0');
+        }
+        if (q < end_ && (*q == '.' || *q == 'e' || *q == 'E')) return false;
+        if (negative) v = -v;
+        if (v < INT32_MIN || v > INT32_MAX) return false;
+        out = static_cast<std::int32_t>(v);
+        p_ = q;
+        return true;
+    }
     bool string(std::string& out) {
         if (!eat('"')) return false;
         out.clear();
@@ -180,41 +216,113 @@ private:
 
 }  // namespace
 
+namespace {
+bool readTranslations(FastReader& r, domain::Translations& out);
+bool readStringList(FastReader& r, std::vector<std::string>& out) {
+    if (!r.eat('[')) return false;
+    if (r.eat(']')) return true;
+    do {
+        std::string item;
+        if (!r.string(item)) return false;
+        out.push_back(std::move(item));
+    } while (r.eat(','));
+    return r.eat(']');
+}
+}  // namespace
+
+std::optional<domain::Question> JsonFormat::decodeQuestionFast(std::string_view text) {
+    FastReader r(text);
+    if (!r.eat('{') || r.eat('}')) return std::nullopt;
+    std::string key, id, subject, explanation;
+    std::int32_t correctIndex = 0, difficulty = 1;
+    domain::Translations translations;
+    std::vector<std::string> licenses;
+    std::optional<std::string> imageRef;
+    bool isFree = true;
+    unsigned seen = 0;
+    auto once = [&](unsigned bit) {
+        if (seen & bit) return false;
+        seen |= bit;
+        return true;
+    };
+    do {
+        if (!r.string(key) || !r.eat(':')) return std::nullopt;
+        bool ok = false;
+        if (key == "id") ok = once(1) && r.string(id);
+        else if (key == "subject") ok = once(2) && r.string(subject);
+        else if (key == "correctIndex") ok = once(4) && r.int32(correctIndex);
+        else if (key == "translations") ok = once(8) && readTranslations(r, translations);
+        else if (key == "licenses") ok = once(16) && readStringList(r, licenses);
+        else if (key == "imageRef") {
+            ok = once(32);
+            if (ok && !r.literal("null")) {
+                std::string v;
+                ok = r.string(v);
+                imageRef = std::move(v);
+            }
+        } else if (key == "difficulty") ok = once(64) && r.int32(difficulty);
+        else if (key == "isFree") {
+            ok = once(128);
+            if (ok) {
+                if (r.literal("true")) isFree = true;
+                else if (r.literal("false")) isFree = false;
+                else ok = false;
+            }
+        } else if (key == "explanation") ok = once(256) && r.string(explanation);
+        if (!ok) return std::nullopt;
+    } while (r.eat(','));
+    if (!r.eat('}') || !r.atEnd() || (seen & 15) != 15) return std::nullopt;
+    auto s = domain::subjectFromStorageId(subject);
+    if (!s || std::string(domain::storageId(*s)) != subject) return std::nullopt;
+    try {
+        return domain::Question(std::move(id), *s, correctIndex, std::move(translations), std::move(licenses),
+                                std::move(imageRef), difficulty, isFree, std::move(explanation));
+    } catch (const std::exception&) {
+        return std::nullopt;  // the full reader gives the error
+    }
+}
+
 std::optional<domain::Translations> JsonFormat::decodeTranslationsFast(std::string_view text) {
     FastReader r(text);
     domain::Translations out;
-    if (!r.eat('{') || r.eat('}')) return std::nullopt;
+    if (!readTranslations(r, out) || !r.atEnd()) return std::nullopt;
+    return out;
+}
+
+namespace {
+bool readTranslations(FastReader& r, domain::Translations& out) {
+    if (!r.eat('{') || r.eat('}')) return false;
     std::string lang, key;
     do {
-        if (!r.string(lang) || out.contains(lang) || !r.eat(':') || !r.eat('{')) return std::nullopt;
+        if (!r.string(lang) || out.contains(lang) || !r.eat(':') || !r.eat('{')) return false;
         domain::QuestionText t;
         bool haveQ = false, haveOptions = false;
         do {
-            if (!r.string(key) || !r.eat(':')) return std::nullopt;
+            if (!r.string(key) || !r.eat(':')) return false;
             if (key == "q" && !haveQ) {
-                if (!r.string(t.q)) return std::nullopt;
+                if (!r.string(t.q)) return false;
                 haveQ = true;
             } else if (key == "options" && !haveOptions) {
-                if (!r.eat('[')) return std::nullopt;
+                if (!r.eat('[')) return false;
                 if (!r.eat(']')) {
                     do {
                         std::string option;
-                        if (!r.string(option)) return std::nullopt;
+                        if (!r.string(option)) return false;
                         t.options.push_back(std::move(option));
                     } while (r.eat(','));
-                    if (!r.eat(']')) return std::nullopt;
+                    if (!r.eat(']')) return false;
                 }
                 haveOptions = true;
             } else {
-                return std::nullopt;
+                return false;
             }
         } while (r.eat(','));
-        if (!r.eat('}') || !haveQ || !haveOptions) return std::nullopt;
+        if (!r.eat('}') || !haveQ || !haveOptions) return false;
         out.put(lang, std::move(t));
     } while (r.eat(','));
-    if (!r.eat('}') || !r.atEnd()) return std::nullopt;
-    return out;
+    return r.eat('}');
 }
+}  // namespace
 
 domain::Translations JsonFormat::decodeTranslations(std::string_view text) const {
     if (auto fast = decodeTranslationsFast(text)) return std::move(*fast);

@@ -20,6 +20,10 @@ public:
     // JSON tree. Anything else (escapes of code points, extra members,
     // duplicates, bad UTF-8, errors) gives nothing and the full reader decides.
     static std::optional<domain::Translations> decodeTranslationsFast(std::string_view text);
+    // One catalogue question read the same way: plain members only, every
+    // value in its simplest form. Gives nothing where the full reader must
+    // decide (and name the error).
+    static std::optional<domain::Question> decodeQuestionFast(std::string_view text);
 };
 
 struct JsonModule {

@@ -60,20 +60,26 @@ bool SeedDecoder::splitArray(std::string_view text, std::vector<std::string_view
     }
 }
 
+namespace {
+// The option checks every decoded question passes.
+std::optional<domain::Question> checked(domain::Question q, std::string& error) {
+    for (const auto& [lang, t] : q.translations()) {
+        if (t.options.size() < 4) {
+            error = "question " + q.id() + " has " + std::to_string(t.options.size()) + " options in " + lang;
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(q.correctIndex()) >= t.options.size()) {
+            error = "question " + q.id() + " has no option " + std::to_string(q.correctIndex()) + " in " + lang;
+            return std::nullopt;
+        }
+    }
+    return q;
+}
+}  // namespace
+
 std::optional<domain::Question> SeedDecoder::element(const Json& value, std::size_t index, std::string& error) {
     try {
-        domain::Question q = domain::Question::fromJson(value, "questions[" + std::to_string(index) + "]");
-        for (const auto& [lang, t] : q.translations()) {
-            if (t.options.size() < 4) {
-                error = "question " + q.id() + " has " + std::to_string(t.options.size()) + " options in " + lang;
-                return std::nullopt;
-            }
-            if (static_cast<std::size_t>(q.correctIndex()) >= t.options.size()) {
-                error = "question " + q.id() + " has no option " + std::to_string(q.correctIndex()) + " in " + lang;
-                return std::nullopt;
-            }
-        }
-        return q;
+        return checked(domain::Question::fromJson(value, "questions[" + std::to_string(index) + "]"), error);
     } catch (const std::exception& e) {
         error = e.what();
         return std::nullopt;
@@ -92,6 +98,11 @@ std::vector<domain::Question> SeedDecoder::decode(std::string_view text) {
         std::vector<char> malformed(threads, 0);
         auto work = [&](unsigned t) {
             for (std::size_t k = t; k < elements.size(); k += threads) {
+                // The plain form without a JSON tree; anything else the full reader decides.
+                if (auto quick = data::JsonFormat::decodeQuestionFast(elements[k])) {
+                    out[k] = checked(std::move(*quick), errors[k]);
+                    continue;
+                }
                 Json value;
                 try {
                     value = parseJson(elements[k]);

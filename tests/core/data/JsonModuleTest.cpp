@@ -77,3 +77,39 @@ TEST(JsonModule, TranslationsWriterGivesTheTreeWritersBytes) {
     }
     EXPECT_EQ(JsonModule::json().encodeTranslations(domain::Translations{}), "{}");
 }
+
+// A catalogue question read without a tree must be what the full reader
+// reads, and everything unusual must be left to the full reader.
+TEST(JsonModule, QuickQuestionReaderAgreesWithTheFullReader) {
+    const std::string tr = R"("translations":{"EN":{"q":"Why?","options":["a","b","c","d"]},"DE":{"q":"Wa\"rum?","options":["á","b","c","d"]}})";
+    struct Case {
+        std::string text;
+        bool quick;
+    };
+    const std::vector<Case> cases{
+        {R"({"id":"q1","subject":"METEOROLOGY","correctIndex":2,)" + tr + "}", true},
+        {R"({ "id" : "q1", "subject":"AIR_LAW", "correctIndex":0, )" + tr +
+             R"(, "licenses":["PPL_A","SPL"], "imageRef":null, "difficulty":3, "isFree":false, "explanation":"x\ny"})",
+         true},
+        {R"({"id":"q1","subject":"AIR_LAW","correctIndex":1,)" + tr + R"(,"imageRef":"a.webp","licenses":[],"isFree":true})", true},
+        {R"({"id":"q1","subject":"AIR_LAW","correctIndex":1.0,)" + tr + "}", false},        // fraction
+        {R"({"id":"q1","subject":"AIR_LAW","correctIndex":01,)" + tr + "}", false},         // not JSON
+        {R"({"id":"q1","subject":"AIR_LAW","correctIndex":7,)" + tr + "}", false},          // out of range
+        {R"({"id":"q1","subject":"AIR_LAW","correctIndex":-1,)" + tr + "}", false},
+        {R"({"id":"q1","subject":"ASTROLOGY","correctIndex":1,)" + tr + "}", false},        // unknown subject
+        {R"({"id":"q1","subject":"AIR_LAW",)" + tr + "}", false},                            // missing member
+        {R"({"id":"q1","id":"q2","subject":"AIR_LAW","correctIndex":1,)" + tr + "}", false}, // duplicate
+        {R"({"id":"q1","subject":"AIR_LAW","correctIndex":1,"extra":1,)" + tr + "}", false}, // unknown member
+        {R"({"id":"q\u0031","subject":"AIR_LAW","correctIndex":1,)" + tr + "}", false},     // code point escape
+        {R"({"id":"q1","subject":"AIR_LAW","correctIndex":1,"isFree":1,)" + tr + "}", false},
+        {R"({"id":"q1","subject":"AIR_LAW","correctIndex":1,"difficulty":9,)" + tr + "}", false},
+        {R"({"id":"q1","subject":"AIR_LAW","correctIndex":1,"translations":{}})", false},
+        {R"({"id":"q1","subject":"AIR_LAW","correctIndex":1,)" + tr + "} x", false},
+        {R"({"id":"q1","subject":"AIR_LAW","correctIndex":1,)" + tr, false},
+    };
+    for (const auto& c : cases) {
+        auto quick = JsonFormat::decodeQuestionFast(c.text);
+        EXPECT_EQ(quick.has_value(), c.quick) << c.text;
+        if (quick) EXPECT_EQ(*quick, domain::Question::fromJson(parseJson(c.text))) << c.text;
+    }
+}
