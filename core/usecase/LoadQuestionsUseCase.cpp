@@ -120,12 +120,14 @@ async::Future<std::int32_t> LoadQuestionsUseCase::Parts::keep(std::int64_t store
 }
 
 async::Future<std::int32_t> LoadQuestionsUseCase::Parts::seed() {
-    return chain::then(seedSource_->readJson(), [self = shared_from_this()](const std::string& t) {
+    // The text is read where the finished read keeps it, not copied.
+    auto read = seedSource_->readJson();
+    return chain::then(read, [self = shared_from_this(), read](const std::string& t) {
         // A seed source that could not read its file hands over the sample.
         const bool sample = t == data::FallbackQuestions::JSON;
-        auto text = std::make_shared<const std::string>(t);
+        const std::string_view text = t;
         auto decoded = async::WorkerPool::shared().submit(
-            [text] { return std::make_shared<std::vector<Question>>(decode(*text)); });
+            [read, text] { return std::make_shared<std::vector<Question>>(decode(text)); });
         return chain::then(decoded, [self, sample](const Decoded& qs) {
             const auto n = static_cast<std::int32_t>(qs->size());
             return chain::then(
@@ -139,10 +141,11 @@ async::Future<std::int32_t> LoadQuestionsUseCase::Parts::seed() {
 // The catalogue travels between the steps by pointer: copying ten thousand
 // questions per step would cost more than the insert.
 async::Future<LoadQuestionsUseCase::Parts::Decoded> LoadQuestionsUseCase::Parts::decodedSeed() {
-    return chain::then(seedSource_->readJson(), [](const std::string& t) {
-        auto text = std::make_shared<const std::string>(t);
+    auto read = seedSource_->readJson();
+    return chain::then(read, [read](const std::string& t) {
+        const std::string_view text = t;
         return async::WorkerPool::shared().submit(
-            [text] { return std::make_shared<std::vector<Question>>(decode(*text)); });
+            [read, text] { return std::make_shared<std::vector<Question>>(decode(text)); });
     });
 }
 

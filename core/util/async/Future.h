@@ -74,9 +74,11 @@ public:
             state_->callbacks.push_back(std::move(cb));
             return;
         }
-        Outcome<T> o = *state_->outcome;
+        // Set once and never changed after: handed over without a copy (a
+        // seed catalogue is tens of megabytes).
+        const auto state = state_;
         lock.unlock();
-        cb(o);
+        cb(*state->outcome);
     }
 
 private:
@@ -120,11 +122,12 @@ private:
         {
             std::lock_guard lock(state_->mutex);
             if (state_->outcome) return;
-            state_->outcome = o;
+            state_->outcome = std::move(o);
             callbacks.swap(state_->callbacks);
         }
-        state_->cv.notify_all();
-        for (auto& cb : callbacks) cb(o);
+        const auto state = state_;
+        state->cv.notify_all();
+        for (auto& cb : callbacks) cb(*state->outcome);
     }
     std::shared_ptr<typename Future<T>::State> state_;
 };
