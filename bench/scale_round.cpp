@@ -3,6 +3,7 @@
 // before the covering indexes left it, next to the file with them.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <map>
 
 #include "core/data/GameStateRepository.h"
@@ -40,6 +41,11 @@ struct World {
     World(std::size_t questions, std::size_t history)
         : after(benchgen::benchDatabase(benchgen::tempFolder("scale-round"), questions, history, kNow)),
           before(benchgen::withoutCoveringIndexes(after, "before")) {}
+    // The files run to gigabytes at the large scale: gone with the program.
+    ~World() {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(after.path).parent_path(), ec);
+    }
 };
 
 World& world(int scale) {

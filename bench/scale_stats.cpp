@@ -5,6 +5,7 @@
 // next to the statistics store on the file with them.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <map>
 
 #include "core/data/StatsRepository.h"
@@ -42,6 +43,12 @@ struct World {
             for (int i = 0; i < 25; ++i)
                 q.unlockBadge("badge-" + std::to_string(i), "2025-01-0" + std::to_string(1 + i % 9) + "T00:00:00Z");
         }
+    }
+
+    // The files run to gigabytes at the large scale: gone with the program.
+    ~World() {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(after.path).parent_path(), ec);
     }
 
     std::int64_t readBefore(const std::string& sql, const db::SqlParams& params) {

@@ -32,6 +32,10 @@ struct Seed {
         data::QuestionRepository mapper(freshDatabase("mapper"));
         for (const auto& q : qs) rows.push_back(mapper.toEntity(q));
     }
+    ~Seed() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
     std::shared_ptr<db::PalomirDatabase> freshDatabase(const std::string& name) {
         const std::string path = folder + "/" + name + ".db";
         std::error_code ec;
