@@ -446,4 +446,6 @@ void Gateway::routeAuth() {
     res.set_header("Location", redirect + "#" + fragment);
     res.set_header("Cache-Control", "no-store");
   });
+}
+
 }  // namespace brevanto::backend
