@@ -97,15 +97,12 @@ bool SingleInstance::forward(const QString& name, const QStringList& callbacks, 
 
 bool SingleInstance::listen() {
     if (server_.isListening()) return true;
-    if (server_.listen(name_)) return true;
-    if (server_.serverError() != QAbstractSocket::AddressInUseError) {
-        logFailure("SingleInstance", "listen", server_.errorString().toStdString());
-        return false;
-    }
-    // Someone answers: that one is the running instance.
+    // Asked first: with owner-only access the socket is made aside and moved
+    // into place, which would silently take the name from a live instance.
     QLocalSocket probe;
     probe.connectToServer(name_);
     if (probe.waitForConnected(500)) return false;
+    // Nobody answers: whatever lies there was left by a run that ended.
     QLocalServer::removeServer(name_);
     if (server_.listen(name_)) return true;
     logFailure("SingleInstance", "listen", server_.errorString().toStdString());
