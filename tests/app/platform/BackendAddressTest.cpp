@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/platform/AuthLinks.h"
 #include "app/platform/BackendAddress.h"
 
 namespace {
@@ -31,6 +32,30 @@ TEST(BackendAddressTest, OnlyTheBackendsOwnPathsOverASafeScheme) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(isBackendAddress(QUrl(QString::fromUtf8(c.url)), c.base, images), c.ok) << c.base << " " << c.url;
+}
+
+TEST(AuthLinksTest, OnlyOurCallbackIsTakenAndOnlyWebAddressesAreOpened) {
+    struct Case { const char* address; bool callback; };
+    const Case cases[] = {
+        {"zentavo://auth-callback#access_token=a&state=s", true},
+        {"zentavo://auth-callback/?error=access_denied", true},
+        {"zentavo://auth-callback", true},
+        {"zentavo://other#access_token=a", false},
+        {"zentavo://auth-callback/more#access_token=a", false},
+        {"zentavo://user@auth-callback#access_token=a", false},
+        {"zentavo://auth-callback:80#access_token=a", false},
+        {"https://auth-callback#access_token=a", false},
+        {"--platform=offscreen", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isAuthCallbackAddress(QString::fromUtf8(c.address)), c.callback) << c.address;
+    EXPECT_FALSE(isAuthCallbackAddress("zentavo://auth-callback#" + QString(20000, QLatin1Char('a'))));
+    EXPECT_EQ(authCallbacksIn({"brevanto", "zentavo://auth-callback#x=1", "zentavo://auth-callback#y=2"}),
+              QStringList({"zentavo://auth-callback#x=1", "zentavo://auth-callback#y=2"}));
+    EXPECT_TRUE(authCallbacksIn({"zentavo://auth-callback#x=1"}).isEmpty());  // the program's own name
+
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "http://accounts.example.org/x", "not a url",
+                            "smb://host/share"})
+        EXPECT_THROW(openBackendLinkInBrowser(bad), std::invalid_argument) << bad;
 }
 
 }  // namespace
