@@ -1,5 +1,7 @@
 #include "app/design/QVFont.h"
 
+#include "app/platform/ResourceDir.h"
+
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -152,7 +154,7 @@ QFont QVTextStyle::footnote(QFont::Weight w) { return systemStyle(10, w); }
 QFont QVTextStyle::caption(QFont::Weight w) { return systemStyle(10, w); }
 QFont QVTextStyle::caption2(QFont::Weight w) { return systemStyle(10, w); }
 
-QString MacFonts::defaultFolder() { return QStringLiteral(BREVANTO_RESOURCE_DIR "/fonts"); }
+QString MacFonts::defaultFolder() { return QString::fromStdString(resourceRoot() + "/fonts"); }
 
 int MacFonts::registerFonts(const QString& folder) {
     int registered = 0;

@@ -1,5 +1,7 @@
 #include "app/home/HomeArt.h"
 
+#include "app/platform/ResourceDir.h"
+
 #include <QFileInfo>
 #include <QHideEvent>
 #include <QPaintEvent>
@@ -258,7 +260,7 @@ QImage cachedPicture(Subject s) {
     std::lock_guard lock(m);
     if (auto it = found.find(s); it != found.end()) return it->second;
     const QString id = QString::fromUtf8(palomir::trainer::domain::storageId(s).data());
-    const QString dir = QStringLiteral(BREVANTO_RESOURCE_DIR);
+    const QString dir = QString::fromStdString(resourceRoot());
     for (const QString& path : {dir + "/SubjectArt/" + id + ".webp", dir + "/" + id + ".webp"}) {
         if (!QFileInfo::exists(path)) continue;
         QImage img(path);

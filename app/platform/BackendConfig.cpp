@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/platform/AppLog.h"
+#include "app/platform/ResourceDir.h"
 #include "core/data/auth/SupabaseConfig.h"
 
 #ifndef BREVANTO_DEFAULT_SUPABASE_URL
@@ -80,7 +81,7 @@ BackendConfig::Sources BackendConfig::defaultSources() {
     Sources s;
     s.envUrl = envValue("BREVANTO_SUPABASE_URL");
     s.envAnonKey = envValue("BREVANTO_SUPABASE_ANON_KEY");
-    s.files = {userConfigDir() + "/brevanto.json", std::string(BREVANTO_RESOURCE_DIR) + "/brevanto.json"};
+    s.files = {userConfigDir() + "/brevanto.json", resourceRoot() + "/brevanto.json"};
     s.defaultUrl = BREVANTO_DEFAULT_SUPABASE_URL;
     s.defaultAnonKey = BREVANTO_DEFAULT_SUPABASE_ANON_KEY;
     return s;

@@ -1,5 +1,7 @@
 #include "app/platform/KeychainGuestCredentialStore.h"
 
+#include "app/platform/AuthLinks.h"
+
 #include "core/data/auth/StoredGuest.h"
 
 namespace brevanto::app {
@@ -58,6 +60,8 @@ std::shared_ptr<KeychainGuestCredentialStore> installKeychainStores() {
     installedSecrets().store(secrets.get());
     palomir::trainer::data::auth::BackendClientOptions options;
     options.store = std::make_shared<KeychainSessionStore>(secrets);
+    // Identity linking continues in the browser.
+    options.openLink = openBackendLinkInBrowser;
     palomir::trainer::data::auth::setDefaultBackendClientOptions(std::move(options));
     return std::make_shared<KeychainGuestCredentialStore>(secrets);
 }

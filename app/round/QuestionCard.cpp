@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/design/Shapes.h"
+#include "app/platform/BackendAddress.h"
 #include "app/round/AnswerOptions.h"
 #include "app/round/RoundEnvironment.h"
 #include "app/round/RoundWidgets.h"
@@ -39,8 +40,14 @@ QNetworkAccessManager& network() {
 
 void QuestionImageLoader::setFetcherForTesting(Fetcher f) { fetcher() = std::move(f); }
 
+namespace {
+bool isPictureAddress(const QUrl& url) {
+    return isBackendAddress(url, RoundEnvironment::builtInBackendUrl(), QString::fromLatin1(Question::IMAGE_PATH.data(), static_cast<qsizetype>(Question::IMAGE_PATH.size())));
+}
+}  // namespace
+
 void QuestionImageLoader::load(const QUrl& url, QObject* context, Done done) {
-    if (url.scheme() != QLatin1String("https")) {
+    if (!isPictureAddress(url)) {
         done(QImage());
         return;
     }
@@ -50,6 +57,8 @@ void QuestionImageLoader::load(const QUrl& url, QObject* context, Done done) {
     }
     QNetworkRequest request(url);
     request.setTransferTimeout(20000);
+    // A redirect may not lead the picture away from the backend.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* reply = network().get(request);
     QPointer<QObject> guard(context);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done = std::move(done)] {
@@ -67,7 +76,7 @@ std::optional<QUrl> questionPictureUrl(const Question& question) {
     const auto text = question.imageUrl(base);
     if (!text) return std::nullopt;
     QUrl url(QString::fromStdString(*text), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return std::nullopt;
+    if (!url.isValid() || !isPictureAddress(url)) return std::nullopt;
     return url;
 }
 

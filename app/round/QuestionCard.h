@@ -22,7 +22,8 @@ class OptionButton;
 class QVWrapText;
 using WrapText = QVWrapText;
 
-// Loads question pictures. Only https addresses are fetched; the reply goes
+// Loads question pictures. Only addresses in the backend's picture storage
+// are fetched (https, or http to a loopback stand-in); the reply goes
 // to `done` on the GUI thread unless `context` is gone (a null image on
 // failure). Tests replace the fetcher.
 struct QuestionImageLoader {
@@ -32,8 +33,8 @@ struct QuestionImageLoader {
     static void setFetcherForTesting(Fetcher fetcher);
 };
 
-// The picture address of a question: the built-in backend's public storage
-// only, and only when it forms a valid https URL.
+// The picture address of a question: the backend's public picture storage
+// only, over https or, for a loopback stand-in, http.
 std::optional<QUrl> questionPictureUrl(const palomir::trainer::domain::Question& question);
 
 // The zoomable picture of the sheet: up to 5×, panned within bounds.

@@ -47,9 +47,22 @@ std::string RoundEnvironment::backgroundMotion() {
     return "off";
 }
 
+std::function<std::string()>& backendUrlSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+
 std::string RoundEnvironment::builtInBackendUrl() {
     if (backendOverride()) return *backendOverride();
+    if (backendUrlSource()) {
+        std::string configured = backendUrlSource()();
+        if (!configured.empty()) return configured;
+    }
     return BREVANTO_DEFAULT_SUPABASE_URL;
+}
+
+void RoundEnvironment::setBackendUrlSource(std::function<std::string()> source) {
+    backendUrlSource() = std::move(source);
 }
 
 void RoundEnvironment::setBuiltInBackendUrlForTesting(std::optional<std::string> url) { backendOverride() = std::move(url); }

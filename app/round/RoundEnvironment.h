@@ -23,9 +23,11 @@ struct RoundEnvironment {
     static void setBackgroundMotionSource(std::function<std::string()> source);
     static std::string backgroundMotion();
 
-    // The backend base address built into the program (never the configured
-    // one): question pictures come only from its public storage.
+    // The backend base address question pictures come from: the configured
+    // backend's (the shell sets the source), else the one built into the
+    // program. Pictures come only from its public storage.
     static std::string builtInBackendUrl();
+    static void setBackendUrlSource(std::function<std::string()> source);
     static void setBuiltInBackendUrlForTesting(std::optional<std::string> url);
 
     // Decorative layers drawn elsewhere: the sky backdrop behind a screen and

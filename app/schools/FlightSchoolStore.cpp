@@ -1,5 +1,7 @@
 #include "app/schools/FlightSchoolStore.h"
 
+#include "app/platform/ResourceDir.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -39,7 +41,7 @@ QString FlightSchoolStore::dataFolderFile() {
     return base + "/palomir.trainer.Brevanto/flightschools.json";
 }
 
-QString FlightSchoolStore::builtInFile() { return QStringLiteral(BREVANTO_RESOURCE_DIR "/flightschools.json"); }
+QString FlightSchoolStore::builtInFile() { return QString::fromStdString(resourceRoot() + "/flightschools.json"); }
 
 QString FlightSchoolStore::fileToRead() {
     if (testFile()) return *testFile();

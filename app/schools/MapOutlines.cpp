@@ -1,5 +1,7 @@
 #include "app/schools/MapOutlines.h"
 
+#include "app/platform/ResourceDir.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -150,7 +152,7 @@ MapOutlines MapOutlines::decode(const QByteArray& bytes) {
     return out;
 }
 
-QString MapOutlines::builtInFile() { return QStringLiteral(BREVANTO_RESOURCE_DIR "/map/outlines.bin"); }
+QString MapOutlines::builtInFile() { return QString::fromStdString(resourceRoot() + "/map/outlines.bin"); }
 
 const MapOutlines& MapOutlines::shared() {
     static const MapOutlines outlines = [] {

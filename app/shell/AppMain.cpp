@@ -7,8 +7,10 @@
 #include <exception>
 
 #include "app/platform/AppLog.h"
+#include "app/platform/AuthLinks.h"
 #include "app/shell/DatabaseCheck.h"
 #include "app/shell/MacApp.h"
+#include "app/shell/PalomirAppCoreFacade.h"
 #include "app/shell/PalomirAppHolder.h"
 #include "app/shell/StartupErrorDialog.h"
 #include "core/data/DriverFactory.h"
@@ -16,6 +18,10 @@
 namespace brevanto::app {
 
 int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
+    // A second start (the desktop handing over a sign-in callback, or the
+    // launcher) goes to the running instance, before anything opens the database.
+    const QStringList callbacks = authCallbacksIn(qapp.arguments());
+    if (SingleInstance::forward(SingleInstance::defaultName(), callbacks)) return 0;
     // The core first: when it cannot start, nothing else may touch it.
     try {
         PalomirAppHolder::shared();
@@ -35,6 +41,12 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         window->show();
         // Once the first screen is up: a damaged file stops all writing.
         QTimer::singleShot(0, window, [window] { checkDatabaseInBackground(window); });
+        AuthCallbackReceiver links(window, [] {
+            auto* facade = dynamic_cast<PalomirAppCoreFacade*>(&PalomirAppHolder::shared().app());
+            return facade ? facade->app().authRepository() : nullptr;
+        });
+        links.listen();
+        for (const QString& c : callbacks) links.take(c);
         if (shown) shown(app);
         rc = qapp.exec();
     }

@@ -88,6 +88,8 @@ void MacApp::installScreenSources() {
         return PalomirAppHolder::shared().app().settingsState();
     });
     RoundEnvironment::setLanguageSource([] { return L::lang(); });
+    // Question pictures come from the backend the app is pointed at.
+    RoundEnvironment::setBackendUrlSource([] { return PalomirAppHolder::shared().supabaseUrl(); });
     installTopicSources();
     RoundEnvironment::setBackgroundMotionSource([] {
         std::optional<ShellSettings> s = PalomirAppHolder::shared().app().settingsState();

@@ -1,5 +1,7 @@
 #include "app/topics/TopicsEnvironment.h"
 
+#include "app/platform/ResourceDir.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -43,7 +45,7 @@ palomir::trainer::data::TopicStore& TopicsEnvironment::store() {
     return palomir::trainer::data::TopicStore::shared();
 }
 
-std::string TopicsEnvironment::resourceDir() { return BREVANTO_RESOURCE_DIR; }
+std::string TopicsEnvironment::resourceDir() { return resourceRoot(); }
 std::string TopicsEnvironment::siteAddress() { return BREVANTO_TOPICS_SITE; }
 
 QString TopicsEnvironment::userDefaultsFile() {

@@ -2,6 +2,8 @@
 #include "backend/gateway/Crypto.h"
 #include "backend/gateway/Gateway.h"
 
+#include <algorithm>
+
 namespace brevanto::backend {
 namespace {
 
@@ -393,10 +395,56 @@ void Gateway::routeAuth() {
     });
   });
 
-  // Browser sign-in with outside providers is not offered here; answering
-  // without a redirect leaves no open redirect.
-  server_.Get("/auth/v1/authorize", [](const httplib::Request&, httplib::Response& res) {
-    replyJson(res, 400, authError(400, "provider_disabled", "Unsupported provider: provider is not enabled"));
+  // Browser sign-in. Outside providers are not offered here; a test provider
+  // (oauth_test_provider) signs in at once and redirects to the callback
+  // with the tokens in the fragment and the caller's state. Only listed
+  // redirect addresses are used, so this is no open redirect.
+  server_.Get("/auth/v1/authorize", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string provider = req.get_param_value("provider");
+    if (config_.oauthTestProvider.empty() || provider != config_.oauthTestProvider) {
+      return replyJson(res, 400, authError(400, "provider_disabled", "Unsupported provider: provider is not enabled"));
+    }
+    const std::string redirect = req.get_param_value("redirect_to");
+    const auto& allowed = config_.oauthRedirectUrls;
+    if (std::find(allowed.begin(), allowed.end(), redirect) == allowed.end()) {
+      return replyJson(res, 400, authError(400, "validation_failed", "redirect_to is not an allowed address"));
+    }
+    if (limited("token", req)) {
+      return replyJson(res, 429, authError(429, "over_request_rate_limit", "Request rate limit reached"));
+    }
+    const std::string email = lowerTrim(config_.oauthTestEmail);
+    json session;
+    try {
+      db_.transaction({}, [&](Connection& c) {
+        Result found = c.exec("SELECT id FROM auth.users WHERE lower(email) = $1", {email});
+        std::string id;
+        if (found.rows() == 1) {
+          id = found.text(0, 0);
+        } else {
+          id = c.exec("INSERT INTO auth.users (email, email_confirmed_at, raw_user_meta_data) "
+                      "VALUES ($1, now(), '{}'::jsonb) RETURNING id",
+                      {email}).text(0, 0);
+        }
+        if (c.exec("SELECT 1 FROM auth.identities WHERE user_id = $1::uuid AND provider = $2", {id, provider})
+                .rows() == 0) {
+          c.exec("INSERT INTO auth.identities (user_id, provider, identity_data) VALUES ($1::uuid, $2, "
+                 "jsonb_build_object('sub', $1::text, 'email', $3::text, 'email_verified', true))",
+                 {id, provider, email});
+        }
+        session = newSession(c, id);
+      });
+    } catch (const DbError& e) {
+      std::fprintf(stderr, "[Auth] authorize failed: %s %s\n", e.sqlstate.c_str(), logText(e.message).c_str());
+      return replyJson(res, 500, authError(500, "unexpected_failure", "Unexpected failure, please try again"));
+    }
+    std::string fragment = "access_token=" + httplib::detail::encode_query_param(session["access_token"].get<std::string>()) +
+                           "&expires_in=" + std::to_string(session["expires_in"].get<long long>()) +
+                           "&refresh_token=" + httplib::detail::encode_query_param(session["refresh_token"].get<std::string>()) +
+                           "&token_type=bearer";
+    if (req.has_param("state")) fragment += "&state=" + httplib::detail::encode_query_param(req.get_param_value("state"));
+    res.status = 302;
+    res.set_header("Location", redirect + "#" + fragment);
+    res.set_header("Cache-Control", "no-store");
   });
 }
 

@@ -74,6 +74,9 @@ Config Config::load(const std::string& path) {
       c.rateLimits[name] = r;
     }
   }
+  read(j, "oauth_test_provider", c.oauthTestProvider);
+  read(j, "oauth_test_email", c.oauthTestEmail);
+  read(j, "oauth_redirect_urls", c.oauthRedirectUrls);
   read(j, "storage_dir", c.storageDir);
   read(j, "public_buckets", c.publicBuckets);
 
@@ -120,6 +123,9 @@ json Config::generate(const std::string& dataDir, int port) {
         {"recover", {{"count", 10}, {"window_s", 3600}}},
         {"create_anon_account", {{"count", 30}, {"window_s", 3600}}},
         {"secure_guest_account", {{"count", 20}, {"window_s", 3600}}}}},
+      {"oauth_test_provider", ""},
+      {"oauth_test_email", "oauth-pilot@example.test"},
+      {"oauth_redirect_urls", {"zentavo://auth-callback"}},
       {"storage_dir", dataDir + "/storage"},
       {"public_buckets", {"avatars", "question-images"}},
   };

@@ -42,6 +42,13 @@ struct Config {
   // Keys: signup, token, refresh, recover, create_anon_account, secure_guest_account.
   std::map<std::string, RateLimit> rateLimits;
 
+  // Browser sign-in for tests: a provider name that signs in (or creates)
+  // the account of oauthTestEmail at once and redirects back; empty = off.
+  std::string oauthTestProvider;
+  std::string oauthTestEmail = "oauth-pilot@example.test";
+  // The only addresses /auth/v1/authorize redirects to.
+  std::vector<std::string> oauthRedirectUrls = {"zentavo://auth-callback"};
+
   std::string storageDir;
   std::vector<std::string> publicBuckets = {"avatars", "question-images"};
 

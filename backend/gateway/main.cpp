@@ -2,6 +2,8 @@
 //
 //   brevanto-backend serve --config FILE [--instance-file FILE] [--port N]
 //   brevanto-backend init-config --out FILE --dir DATA_DIR [--port N] [--set key=json]...
+//   brevanto-backend catalog-sql FILE   (prints a psql script that loads a seed catalogue)
+#include "backend/gateway/Catalog.h"
 #include "backend/gateway/Config.h"
 #include "backend/gateway/Gateway.h"
 
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <unistd.h>
 
@@ -39,7 +42,8 @@ bool writePrivate(const std::string& path, const std::string& text) {
 int usage() {
   std::fprintf(stderr,
                "usage: brevanto-backend serve --config FILE [--instance-file FILE] [--port N]\n"
-               "       brevanto-backend init-config --out FILE --dir DATA_DIR [--port N] [--set key=json]...\n");
+               "       brevanto-backend init-config --out FILE --dir DATA_DIR [--port N] [--set key=json]...\n"
+               "       brevanto-backend catalog-sql FILE\n");
   return 2;
 }
 
@@ -75,6 +79,25 @@ int initConfig(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+// The script goes out only when the whole catalogue is sound.
+int catalogSql(int argc, char** argv) {
+  if (argc != 3) return usage();
+  std::ifstream in(argv[2], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "brevanto-backend: cannot read %s: %s\n", argv[2], std::strerror(errno));
+    return 1;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    std::string script = catalogScript(text);
+    std::fwrite(script.data(), 1, script.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  } catch (const CatalogError& e) {
+    std::fprintf(stderr, "brevanto-backend: %s: %s\n", argv[2], e.what());
+    return 1;
+  }
 }
 
 int serve(int argc, char** argv) {
@@ -134,5 +157,6 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   if (cmd == "serve") return serve(argc, argv);
   if (cmd == "init-config") return initConfig(argc, argv);
+  if (cmd == "catalog-sql") return catalogSql(argc, argv);
   return usage();
 }

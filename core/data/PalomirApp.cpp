@@ -220,6 +220,30 @@ PalomirApp::PalomirApp(const data::DriverFactory& driverFactory,
         fetchRemoteQuestions_ =
             std::make_shared<usecase::FetchRemoteQuestionsUseCase>(client_, questionRepository_, settingsRepository_);
     }
+    // The full catalogue comes with an account: fetch it once per sign-in (a
+    // profile change of the same account is no new sign-in). A failed fetch
+    // keeps the stored catalogue; the next sign-in tries again.
+    if (fetchRemoteQuestions_ && authRepository_) {
+        auto fetch = fetchRemoteQuestions_;
+        auto auth = authRepository_;
+        scope_->launch([this, fetch, auth] {
+            struct Seen {
+                std::mutex mutex;
+                std::optional<std::string> user;
+            };
+            auto seen = std::make_shared<Seen>();
+            keep(auth->state().subscribe([fetch, seen](const domain::AuthState& s) {
+                std::optional<std::string> user;
+                if (const auto* a = std::get_if<domain::Authenticated>(&s)) user = a->profile.id;
+                {
+                    std::lock_guard lock(seen->mutex);
+                    if (user == seen->user) return;
+                    seen->user = user;
+                }
+                if (user) (void)fetch->invoke();
+            }));
+        });
+    }
     if (authRepository_ && remoteProgressRepository_) {
         data::sync::SyncManager::Options syncOptions;
         syncOptions.answerQueueFile = driverFactory.folder() + "/" + data::sync::AnswerQueueFile::kFileName;

@@ -340,7 +340,9 @@ void SupabaseBackendClient::linkIdentity(const std::string& provider) {
     std::string url;
     if (reply.is_object() && reply.contains("url") && reply["url"].is_string()) url = reply["url"].get<std::string>();
     if (url.empty()) throw BadReplyError("GET /auth/v1/user/identities/authorize: reply holds no url");
-    if (options_.openLink) options_.openLink(url);
+    // Without a browser the link cannot happen: say so rather than succeed.
+    if (!options_.openLink) throw std::logic_error("No browser is set up to open the linking address");
+    options_.openLink(url);
 }
 
 void SupabaseBackendClient::unlinkIdentity(const std::string& identityId) {

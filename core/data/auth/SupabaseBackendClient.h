@@ -24,7 +24,8 @@ struct BackendClientOptions {
     std::chrono::milliseconds refreshRetryDelay{10000};
     // Renew this long before expiry (at most half the token's lifetime).
     std::chrono::seconds refreshMargin{30};
-    // Opens the identity-linking address in the browser; none: not opened.
+    // Opens the identity-linking address in the browser; none: linking fails.
+    // It may throw to refuse the address.
     std::function<void(const std::string&)> openLink;
 };
 

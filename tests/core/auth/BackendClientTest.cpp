@@ -329,3 +329,39 @@ TEST(AccountOperations, LinkedIdentitiesHideGuestAddresses) {
 
 }  // namespace
 }  // namespace palomir::trainer::data::auth
+
+namespace palomir::trainer::data::auth {
+namespace {
+
+// Linking continues in the browser: the address goes to the opener; with no
+// opener (or one that refuses it) the link fails instead of reporting success.
+TEST(BackendClientLink, TheLinkingAddressGoesToTheBrowserOrTheLinkFails) {
+    auto http = std::make_shared<testing_auth::FakeHttp>();
+    http->set([](const http::HttpRequest& r) {
+        if (testing_auth::pathIs(r, "POST", "/auth/v1/token"))
+            return http::HttpResponse{200, testing_auth::tokenReply("u1", "a@b.de")};
+        return http::HttpResponse{200, R"({"url":"https://accounts.example.org/authorize?x=1"})"};
+    });
+    struct Case { bool opener; bool refuses; bool ok; };
+    for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+        std::vector<std::string> opened;
+        BackendClientOptions o;
+        o.http = http;
+        o.store = std::make_shared<MemorySessionStore>();
+        if (c.opener)
+            o.openLink = [&, refuses = c.refuses](const std::string& url) {
+                if (refuses) throw std::invalid_argument("not a web address");
+                opened.push_back(url);
+            };
+        auto client = std::make_shared<SupabaseBackendClient>(SupabaseConfig{"http://127.0.0.1:9", "anon-key"}, o);
+        sitzungGeladenNow(*client, 2000);
+        client->signInWithPassword("a@b.de", "secret123");
+        auto r = AccountOperations(client).linkOAuthIdentity(domain::AuthProvider::GOOGLE);
+        EXPECT_EQ(std::holds_alternative<domain::Success<std::monostate>>(r), c.ok) << c.opener << c.refuses;
+        EXPECT_EQ(opened, c.ok ? std::vector<std::string>{"https://accounts.example.org/authorize?x=1"}
+                               : std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace palomir::trainer::data::auth

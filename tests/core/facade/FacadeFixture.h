@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -57,7 +58,17 @@ public:
         std::lock_guard lock(mutex);
         return user;
     }
-    async::Future<Json> rpc(std::string, Json) override { return fail(); }
+    async::Future<Json> rpc(std::string name, Json) override {
+        {
+            std::lock_guard lock(mutex);
+            rpcNames.push_back(name);
+        }
+        return fail();
+    }
+    int rpcCount(const std::string& name) const {
+        std::lock_guard lock(mutex);
+        return static_cast<int>(std::count(rpcNames.begin(), rpcNames.end(), name));
+    }
     async::Future<Json> select(std::string, QueryParams) override { return fail(); }
 
     void signIn(std::string id, std::optional<std::string> email) {
@@ -71,6 +82,7 @@ public:
     async::StateValue<auth::SessionStatus> status;
     mutable std::mutex mutex;
     std::optional<auth::SessionUser> user;
+    std::vector<std::string> rpcNames;
 
 private:
     static async::Future<Json> fail() {
