@@ -156,8 +156,8 @@ void BM_NextQuestionFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_NextQuestionFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// One frame in the middle of the lively card swap: both cards drawn through
-// their opacity effects at a new position.
+// One frame in the middle of the lively card swap: both cards moved and
+// drawn through their opacity effects, painted by the event loop.
 void BM_CardSwapFrame(benchmark::State& state) {
     setMotion(2);
     Screen s(QSize(1280, 840));
@@ -182,7 +182,8 @@ void BM_CardSwapFrame(benchmark::State& state) {
             state.ResumeTiming();
         }
         s.view.cardSlot()->frame();
-        s.view.repaint();
+        // What the event loop paints: the region the two moving cards cover.
+        QCoreApplication::processEvents();
     }
 }
 BENCHMARK(BM_CardSwapFrame)->Unit(benchmark::kMillisecond)->Iterations(300);

@@ -13,6 +13,7 @@
 #include "app/round/ResultView.h"
 #include "app/round/RoundHud.h"
 #include "app/round/RoundMotion.h"
+#include "app/scenes/ParallaxDrifter.h"
 #include "RoundFixture.h"
 #include "core/domain/Badge.h"
 
@@ -32,6 +33,12 @@ protected:
         const std::string motion = l.motion;
         RoundEnvironment::setBackgroundMotionSource([motion] { return motion; });
         ReduceMotion::setOverride(l.reduce);
+        // The drifting sky behind, as in the app (its figures show how opaque the card is).
+        RoundEnvironment::setBackdropFactory([motion](QWidget* parent) -> QWidget* {
+            auto* sky = new ParallaxDrifter(parent);
+            sky->setBackgroundMotion(backgroundMotionFromText(motion));
+            return sky;
+        });
     }
     void TearDown() override {
         RoundEnvironment::setBackgroundMotionSource({});
@@ -222,6 +229,7 @@ TEST_F(RoundMotionTest, ExamHudHidesFlightTimeAndStreak) {
 // On a large window the card sits right under the HUD, and the card is
 // opaque: nothing behind it shows through.
 TEST_F(RoundMotionTest, CardSitsUnderTheHudAndIsOpaque) {
+    setLevel({"lively", false});
     for (const QSize size : {QSize(1920, 1080), QSize(1280, 840), QSize(1024, 700)}) {
         auto v = open(size);
         const QRect hud = in(*v, v->hud());
@@ -249,7 +257,8 @@ TEST_F(RoundMotionTest, ResultScreenKeepsItsContentWhenTheGameStateChanges) {
     int backdrops = 0;
     RoundEnvironment::setBackdropFactory([&backdrops](QWidget* parent) -> QWidget* {
         ++backdrops;
-        auto* w = new QWidget(parent);
+        auto* w = new ParallaxDrifter(parent);
+        w->setBackgroundMotion(BackgroundMotion::lively);
         w->setObjectName("backdrop");
         return w;
     });
