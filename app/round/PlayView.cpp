@@ -399,7 +399,8 @@ void PlayView::refresh() {
 void PlayView::scrollToFeedback() {
     QPointer<PlayView> self = this;
     QTimer::singleShot(80, this, [self] {
-        if (!self) return;
+        // Gone already: the next question came within the 80 ms.
+        if (!self || !self->panel_) return;
         QScrollBar* bar = self->scroll_->verticalScrollBar();
         // The feedback end's bottom edge at the bottom of the visible area.
         const QWidget* end = self->feedbackEnd_;
