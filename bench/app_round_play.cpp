@@ -1,15 +1,18 @@
-// Paint cost of the play screen: one 0.1 s countdown tick, and answering
-// plus moving to the next question.
+// Paint cost of the play screen: one 0.1 s countdown tick, answering plus
+// moving to the next question at each motion level, and one frame of the
+// card swap. A frame is 16.7 ms at 60 Hz.
 #include <QApplication>
 #include <QEvent>
 
 #include <benchmark/benchmark.h>
 
+#include "app/design/ReduceMotion.h"
 #include "app/design/Theme.h"
 #include "app/round/CockpitClock.h"
 #include "app/round/PlayView.h"
 #include "app/round/PlayViewModel.h"
 #include "app/round/RoundHud.h"
+#include "app/round/RoundMotion.h"
 
 using namespace brevanto::app;
 using namespace palomir::trainer;
@@ -73,14 +76,21 @@ struct PaintCounter : QObject {
     }
 };
 
+// Motion levels of the benchmarks' argument: 0 off, 1 reduced, 2 lively.
+void setMotion(int level) {
+    const std::string motion = level == 0 ? "off" : "lively";
+    RoundEnvironment::setBackgroundMotionSource([motion] { return motion; });
+    ReduceMotion::setOverride(level == 1);
+}
+
 struct Screen {
     MemoryCore core;
     MemoryRoundResults results;
     PlayView view{core, results, domain::Subject::AIR_LAW, [] {}, [] {}};
-    Screen() {
+    explicit Screen(QSize size = QSize(900, 820)) {
         view.viewModel().setManualTicks(true);
         setPalomirTheme(&view, PalomirThemeColors::cirrus());
-        view.resize(900, 820);
+        view.resize(size);
         view.show();
         while (!view.viewModel().round()) QCoreApplication::processEvents();
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
@@ -115,7 +125,8 @@ void BM_TimerTick(benchmark::State& state) {
 BENCHMARK(BM_TimerTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 void BM_AnswerAndNext(benchmark::State& state) {
-    Screen s;
+    setMotion(int(state.range(0)));
+    Screen s(QSize(1280, 840));
     auto& vm = s.view.viewModel();
     for (auto _ : state) {
         // Answer: feedback painted.
@@ -126,7 +137,56 @@ void BM_AnswerAndNext(benchmark::State& state) {
         s.view.repaint();
     }
 }
-BENCHMARK(BM_AnswerAndNext)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_AnswerAndNext)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The frame that follows a click on the next button: the new card built,
+// the swap started and the screen painted.
+void BM_NextQuestionFrame(benchmark::State& state) {
+    setMotion(int(state.range(0)));
+    Screen s(QSize(1280, 840));
+    auto& vm = s.view.viewModel();
+    for (auto _ : state) {
+        state.PauseTiming();
+        vm.answer(vm.round()->currentQuestion()->correctIndex());
+        s.view.repaint();
+        state.ResumeTiming();
+        vm.next();
+        s.view.repaint();
+    }
+}
+BENCHMARK(BM_NextQuestionFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// One frame in the middle of the lively card swap: both cards moved and
+// drawn through their opacity effects, painted by the event loop.
+void BM_CardSwapFrame(benchmark::State& state) {
+    setMotion(2);
+    Screen s(QSize(1280, 840));
+    auto& vm = s.view.viewModel();
+    double now = 0, swapStart = 0;
+    s.view.cardSlot()->setClock([&now] { return now; });
+    auto startSwap = [&] {
+        vm.answer(vm.round()->currentQuestion()->correctIndex());
+        vm.next();
+        s.view.repaint();
+        swapStart = now;
+    };
+    startSwap();
+    for (auto _ : state) {
+        now += 1.0 / 60;
+        if (now - swapStart > 0.3) {  // stay inside the 0.38 s swap
+            state.PauseTiming();
+            now += 1;
+            s.view.cardSlot()->frame();
+            startSwap();
+            now += 1.0 / 60;
+            state.ResumeTiming();
+        }
+        s.view.cardSlot()->frame();
+        // What the event loop paints: the region the two moving cards cover.
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CardSwapFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 

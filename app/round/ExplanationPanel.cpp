@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -99,6 +100,8 @@ void ExplanationPanel::openExplanation() {
     QPointer<QDialog>* slot = &sheet_;
     auto* content = new ExplanationSheet(question_.explanation(), {});
     sheet_ = presentRoundSheet(this, content, 560, 600);
+    // The indicator takes the colours of the theme the sheet now has.
+    if (auto* scroll = content->findChild<QScrollArea*>()) slimScrollIndicator(scroll, palomirTheme(this));
     sheet_->setWindowTitle(roundText("play.explanationTitle"));
     QPointer<QDialog> d = sheet_;
     connect(content->closeButton(), &QAbstractButton::clicked, content, [d] {
@@ -151,13 +154,25 @@ ExplanationSheet::ExplanationSheet(std::string explanation, std::function<void()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
+    slimScrollIndicator(scroll, palomirTheme(parent ? parent : this));
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
     auto* col = new QVBoxLayout(body);
     if (!shown_.isEmpty()) {
         col->setContentsMargins(20, 20, 20, 20);
         col->setSpacing(16);
-        col->addWidget(new WrapText(shown_, rstyle::body(), role::text, body));
+        auto* text = new QWidget(body);
+        auto* paras = new QVBoxLayout(text);
+        paras->setContentsMargins(0, 0, 0, 0);
+        paras->setSpacing(QFontMetrics(rstyle::body()).lineSpacing());
+        for (QString para : paragraphs(shown_)) {
+            // The text layout breaks lines only at line separators.
+            para.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            auto* w = new WrapText(para, rstyle::body(), role::text, text);
+            paras->addWidget(w);
+            paragraphWidgets_ << w;
+        }
+        col->addWidget(text);
         col->addWidget(new WrapText(roundText("play.explanationDisclaimer"), rstyle::caption2(), role::softText, body));
     } else {
         col->setContentsMargins(24, 60, 24, 0);
@@ -178,6 +193,19 @@ ExplanationSheet::ExplanationSheet(std::string explanation, std::function<void()
     scroll->setWidget(body);
     body->setAutoFillBackground(false);  // setWidget turns it on
     outer->addWidget(scroll, 1);
+}
+
+QStringList ExplanationSheet::paragraphs(const QString& shown) {
+    QStringList out;
+    static const QRegularExpression blank(QStringLiteral("\\n[ \\t\\r]*\\n\\s*"));
+    for (const QString& part : shown.split(blank, Qt::SkipEmptyParts)) {
+        QString p = part;
+        p.remove(QLatin1Char('\r'));
+        // Trailing blanks of a line are no content.
+        while (!p.isEmpty() && p.back().isSpace()) p.chop(1);
+        if (!p.isEmpty()) out << p;
+    }
+    return out;
 }
 
 void ExplanationSheet::paintEvent(QPaintEvent*) {

@@ -55,6 +55,11 @@ public:
     ExplanationSheet(std::string explanation, std::function<void()> dismiss, QWidget* parent = nullptr);
     QString shownText() const { return shown_; }
     bool emptyState() const { return shown_.isEmpty(); }
+    // The shown text split at its blank lines: each paragraph is drawn on
+    // its own with a blank line's height between them.
+    static QStringList paragraphs(const QString& shown);
+    // The paragraph widgets, top to bottom.
+    QList<QWidget*> paragraphWidgets() const { return paragraphWidgets_; }
     QAbstractButton* closeButton() const { return close_; }
 
 protected:
@@ -63,6 +68,7 @@ protected:
 private:
     QString shown_;
     QAbstractButton* close_;
+    QList<QWidget*> paragraphWidgets_;
 };
 
 }  // namespace brevanto::app

@@ -22,6 +22,7 @@ MascotBubble::MascotBubble(std::optional<QString> message, QWidget* parent)
             if (!message_) {
                 drawn_.clear();
                 hide();
+                emit gone();
             }
         }
         update();
@@ -42,13 +43,15 @@ void MascotBubble::setMessage(std::optional<QString> message) {
     if (message == message_) return;
     message_ = std::move(message);
     const double now = clock_();
-    const bool anim = animates() && isVisible();
+    // On screen means the row around it is (the bubble itself is hidden
+    // while it has no message).
+    const bool anim = animates() && (parentWidget() ? parentWidget()->isVisible() : isVisible());
     if (message_) {
         drawn_ = *message_;
         updateGeometry();
         show();
         if (anim) {
-            if (!had) presence_.jumpTo(0);
+            if (!had && !frames_.isActive()) presence_.jumpTo(0);  // a leaving bubble turns back
             presence_.setTarget(1, now);
             frames_.start();
         } else {
@@ -62,6 +65,8 @@ void MascotBubble::setMessage(std::optional<QString> message) {
             presence_.jumpTo(0);
             drawn_.clear();
             hide();
+            frames_.stop();
+            emit gone();
         }
     }
     update();

@@ -20,6 +20,11 @@ public:
     static bool animates();
 
     QSize sizeHint() const override;
+signals:
+    // The bubble has finished leaving and takes no room any more.
+    void gone();
+
+public:
     QSize minimumSizeHint() const override;
 
 protected:

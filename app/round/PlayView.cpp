@@ -9,6 +9,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -25,6 +26,7 @@
 #include "app/round/PowerUpRow.h"
 #include "app/round/QuestionCard.h"
 #include "app/round/RoundHud.h"
+#include "app/round/RoundMotion.h"
 #include "app/round/RoundWidgets.h"
 #include "app/design/QVText.h"
 
@@ -179,6 +181,10 @@ void PlayView::buildRoundView() {
     mascot_ = new MascotBubble(std::nullopt, mascotRow_);
     mr->addWidget(mascot_, 0, Qt::AlignHCenter);
     mascotRow_->hide();
+    // The row stays while the bubble plays its exit, then closes up.
+    connect(mascot_, &MascotBubble::gone, mascotRow_, [this] {
+        if (!mascot_->message()) mascotRow_->hide();
+    });
     col->addWidget(mascotRow_);
 
     flags_ = new LanguageFlagRow({}, "DE", PalomirThemeColors::cirrus(), [this](const std::string& code) {
@@ -199,6 +205,8 @@ void PlayView::buildRoundView() {
     scrollCol_ = new QVBoxLayout(scrollBody_);
     scrollCol_->setContentsMargins(16, 16, 16, 0);
     scrollCol_->setSpacing(12);
+    cardSlot_ = new CardSlot(scrollBody_);
+    scrollCol_->addWidget(cardSlot_);
     feedbackEnd_ = new QWidget(scrollBody_);
     feedbackEnd_->setFixedHeight(8);
     feedbackEnd_->setObjectName("feedback-end");
@@ -206,8 +214,20 @@ void PlayView::buildRoundView() {
     scrollCol_->addStretch(1);
     scroll_->setWidget(scrollBody_);
     scrollBody_->setAutoFillBackground(false);  // setWidget turns it on
-    auto* scrollBox = padMaxHeight(scroll_, 640);
-    col->addWidget(scrollBox, 1);
+    // At most 640 high and right under the HUD: on a tall window the spare
+    // height goes below the buttons, not above the card.
+    scroll_->setMaximumHeight(640);
+    col->addWidget(scroll_, 1);
+    scrollAnim_ = new QVariantAnimation(this);
+    scrollAnim_->setDuration(300);
+    {
+        QEasingCurve ease(QEasingCurve::BezierSpline);
+        ease.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        scrollAnim_->setEasingCurve(ease);
+    }
+    connect(scrollAnim_, &QVariantAnimation::valueChanged, scroll_, [this](const QVariant& v) {
+        scroll_->verticalScrollBar()->setValue(v.toInt());
+    });
 
     noQuestion_ = new QWidget(column);
     noQuestion_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -230,6 +250,7 @@ void PlayView::buildRoundView() {
     powersRow_->hide();
     col->addWidget(powersRow_);
 
+    col->addStretch(0);
     auto* bottom = new QWidget(column);
     bottom->setFixedHeight(20);
     col->addWidget(bottom);
@@ -287,6 +308,8 @@ void PlayView::refresh() {
         const bool answered = round->status == RoundStatus::ANSWERED;
         const Question* q = round->currentQuestion();
 
+        // Exam rounds keep their feedback for the result screen.
+        hud_->setFeedbackHidden(exam);
         hud_->setValues(round->lives, round->streak, round->flightSecondsGained, round->index,
                         round->totalQuestions());
         timer_->setTime(vm_->timeLeft(), round->timeTotal);
@@ -295,11 +318,12 @@ void PlayView::refresh() {
                           round->status == RoundStatus::ACTIVE);
 
         if (round->mascotMessage) {
-            mascot_->setMessage(roundText(round->mascotMessage->c_str()));
+            // The row first, so the bubble comes in on screen.
             mascotRow_->show();
+            mascot_->setMessage(roundText(round->mascotMessage->c_str()));
         } else {
             mascot_->setMessage(std::nullopt);
-            mascotRow_->hide();
+            if (!mascot_->isVisibleTo(mascotRow_)) mascotRow_->hide();
         }
 
         std::set<int> eliminated(round->eliminated.begin(), round->eliminated.end());
@@ -309,21 +333,26 @@ void PlayView::refresh() {
             const bool showFlags = vm_->languageSwitchEnabled() && langs.size() > 1;
             if (showFlags) flags_->setValues(langs, lang, palomirTheme(this));
             flagsRow_->setVisible(showFlags);
-            scroll_->parentWidget()->show();
+            scroll_->show();
             noQuestion_->hide();
 
             std::optional<int> picked;
             if (round->pickedIndex) picked = *round->pickedIndex;
             if (!card_ || cardIndex_ != round->index) {
-                // A new question gets a new card.
-                delete card_;
+                // A new question gets a new card; the old one leaves by the
+                // swap of the motion level.
                 delete panel_;
                 panel_ = nullptr;
+                const bool first = card_ == nullptr;
                 card_ = new QuestionCard(*q, lang, picked, answered, !exam, eliminated, round->doubleXpArmed,
-                                         [this](int i) { vm_->answer(i); }, scrollBody_);
+                                         [this](int i) { vm_->answer(i); }, cardSlot_);
                 cardIndex_ = round->index;
-                scrollCol_->insertWidget(0, card_);
-                card_->show();
+                const RoundMotionLevel level = roundMotionLevel();
+                const CardSlot::Swap swap = first || level == RoundMotionLevel::none ? CardSlot::Swap::instant
+                                            : level == RoundMotionLevel::reduced ? CardSlot::Swap::fade
+                                                                                 : CardSlot::Swap::slideFade;
+                cardSlot_->setCard(card_, swap, level == RoundMotionLevel::reduced ? 0.12 : 0.38);
+                scrollAnim_->stop();
                 scroll_->verticalScrollBar()->setValue(0);
             } else {
                 card_->setValues(lang, picked, answered, !exam, eliminated, round->doubleXpArmed);
@@ -339,7 +368,7 @@ void PlayView::refresh() {
             }
         } else {
             flagsRow_->hide();
-            scroll_->parentWidget()->hide();
+            scroll_->hide();
             noQuestion_->show();
         }
 
@@ -368,10 +397,24 @@ void PlayView::refresh() {
 }
 
 void PlayView::scrollToFeedback() {
-    QPointer<QScrollArea> scroll = scroll_;
-    QPointer<QWidget> end = feedbackEnd_;
-    QTimer::singleShot(80, scroll, [scroll, end] {
-        if (scroll && end) scroll->ensureWidgetVisible(end, 0, 0);
+    QPointer<PlayView> self = this;
+    QTimer::singleShot(80, this, [self] {
+        // Gone already: the next question came within the 80 ms.
+        if (!self || !self->panel_) return;
+        QScrollBar* bar = self->scroll_->verticalScrollBar();
+        // The feedback end's bottom edge at the bottom of the visible area.
+        const QWidget* end = self->feedbackEnd_;
+        const int bottom = end->mapTo(self->scrollBody_, QPoint(0, end->height())).y();
+        const int target = std::clamp(bottom - self->scroll_->viewport()->height(), bar->minimum(), bar->maximum());
+        self->scrollAnim_->stop();
+        if (target == bar->value()) return;
+        if (roundMotionLevel() != RoundMotionLevel::full) {
+            bar->setValue(target);
+            return;
+        }
+        self->scrollAnim_->setStartValue(bar->value());
+        self->scrollAnim_->setEndValue(target);
+        self->scrollAnim_->start();
     });
 }
 

@@ -13,6 +13,7 @@
 #include "app/round/RoundResults.h"
 
 class QScrollArea;
+class QVariantAnimation;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -29,6 +30,7 @@ class ExplanationPanel;
 class NextButton;
 class PowerUpRow;
 class QVButton;
+class CardSlot;
 
 // The screen of one quiz round: it owns the view model, shows the parts
 // for the round's state and maps each callback to one view-model operation.
@@ -57,6 +59,11 @@ public:
     MascotBubble* mascot() const { return mascot_; }
     LanguageFlagRow* flagRow() const { return flags_; }
     QuestionCard* card() const { return card_; }
+    // Holds the card and runs its swap to the next question.
+    CardSlot* cardSlot() const { return cardSlot_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // The feedback scroll's animation (running while it scrolls).
+    QVariantAnimation* feedbackScroll() const { return scrollAnim_; }
     ExplanationPanel* explanationPanel() const { return panel_; }
     NextButton* nextButton() const { return next_; }
     PowerUpRow* powerUpRow() const { return powers_; }
@@ -99,7 +106,9 @@ private:
     QWidget* scrollBody_ = nullptr;
     QVBoxLayout* scrollCol_ = nullptr;
     QWidget* noQuestion_ = nullptr;
+    CardSlot* cardSlot_ = nullptr;
     QuestionCard* card_ = nullptr;
+    QVariantAnimation* scrollAnim_ = nullptr;
     int cardIndex_ = -1;
     ExplanationPanel* panel_ = nullptr;
     QWidget* feedbackEnd_ = nullptr;

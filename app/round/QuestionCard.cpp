@@ -14,6 +14,7 @@
 #include "app/platform/BackendAddress.h"
 #include "app/round/AnswerOptions.h"
 #include "app/round/RoundEnvironment.h"
+#include "app/round/RoundMotion.h"
 #include "app/round/RoundWidgets.h"
 #include "app/design/QVText.h"
 
@@ -101,7 +102,23 @@ constexpr double kMaxScale = 5;
 }
 
 ZoomableImageView::ZoomableImageView(QUrl url, QString closeLabel, std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), url_(std::move(url)) {
+    : QWidget(parent),
+      url_(std::move(url)),
+      clock_(defaultMotionClock()),
+      shownScale_(AnimatedValue::Kind::Spring, 0.32, 1),
+      shownX_(AnimatedValue::Kind::Spring, 0.35, 0),
+      shownY_(AnimatedValue::Kind::Spring, 0.35, 0) {
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, [this] {
+        const double now = clock_();
+        if (shownScale_.settled(now) && shownX_.settled(now) && shownY_.settled(now)) {
+            shownScale_.jumpTo(scale_);
+            shownX_.jumpTo(offset_.x());
+            shownY_.jumpTo(offset_.y());
+            frames_.stop();
+        }
+        update();
+    });
     close_ = new SymbolButton(
         [](QPainter& p, const QRectF& r, const PalomirThemeColors&) {
             symbol::xmark(p, QRectF(r.center() - QPointF(9, 9), QSizeF(18, 18)), QVDarkScopeInk, 2.4);
@@ -143,16 +160,59 @@ QPointF ZoomableImageView::inGrenzen(QPointF o) const {
     return QPointF(std::clamp(o.x(), -lx, lx), std::clamp(o.y(), -ly, ly));
 }
 
-void ZoomableImageView::pinchChanged(double m) {
-    scale_ = std::clamp(lastScale_ * m, 1.0, kMaxScale);
+double ZoomableImageView::shownScale() const { return shownScale_.value(clock_()); }
+QPointF ZoomableImageView::shownOffset() const {
+    const double now = clock_();
+    return QPointF(shownX_.value(now), shownY_.value(now));
+}
+
+void ZoomableImageView::settle(double response) {
+    const double now = clock_();
+    if (roundMotionLevel() != RoundMotionLevel::full) {
+        frames_.stop();
+        shownScale_.jumpTo(scale_);
+        shownX_.jumpTo(offset_.x());
+        shownY_.jumpTo(offset_.y());
+        update();
+        return;
+    }
+    // Critically damped: no overshoot past the bounds.
+    auto retarget = [&](AnimatedValue& a, double target) {
+        const double from = a.value(now);
+        a = AnimatedValue(AnimatedValue::Kind::Spring, response, from);
+        a.setTarget(target, now);
+    };
+    retarget(shownScale_, scale_);
+    retarget(shownX_, offset_.x());
+    retarget(shownY_, offset_.y());
+    frames_.start();
     update();
+}
+
+// While a gesture runs the picture follows it directly.
+void ZoomableImageView::followScale() {
+    shownScale_.jumpTo(scale_);
+    update();
+}
+
+void ZoomableImageView::followOffset() {
+    shownX_.jumpTo(offset_.x());
+    shownY_.jumpTo(offset_.y());
+    update();
+}
+
+void ZoomableImageView::applyPinch(double m) { scale_ = std::clamp(lastScale_ * m, 1.0, kMaxScale); }
+
+void ZoomableImageView::pinchChanged(double m) {
+    applyPinch(m);
+    followScale();
 }
 
 void ZoomableImageView::pinchEnded() {
     lastScale_ = scale_;
     offset_ = scale_ <= 1 ? QPointF() : inGrenzen(offset_);
     lastOffset_ = offset_;
-    update();
+    settle(0.35);
 }
 
 void ZoomableImageView::dragChanged(QPointF t) {
@@ -168,13 +228,13 @@ void ZoomableImageView::dragChanged(QPointF t) {
         out[i] = excess > 0 ? std::copysign(limits[i] + excess * 0.55 / (excess / 160 + 1), proposed[i]) : proposed[i];
     }
     offset_ = QPointF(out[0], out[1]);
-    update();
+    followOffset();
 }
 
 void ZoomableImageView::dragEnded() {
     offset_ = inGrenzen(offset_);
     lastOffset_ = offset_;
-    update();
+    settle(0.4);
 }
 
 void ZoomableImageView::doubleClicked() {
@@ -184,7 +244,7 @@ void ZoomableImageView::doubleClicked() {
     } else {
         scale_ = lastScale_ = 2.5;
     }
-    update();
+    settle(0.32);
 }
 
 void ZoomableImageView::mousePressEvent(QMouseEvent* e) {
@@ -209,7 +269,7 @@ void ZoomableImageView::mouseDoubleClickEvent(QMouseEvent*) { doubleClicked(); }
 void ZoomableImageView::wheelEvent(QWheelEvent* e) {
     // Ctrl + wheel stands in for the pinch on a mouse.
     if (!(e->modifiers() & Qt::ControlModifier)) return;
-    pinchChanged(std::pow(1.0015, e->angleDelta().y()));
+    applyPinch(std::pow(1.0015, e->angleDelta().y()));
     pinchEnded();
 }
 
@@ -218,7 +278,7 @@ bool ZoomableImageView::event(QEvent* e) {
         auto* g = static_cast<QNativeGestureEvent*>(e);
         if (g->gestureType() == Qt::ZoomNativeGesture) {
             scale_ = std::clamp(scale_ * (1 + g->value()), 1.0, kMaxScale);
-            update();
+            followScale();
             return true;
         }
         if (g->gestureType() == Qt::EndNativeGesture) {
@@ -237,8 +297,9 @@ void ZoomableImageView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), backdrop);
     if (!image_.isNull()) {
         const QRectF r = pictureRect();
-        p.translate(r.center() + offset_);
-        p.scale(scale_, scale_);
+        const double k = shownScale();
+        p.translate(r.center() + shownOffset());
+        p.scale(k, k);
         p.drawImage(QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height()), image_);
     } else if (failed_) {
         symbol::photo(p, QRectF(rect().center() - QPoint(24, 18), QSizeF(48, 36)), QVDarkScopeInk);
@@ -394,7 +455,11 @@ void QuestionCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const auto& t = palomirTheme(this).tokens;
     const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18);
-    p.fillPath(shape, Color(t.cardBg));
+    // Opaque whatever the token's alpha: drifting figures must not show
+    // through the question.
+    QColor fill = Color(t.cardBg);
+    fill.setAlpha(255);
+    p.fillPath(shape, fill);
     p.setPen(QPen(Color(t.lineHi), 1));
     p.drawPath(shape);
 }

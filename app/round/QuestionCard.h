@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QImage>
+#include <QTimer>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/design/Motion.h"
 #include "core/domain/Question.h"
 
 class QVBoxLayout;
@@ -45,6 +47,12 @@ public:
 
     double scale() const { return scale_; }
     QPointF offset() const { return offset_; }
+    // What is drawn now: the scale and offset on their way to the values
+    // above (springs after a gesture ends; at once under reduced motion).
+    double shownScale() const;
+    QPointF shownOffset() const;
+    bool settling() const { return frames_.isActive(); }
+    void setClock(MotionClock clock) { clock_ = std::move(clock); }
     QSizeF flaeche() const;
     // The offset limited to the bounds of the current scale.
     QPointF inGrenzen(QPointF offset) const;
@@ -69,6 +77,11 @@ protected:
 
 private:
     QRectF pictureRect() const;
+    void applyPinch(double magnification);
+    // Springs the drawn values to the model's (response in seconds).
+    void settle(double response);
+    void followScale();
+    void followOffset();
 
     QUrl url_;
     QImage image_;
@@ -78,6 +91,9 @@ private:
     QPointF pressAt_;
     bool dragging_ = false;
     QAbstractButton* close_;
+    MotionClock clock_;
+    AnimatedValue shownScale_, shownX_, shownY_;
+    QTimer frames_;
 };
 
 // The card of the open question: optional double-time marker, picture,

@@ -123,6 +123,9 @@ QWidget* inset(QWidget* w, Qt::Alignment align = {}) {
 ResultView::ResultView(RoundCore& core, RoundResults& holder, std::function<void()> onMenu,
                        std::function<void(std::optional<Subject>)> onReplay, QWidget* parent)
     : QWidget(parent), core_(core), holder_(&holder), onMenu_(std::move(onMenu)), onReplay_(std::move(onReplay)) {
+    // The drifting sky, as behind the round.
+    backdrop_ = RoundEnvironment::makeBackdrop(this);
+    if (backdrop_) backdrop_->lower();
     root_ = new QVBoxLayout(this);
     root_->setContentsMargins(0, 0, 0, 0);
     overlay_ = new QWidget(this);
@@ -160,12 +163,29 @@ void ResultView::poll() {
         if (!o.ok()) return;
         if (gameState_ && *gameState_ == o.value()) return;
         gameState_ = o.value();
-        rebuild();
+        updateGoal();
     });
+}
+
+void ResultView::updateGoal() {
+    if (!goalBox_) return;
+    if (!gameState_) {
+        goalBox_->hide();
+        return;
+    }
+    const bool done = gameState_->todayXp >= gameState_->dailyGoalXp;
+    if (!done)
+        static_cast<WrapText*>(goalText_)->setText(roundText("result.dailyGoal") + ": " +
+                                                   QString::number(gameState_->todayXp) + "/" +
+                                                   QString::number(gameState_->dailyGoalXp) + " min");
+    goalText_->parentWidget()->setVisible(!done);
+    goalPill_->parentWidget()->setVisible(done);
+    goalBox_->show();
 }
 
 void ResultView::rebuild() {
     delete content_;
+    goalBox_ = goalText_ = goalPill_ = nullptr;
     content_ = new QWidget(this);
     menu_ = replay_ = nullptr;
     root_->addWidget(content_);
@@ -205,18 +225,25 @@ void ResultView::rebuild() {
     text(roundText(titleKey(*r)), rstyle::largeTitle(), role::text);
     text(roundText("result.accuracyLabel") + ": " + QString::number(accuracy(*r)) + "%", rstyle::title3(),
          role::softText);
-    if (gameState_) {
-        if (gameState_->todayXp < gameState_->dailyGoalXp) {
-            text(roundText("result.dailyGoal") + ": " + QString::number(gameState_->todayXp) + "/" +
-                     QString::number(gameState_->dailyGoalXp) + " min",
-                 rstyle::subheadline(), role::softText);
-        } else {
-            auto* pill = new Pill(QString::fromUtf8("\u2713 ") + roundText("result.dailyGoalDone"),
-                                  rstyle::subheadline(QFont::Bold), token(&ThemeTokens::accent),
-                                  token(&ThemeTokens::onAccent), {}, QMarginsF(16, 6, 16, 6), nullptr);
-            pill->setEnabled(false);
-            centred(pill);
-        }
+    // Daily goal: both forms are built once and the game state picks one,
+    // so a poll never rebuilds the screen under the reader.
+    {
+        goalBox_ = new QWidget;
+        auto* g = new QVBoxLayout(goalBox_);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setSpacing(0);
+        auto* t = new WrapText(QString(), rstyle::subheadline(), role::softText, goalBox_);
+        t->setAlignment(Qt::AlignHCenter);
+        goalText_ = t;
+        g->addWidget(inset(t));
+        auto* pill = new Pill(QString::fromUtf8("\u2713 ") + roundText("result.dailyGoalDone"),
+                              rstyle::subheadline(QFont::Bold), token(&ThemeTokens::accent),
+                              token(&ThemeTokens::onAccent), {}, QMarginsF(16, 6, 16, 6), nullptr);
+        pill->setEnabled(false);
+        goalPill_ = pill;
+        g->addWidget(inset(pill, Qt::AlignHCenter));
+        items->addWidget(goalBox_);
+        updateGoal();
     }
     if (r->mode == RoundMode::EXAM) {
         const bool passed = r->passed.value_or(false);
@@ -339,8 +366,14 @@ QStringList ResultView::shownTexts() const {
     return out;
 }
 
-void ResultView::resizeEvent(QResizeEvent*) { overlay_->setGeometry(rect()); }
+void ResultView::resizeEvent(QResizeEvent*) {
+    if (backdrop_) backdrop_->setGeometry(rect());
+    overlay_->setGeometry(rect());
+}
 
-void ResultView::paintEvent(QPaintEvent* e) { paintPlainSky(this, e->rect()); }
+void ResultView::paintEvent(QPaintEvent* e) {
+    if (backdrop_) return;
+    paintPlainSky(this, e->rect());
+}
 
 }  // namespace brevanto::app

@@ -45,6 +45,8 @@ protected:
 private:
     void rebuild();
     void poll();
+    // Shows the game state's daily goal in place; the rest stays as it is.
+    void updateGoal();
 
     RoundCore& core_;
     QPointer<RoundResults> holder_;
@@ -52,7 +54,11 @@ private:
     std::function<void(std::optional<Subject>)> onReplay_;
     std::optional<palomir::trainer::domain::GameState> gameState_;
     QTimer poller_;
+    QWidget* backdrop_ = nullptr;
     QWidget* content_ = nullptr;
+    QWidget* goalText_ = nullptr;
+    QWidget* goalPill_ = nullptr;
+    QWidget* goalBox_ = nullptr;
     QVBoxLayout* root_;
     QAbstractButton* menu_ = nullptr;
     QAbstractButton* replay_ = nullptr;

@@ -62,7 +62,7 @@ void PlayHud::setValues(int lives, int streak, int xp, int qIndex, int qTotal) {
     if (same) return;
     setAccessibleName(livesAccessibleName());
     const int increase = xp - old;
-    if (increase >= 1 && !ReduceMotion::enabled()) {
+    if (increase >= 1 && !ReduceMotion::enabled() && !feedbackHidden_) {
         const double now = clock_();
         gain_ = increase;
         popAnim_ = AnimatedValue(AnimatedValue::Kind::EaseOut, 0.25, popAnim_.value(now));
@@ -80,6 +80,19 @@ void PlayHud::setValues(int lives, int streak, int xp, int qIndex, int qTotal) {
     } else if (xp != old) {
         shownAnim_.jumpTo(xp);
         shown_ = xp;
+    }
+    update();
+}
+
+void PlayHud::setFeedbackHidden(bool hidden) {
+    if (hidden == feedbackHidden_) return;
+    feedbackHidden_ = hidden;
+    if (hidden) {
+        frames_.stop();
+        gain_.reset();
+        popAnim_.jumpTo(0);
+        shownAnim_.jumpTo(xp_);
+        shown_ = xp_;
     }
     update();
 }
@@ -157,7 +170,7 @@ void PlayHud::paintEvent(QPaintEvent*) {
     const QColor colors[2] = {Color(t.accentText), Color(t.warningBg)};
     p.setFont(chipFont());
     const QFontMetricsF cfm(chipFont());
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < (feedbackHidden_ ? 0 : 2); ++i) {
         const QRectF r = chipRect(i);
         p.fillPath(capsule(r), Color(t.cardBg));
         const qreal base = r.center().y() + (cfm.ascent() - cfm.descent()) / 2;
@@ -168,7 +181,7 @@ void PlayHud::paintEvent(QPaintEvent*) {
         p.drawText(QPointF(iconBox.right() + cfm.horizontalAdvance(QLatin1Char(' ')), base), chipValue(texts[i]));
     }
     // Gain pop over the flight-time chip, rising 18 pt.
-    if (gain_) {
+    if (gain_ && !feedbackHidden_) {
         const double v = popAnim_.value(clock_());
         const QRectF chip = chipRect(0);
         QFont f = QVFont::mono(12, QFont::DemiBold);

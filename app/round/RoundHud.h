@@ -22,6 +22,11 @@ public:
     // New values from the play screen; the flight time animates when it grows.
     void setValues(int lives, int streak, int xp, int qIndex, int qTotal);
 
+    // Exam rounds: the flight-time and streak chips (and the gain pop) stay
+    // off, so the HUD tells nothing of right or wrong before the result.
+    void setFeedbackHidden(bool hidden);
+    bool feedbackHidden() const { return feedbackHidden_; }
+
     int lives() const { return lives_; }
     int shown() const { return shown_; }  // flight-time total the chip shows
     std::optional<int> gain() const { return gain_; }
@@ -47,6 +52,7 @@ private:
 
     int lives_, streak_, xp_, qIndex_, qTotal_;
     int shown_;
+    bool feedbackHidden_ = false;
     std::optional<int> gain_;
     std::function<void()> onExit_;
     QAbstractButton* quit_;

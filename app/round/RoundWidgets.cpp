@@ -1,5 +1,8 @@
 #include "app/round/RoundWidgets.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -9,6 +12,23 @@
 #include <initializer_list>
 
 namespace brevanto::app {
+
+void slimScrollIndicator(QAbstractScrollArea* area, const PalomirThemeColors& theme) {
+    QColor thumb = Color(theme.tokens.softText);
+    thumb.setAlphaF(0.45f);
+    const QString c = QStringLiteral("rgba(%1,%2,%3,%4)")
+                          .arg(thumb.red())
+                          .arg(thumb.green())
+                          .arg(thumb.blue())
+                          .arg(thumb.alphaF(), 0, 'f', 2);
+    area->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical{background:transparent;border:none;width:10px;margin:4px 2px 4px 0;}"
+                       "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:28px;margin:0 1px;}"
+                       "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;border:none;}"
+                       "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}")
+            .arg(c));
+}
+
 
 void paintPlainSky(QWidget* w, const QRect& area) {
     QPainter p(w);

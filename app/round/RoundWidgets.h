@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
+class QAbstractScrollArea;
+
 #include <functional>
 
 #include "app/design/QVPressStyle.h"
@@ -34,6 +36,10 @@ using ColorRole = std::function<QColor(const PalomirThemeColors&)>;
 // The theme's sky as a vertical gradient over `area` of `w`: the round
 // screens' background while no animated backdrop is installed.
 void paintPlainSky(QWidget* w, const QRect& area);
+
+// A slim scroll indicator for `area`: a rounded thumb in the theme's soft
+// text colour on no track, so the scrolling sheet shows no edge or groove.
+void slimScrollIndicator(QAbstractScrollArea* area, const PalomirThemeColors& theme);
 
 // Wrapping text of the round screens: the design kit's.
 using WrapText = QVWrapText;
