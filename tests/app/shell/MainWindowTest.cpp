@@ -19,7 +19,7 @@
 #include "app/shell/MacNavigator.h"
 #include "app/shell/MacSidebar.h"
 #include "app/shell/MissingRecordView.h"
-#include "app/shell/ShellSettingsMirror.h"
+#include "app/settings/SettingsObserver.h"
 #include "app/shell/ShellText.h"
 #include "core/design/BrandTokens.h"
 
@@ -98,7 +98,7 @@ TEST_F(MainWindow, opensAsTheMainWindowWithGroupedSidebar) {
 
     // Relabelled in the new display language; the product name stays.
     sharedFake().settings->displayLanguage = "DE";
-    content->settings().refresh();
+    content->settings().poll();
     EXPECT_EQ(content->sidebar()->rowOf(MacSection::schools)->text(), "Flugschule finden");
     EXPECT_EQ(content->sidebar()->headerTexts()[1], "Lernen");
     EXPECT_EQ(content->sidebar()->findChild<QLabel*>("productName")->text(), "Brevanto");
@@ -267,7 +267,7 @@ TEST_F(MainWindow, themeChangeRecoloursTheWholeWindow) {
     const QImage before = content->grab().toImage();
 
     sharedFake().settings->selectedTheme = dark->id;
-    content->settings().refresh();
+    content->settings().poll();
     QCoreApplication::processEvents();
     EXPECT_EQ(palomirTheme(content->sidebar()).tokens.id, dark->id);
     EXPECT_EQ(palomirTheme(content->currentScreen()).tokens.id, dark->id);
@@ -280,7 +280,7 @@ TEST_F(MainWindow, themeChangeRecoloursTheWholeWindow) {
     saveShot(window, "shell-dark-theme");
 
     sharedFake().settings->selectedTheme = "theme-that-was-removed";
-    content->settings().refresh();
+    content->settings().poll();
     EXPECT_EQ(palomirTheme(content->sidebar()).tokens.id, BrandTokens::Themes::Cirrus().id);
     EXPECT_EQ(window->palette().color(QPalette::Window), cirrusWindow);
 }
