@@ -430,6 +430,10 @@ void MenuView::buildPager() {
         categoryPager_->setSubjects(subjects_);
     }
     setFocusProxy(pager());
+    // Tab runs down the screen, the pager in its place (it is built last).
+    std::vector<QWidget*> chain = {header_, statusButton_, pager(), teaser_, topics_, mixed_, radio_, community_};
+    chain.insert(chain.end(), quick_.begin(), quick_.end());
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) QWidget::setTabOrder(chain[i], chain[i + 1]);
     refreshLower();
 }
 

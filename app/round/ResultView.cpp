@@ -336,7 +336,11 @@ void ResultView::rebuild() {
     replay_->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(menu_, replay_);
     setFocusProxy(replay_);
-    if (isVisible()) (menuFocused ? menu_ : replay_)->setFocus();
+    // The new buttons show with the next turn of the event loop; focus then.
+    if (isVisible())
+        QMetaObject::invokeMethod(this, [b = QPointer<QAbstractButton>(menuFocused ? menu_ : replay_)] {
+            if (b) b->setFocus(Qt::OtherFocusReason);
+        }, Qt::QueuedConnection);
 
     outer->addWidget(padColumn(column, 840));
     burstKey_ = celebrate(*r) && !ReduceMotion::enabled() ? std::optional<QString>("result-celebration") : std::nullopt;
