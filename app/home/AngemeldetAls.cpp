@@ -52,8 +52,8 @@ QSize AngemeldetAls::sizeHint() const {
     return QSize(200, int(std::ceil(QFontMetricsF(home_text::footnote(QFont::Medium)).height() + 4)));
 }
 
-void AngemeldetAls::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors& theme) {
-    if (hasFocus()) home_focus::paintRing(p, rect, 6, theme);
+void AngemeldetAls::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors&) {
+    if (hasFocus()) home_focus::paintRing(p, rect, 6, Color(BrandTokens::Stage::INK));
     const QColor c = withOpacity(Color(BrandTokens::Stage::INK), BrandTokens::Stage::TIER2);
     const QRectF in = rect.adjusted(0, 2, 0, -2);
     HomeSymbols::paint(p, "person.fill", QRectF(in.left(), in.center().y() - 5.5, 11, 11), c);

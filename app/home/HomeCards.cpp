@@ -202,11 +202,11 @@ void StageCard::setFocusRing(bool on) {
     update();
 }
 
-void StageCard::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors& theme) {
+void StageCard::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors&) {
     if (focusRing_) {
         const QRectF pill = layoutFor(rect.size()).start.adjusted(-4, -4, 4, 4);
         paintCachedLabel(p, rect);
-        home_focus::paintRing(p, pill, pill.height() / 2, theme);
+        home_focus::paintRing(p, pill, pill.height() / 2, Color(BrandTokens::Stage::INK));
         return;
     }
     paintCachedLabel(p, rect);

@@ -11,14 +11,18 @@
 namespace brevanto::app::home_focus {
 
 // The ring that shows where the keyboard is on the home screen: the theme's
-// accent text colour, 2 points wide, just inside `r`.
-inline void paintRing(QPainter& p, const QRectF& r, qreal radius, const PalomirThemeColors& t) {
+// accent text colour (the stage ink over the stage picture), 2 points wide,
+// just inside `r`.
+inline void paintRing(QPainter& p, const QRectF& r, qreal radius, const QColor& color) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Color(t.tokens.accentText), 2));
+    p.setPen(QPen(color, 2));
     p.drawPath(continuousRoundedRect(r.adjusted(1, 1, -1, -1), radius));
     p.restore();
+}
+inline void paintRing(QPainter& p, const QRectF& r, qreal radius, const PalomirThemeColors& t) {
+    paintRing(p, r, radius, Color(t.tokens.accentText));
 }
 
 // Return, Enter or Space without modifiers: the key that presses what has focus.

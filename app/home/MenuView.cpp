@@ -30,6 +30,7 @@
 
 namespace brevanto::app {
 namespace {
+using palomir::trainer::design::BrandTokens;
 using palomir::trainer::domain::LicenseCatalog;
 namespace ht = home_text;
 namespace async = palomir::trainer::async;
@@ -111,13 +112,15 @@ private:
 };
 
 QVButton* button(QWidget* parent, QVButton::LabelPainter painter, int height, std::function<void()> action,
-                 qreal ringRadius = 12) {
+                 qreal ringRadius = 12, bool overStage = false) {
     auto* b = new HomeButton(parent, ringRadius);
     b->setCursor(Qt::PointingHandCursor);
-    b->setLabelPainter([b, ringRadius, painter = std::move(painter)](QPainter& p, const QRectF& r,
-                                                                      const PalomirThemeColors& t) {
+    b->setLabelPainter([b, ringRadius, overStage, painter = std::move(painter)](QPainter& p, const QRectF& r,
+                                                                                 const PalomirThemeColors& t) {
         painter(p, r, t);
-        if (b->hasFocus()) home_focus::paintRing(p, r, ringRadius, t);
+        if (!b->hasFocus()) return;
+        if (overStage) home_focus::paintRing(p, r, ringRadius, Color(BrandTokens::Stage::INK));
+        else home_focus::paintRing(p, r, ringRadius, t);
     });
     b->setFixedHeight(height);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -170,9 +173,11 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
         [this, observerLang](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
             if (observer_->state()) StatsBar::paint(p, r, *observer_->state(), observerLang(), t);
         },
-        60, [this] {
+        60,
+        [this] {
             if (cb_.onStatistics) cb_.onStatistics();
-        });
+        },
+        12, true);
     statusButton_->setObjectName(QStringLiteral("StatsBarButton"));
     emptyBand_ = new QWidget;
     emptyBand_->setObjectName(QStringLiteral("EmptyStatusBand"));
