@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "app/home/HomeFocus.h"
+
 #include "app/home/HomeArt.h"
 #include "core/design/BrandTokens.h"
 
@@ -13,7 +15,8 @@ AngemeldetAls::AngemeldetAls(std::function<HomeSignedIn()> source, LangSource la
                              std::function<void()> onProfil, QWidget* parent)
     : QVButton(parent, 0.97), source_(std::move(source)), lang_(std::move(lang)), hintLang_(std::move(hintLang)) {
     setObjectName(QStringLiteral("AngemeldetAls"));
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [onProfil = std::move(onProfil)] {
         if (onProfil) onProfil();
@@ -50,6 +53,7 @@ QSize AngemeldetAls::sizeHint() const {
 }
 
 void AngemeldetAls::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors&) {
+    if (hasFocus()) home_focus::paintRing(p, rect, 6, Color(BrandTokens::Stage::INK));
     const QColor c = withOpacity(Color(BrandTokens::Stage::INK), BrandTokens::Stage::TIER2);
     const QRectF in = rect.adjusted(0, 2, 0, -2);
     HomeSymbols::paint(p, "person.fill", QRectF(in.left(), in.center().y() - 5.5, 11, 11), c);
@@ -59,6 +63,24 @@ void AngemeldetAls::paintLabel(QPainter& p, const QRectF& rect, const PalomirThe
     const QRectF textRect(in.left() + 17, in.top(), std::max<qreal>(0, in.width() - 17), in.height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(f).elidedText(caption(), Qt::ElideRight, textRect.width()));
+}
+
+void AngemeldetAls::keyPressEvent(QKeyEvent* e) {
+    if (!home_focus::takeActivation(this, e, true)) QVButton::keyPressEvent(e);
+}
+
+void AngemeldetAls::keyReleaseEvent(QKeyEvent* e) {
+    if (!home_focus::takeActivation(this, e, false)) QVButton::keyReleaseEvent(e);
+}
+
+void AngemeldetAls::focusInEvent(QFocusEvent* e) {
+    QVButton::focusInEvent(e);
+    update();
+}
+
+void AngemeldetAls::focusOutEvent(QFocusEvent* e) {
+    QVButton::focusOutEvent(e);
+    update();
 }
 
 }  // namespace brevanto::app

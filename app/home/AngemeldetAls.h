@@ -24,6 +24,10 @@ public:
 
 protected:
     void paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors& theme) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     std::function<HomeSignedIn()> source_;

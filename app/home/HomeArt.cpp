@@ -2,7 +2,9 @@
 
 #include "app/platform/ResourceDir.h"
 
+#include <QCache>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -15,7 +17,9 @@
 #include "app/design/ReduceMotion.h"
 #include "app/design/Shapes.h"
 #include "app/design/Theme.h"
+#include "app/scenes/CompassView.h"
 #include "app/scenes/Easing.h"
+#include "app/scenes/RatingBadgeView.h"
 #include "core/design/BrandTokens.h"
 #include "core/domain/Rating.h"
 
@@ -26,9 +30,6 @@ using palomir::trainer::domain::Subject;
 
 struct Hooks {
     std::mutex mutex;
-    HomeArt::RatingBadgePainter badge;
-    HomeArt::StageFactory stage;
-    HomeArt::CompassFactory compass;
     HomeArt::DailyTopic topic;
     HomeArt::TeaserPainter teaser;
     int teaserHeight = 48;
@@ -37,42 +38,6 @@ struct Hooks {
 Hooks& hooks() {
     static Hooks h;
     return h;
-}
-
-QColor rankColor(const std::string& id) {
-    for (const auto& r : palomir::trainer::domain::Rating::ALL()) {
-        if (r.id == id) {
-            QColor c(QString::fromStdString(r.colorHex));
-            if (c.isValid()) return c;
-        }
-    }
-    return QColor(0xA8, 0x98, 0x78);
-}
-
-// A winged disc: the rank colour (or the tint) with a lighter rim.
-void defaultBadge(QPainter& p, const QRectF& box, const std::string& ratingId, std::optional<QColor> tint) {
-    const QColor base = tint.value_or(rankColor(ratingId));
-    const qreal s = std::min(box.width(), box.height());
-    const QPointF c = box.center();
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    QPainterPath wings;
-    wings.moveTo(c + QPointF(-s * 0.5, -s * 0.08));
-    wings.lineTo(c + QPointF(-s * 0.18, -s * 0.02));
-    wings.lineTo(c + QPointF(-s * 0.18, s * 0.12));
-    wings.closeSubpath();
-    wings.moveTo(c + QPointF(s * 0.5, -s * 0.08));
-    wings.lineTo(c + QPointF(s * 0.18, -s * 0.02));
-    wings.lineTo(c + QPointF(s * 0.18, s * 0.12));
-    wings.closeSubpath();
-    p.setBrush(base.lighter(125));
-    p.drawPath(wings);
-    p.setBrush(base);
-    p.drawEllipse(c, s * 0.3, s * 0.3);
-    p.setBrush(base.darker(130));
-    p.drawEllipse(c, s * 0.16, s * 0.16);
-    p.restore();
 }
 
 }  // namespace
@@ -147,18 +112,6 @@ void HomeSymbols::paint(QPainter& p, std::string_view name, const QRectF& box, c
     p.restore();
 }
 
-void HomeArt::setRatingBadgePainter(RatingBadgePainter painter) {
-    std::lock_guard lock(hooks().mutex);
-    hooks().badge = std::move(painter);
-}
-void HomeArt::setStageFactory(StageFactory factory) {
-    std::lock_guard lock(hooks().mutex);
-    hooks().stage = std::move(factory);
-}
-void HomeArt::setCompassFactory(CompassFactory factory) {
-    std::lock_guard lock(hooks().mutex);
-    hooks().compass = std::move(factory);
-}
 void HomeArt::setDailyTopic(DailyTopic source) {
     std::lock_guard lock(hooks().mutex);
     hooks().topic = std::move(source);
@@ -193,38 +146,27 @@ int HomeArt::teaserHeight() {
 
 void HomeArt::paintRatingBadge(QPainter& p, const QRectF& box, const std::string& ratingId,
                                std::optional<QColor> tint) {
-    RatingBadgePainter painter;
-    {
-        std::lock_guard lock(hooks().mutex);
-        painter = hooks().badge;
+    const qreal side = std::min(box.width(), box.height());
+    if (side <= 0) return;
+    const qreal dpr = paintDevicePixelRatio(p);
+    // Drawn once per rank, size, tint and density; the status bar and the
+    // logbook tile repaint with every press and hover.
+    static QCache<QString, QPixmap> cache(32);
+    const QString key = QString::fromStdString(ratingId) + QLatin1Char('|') + QString::number(side) +
+                        QLatin1Char('|') + (tint ? tint->name(QColor::HexArgb) : QString()) + QLatin1Char('|') +
+                        QString::number(dpr);
+    QPixmap* pm = cache.object(key);
+    if (!pm) {
+        pm = new QPixmap(QPixmap::fromImage(RatingBadgeView::canvas(ratingId, side, tint).toImage(dpr)));
+        cache.insert(key, pm);
     }
-    if (painter) painter(p, box, ratingId, tint);
-    else defaultBadge(p, box, ratingId, tint);
+    const QPointF topLeft = box.center() - QPointF(side / 2, side / 2);
+    p.drawPixmap(topLeft, *pm);
 }
 
-HomeStageView* HomeArt::makeStage(QWidget* parent) {
-    StageFactory f;
-    {
-        std::lock_guard lock(hooks().mutex);
-        f = hooks().stage;
-    }
-    if (f) {
-        if (HomeStageView* v = f(parent)) return v;
-    }
-    return new PaletteStage(parent);
-}
+HomeStageView* HomeArt::makeStage(QWidget* parent) { return new PaletteStage(parent); }
 
-HomeCompassView* HomeArt::makeCompass(QWidget* parent) {
-    CompassFactory f;
-    {
-        std::lock_guard lock(hooks().mutex);
-        f = hooks().compass;
-    }
-    if (f) {
-        if (HomeCompassView* v = f(parent)) return v;
-    }
-    return new SimpleCompass(parent);
-}
+HomeCompassView* HomeArt::makeCompass(QWidget* parent) { return new HomeCompass(parent); }
 
 std::optional<HomeTopicEntry> HomeArt::dailyTopic(const QDateTime& now) {
     DailyTopic f;
@@ -366,58 +308,22 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
     drawPicture(p, *subject_, previous_ ? t : 1.0);
 }
 
-// ---- stand-in compass ----
+// ---- compass ----
 
-SimpleCompass::SimpleCompass(QWidget* parent) : HomeCompassView(parent) {
+HomeCompass::HomeCompass(QWidget* parent) : HomeCompassView(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(96, 96);
-    frames_.setInterval(16);
-    connect(&frames_, &QTimer::timeout, this, [this] {
-        if (heading_.settled(clock_())) frames_.stop();
-        update();
-    });
+    auto* lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    rose_ = new CompassView(this);
+    lay->addWidget(rose_);
 }
 
-void SimpleCompass::setHeadingFromIndex(int index) {
-    const double target = 60.0 * index;
-    if (heading_.target() == target) return;
-    if (!isVisible() || ReduceMotion::enabled()) {
-        heading_.jumpTo(target);
-    } else {
-        heading_.setTarget(target, clock_());
-        frames_.start();
-    }
-    update();
+void HomeCompass::setHeadingFromIndex(int index) {
+    if (rose_->headingFromIndex() == index) return;
+    rose_->setHeadingFromIndex(index);
 }
 
-void SimpleCompass::hideEvent(QHideEvent* e) {
-    frames_.stop();
-    heading_.jumpTo(heading_.target());
-    HomeCompassView::hideEvent(e);
-}
-
-void SimpleCompass::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPointF c = QRectF(rect()).center();
-    const qreal r = 44;
-    const QColor ink = Color(BrandTokens::Stage::INK);
-    p.setPen(QPen(withOpacity(ink, BrandTokens::Stage::EDGE), 1));
-    p.setBrush(withOpacity(QColor(0, 0, 0), 0.18));
-    p.drawEllipse(c, r, r);
-    p.translate(c);
-    p.rotate(-heading_.value(clock_()));
-    for (int i = 0; i < 36; ++i) {
-        const bool major = i % 9 == 0;
-        p.setPen(QPen(withOpacity(ink, major ? BrandTokens::Stage::TIER2 : BrandTokens::Stage::HAIRLINE * 2), 1));
-        p.drawLine(QPointF(0, -r + 2), QPointF(0, -r + (major ? 10 : 5)));
-        p.rotate(10);
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(ink, BrandTokens::Stage::TIER2));
-    p.drawPolygon(QPolygonF({QPointF(0, -30), QPointF(6, 0), QPointF(0, 6), QPointF(-6, 0)}));
-    p.setBrush(withOpacity(ink, BrandTokens::Stage::HAIRLINE));
-    p.drawPolygon(QPolygonF({QPointF(0, 30), QPointF(6, 0), QPointF(0, -6), QPointF(-6, 0)}));
-}
+void HomeCompass::setBackgroundMotion(BackgroundMotion motion) { rose_->setBackgroundMotion(motion); }
 
 }  // namespace brevanto::app

@@ -15,11 +15,14 @@
 
 #include "app/design/Motion.h"
 #include "app/design/Theme.h"
+#include "app/scenes/SceneMotion.h"
 #include "core/domain/Subject.h"
 
 class QPainter;
 
 namespace brevanto::app {
+
+class CompassView;
 
 // Symbol images of the home screen, drawn in code by their symbol names
 // ("map.fill", "cart.fill", "gearshape.fill", "person.fill", "chevron.right",
@@ -66,30 +69,29 @@ class HomeCompassView : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void setHeadingFromIndex(int index) = 0;
+    // The student's motion level: a turn eases only when it is not off.
+    virtual void setBackgroundMotion(BackgroundMotion) {}
 };
 
-// Where the decorative art and the topic of the day come from. The screens
-// of those areas install their own; until then the home screen draws small
-// stand-ins and has no topic of the day.
+// The decorative art of the home screen (the scenes' compass rose and rank
+// insignia, the subject stage) and where the topic of the day comes from.
+// The topic screens install the topic of the day, its teaser row and the
+// stage pictures; until then there is no teaser and the stage takes its
+// pictures from the resources directly.
 struct HomeArt {
-    using RatingBadgePainter =
-        std::function<void(QPainter&, const QRectF&, const std::string& ratingId, std::optional<QColor> tint)>;
-    using StageFactory = std::function<HomeStageView*(QWidget* parent)>;
-    using CompassFactory = std::function<HomeCompassView*(QWidget* parent)>;
     using DailyTopic = std::function<std::optional<HomeTopicEntry>(const QDateTime&)>;
     using TeaserPainter = std::function<void(QPainter&, const QRectF&, const PalomirThemeColors&,
                                              const HomeTopicEntry&, const std::string& lang)>;
     using SubjectPicture = std::function<QImage(palomir::trainer::domain::Subject)>;
 
-    static void setRatingBadgePainter(RatingBadgePainter painter);
-    static void setStageFactory(StageFactory factory);
-    static void setCompassFactory(CompassFactory factory);
     static void setDailyTopic(DailyTopic source);
     // The teaser row's drawing and height; without one, a one-line stand-in.
     static void setTeaserPainter(TeaserPainter painter, int height);
     // Where the stage takes a subject's picture from; without one, the resources directly.
     static void setSubjectPicture(SubjectPicture source);
 
+    // The rank's insignia (the scenes' RatingBadgeView art) in the square
+    // centred in `box`, from a pixmap kept per rank, size, tint and density.
     static void paintRatingBadge(QPainter& p, const QRectF& box, const std::string& ratingId,
                                  std::optional<QColor> tint);
     static HomeStageView* makeStage(QWidget* parent);
@@ -143,23 +145,18 @@ private:
     Scaled scaled_[2];
 };
 
-// Stand-in compass rose, 96 × 96, easing 0.5 s to a new heading.
-class SimpleCompass : public HomeCompassView {
+// The scenes' compass rose (CompassView) under the pager.
+class HomeCompass : public HomeCompassView {
     Q_OBJECT
 public:
-    explicit SimpleCompass(QWidget* parent = nullptr);
+    explicit HomeCompass(QWidget* parent = nullptr);
     void setHeadingFromIndex(int index) override;
-    qreal targetDegrees() const { return heading_.target(); }
+    void setBackgroundMotion(BackgroundMotion motion) override;
+    CompassView* rose() const { return rose_; }
     QSize sizeHint() const override { return QSize(96, 96); }
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void hideEvent(QHideEvent*) override;
-
 private:
-    AnimatedValue heading_{AnimatedValue::Kind::EaseOut, 0.5, 0.0};
-    MotionClock clock_ = defaultMotionClock();
-    QTimer frames_;
+    CompassView* rose_;
 };
 
 }  // namespace brevanto::app

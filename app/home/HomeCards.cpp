@@ -9,6 +9,7 @@
 
 #include "app/design/QVFont.h"
 #include "app/design/Shapes.h"
+#include "app/home/HomeFocus.h"
 #include "core/design/BrandTokens.h"
 #include "core/i18n/RadioAreaStrings.h"
 #include "core/i18n/SubjectStrings.h"
@@ -180,12 +181,38 @@ StageCard::Layout StageCard::layoutFor(const QSizeF& size) const {
     return l;
 }
 
+qreal StageCard::tallestContentTop(const QSizeF& size) {
+    const qreal scale = scaleFor(size.height());
+    const qreal spacing = 7 * scale;
+    const qreal pill = QFontMetricsF(startFont()).height() + 2 * 11 * scale;
+    const qreal subtitle = QFontMetricsF(ht::footnote()).height();
+    const qreal title = 2 * QFontMetricsF(QVFont::display(titleSize(size.height()))).height();
+    const qreal chip = QFontMetricsF(chipFont()).height() + 2 * kChipPadV;
+    return size.height() - 6 * scale - pill - 3 * scale - spacing - subtitle - spacing - title - spacing - chip;
+}
+
 QString StageCard::accessibleText() const {
     const Texts t = texts();
     return QStringList{t.chip, t.title, t.subtitle, t.start}.join(QStringLiteral(", "));
 }
 
+void StageCard::setFocusRing(bool on) {
+    if (on == focusRing_) return;
+    focusRing_ = on;
+    update();
+}
+
 void StageCard::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors&) {
+    if (focusRing_) {
+        const QRectF pill = layoutFor(rect.size()).start.adjusted(-4, -4, 4, 4);
+        paintCachedLabel(p, rect);
+        home_focus::paintRing(p, pill, pill.height() / 2, Color(BrandTokens::Stage::INK));
+        return;
+    }
+    paintCachedLabel(p, rect);
+}
+
+void StageCard::paintCachedLabel(QPainter& p, const QRectF& rect) {
     const Texts t = texts();
     const auto pal = palette();
     const qreal dpr = paintDevicePixelRatio(p);

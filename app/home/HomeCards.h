@@ -40,7 +40,14 @@ public:
     virtual Texts texts() const = 0;
     virtual palomir::trainer::design::SubjectPalette palette() const = 0;
     Layout layoutFor(const QSizeF& size) const;
+    // Where the tallest content of any card of `size` begins (its chip over a
+    // two-line title): everything above it is free picture.
+    static qreal tallestContentTop(const QSizeF& size);
     QString accessibleText() const;
+    // A ring around the start pill: the pager has the keyboard focus and this
+    // is the card that Return would start.
+    void setFocusRing(bool on);
+    bool focusRing() const { return focusRing_; }
 
     QSize sizeHint() const override { return QSize(600, 320); }
 
@@ -49,7 +56,9 @@ protected:
     LangSource lang_;
 
 private:
+    void paintCachedLabel(QPainter& p, const QRectF& rect);
     QPixmap cached_;
+    bool focusRing_ = false;
     Texts cachedTexts_;
     QSize cachedSize_;
     qreal cachedDpr_ = 0;

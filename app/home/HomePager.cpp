@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/design/ReduceMotion.h"
+#include "app/home/HomeFocus.h"
 #include "core/design/BrandTokens.h"
 
 namespace brevanto::app {
@@ -164,6 +165,7 @@ void HomePager::setVisibleId(std::optional<int> id) {
     const bool first = !visibleId_;
     visibleId_ = id;
     refreshArrows(true);
+    refreshFocusRing();
     if (first || !id) return;
     if (readPage_ && readPage_() != *id && writePage_) writePage_(*id);
 }
@@ -215,6 +217,23 @@ void HomePager::placeCards() {
     }
     prev_->raise();
     next_->raise();
+    refreshFocusRing();
+}
+
+void HomePager::refreshFocusRing() {
+    const int cur = current();
+    for (auto& [i, c] : cards_)
+        if (c) c->setFocusRing(hasFocus() && i == cur);
+}
+
+void HomePager::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    refreshFocusRing();
+}
+
+void HomePager::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    refreshFocusRing();
 }
 
 void HomePager::refreshArrows(bool animated) {
@@ -248,7 +267,10 @@ void HomePager::hideEvent(QHideEvent* e) {
 
 void HomePager::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    const int y = (height() - kArrowSize) / 2;
+    // The arrows sit in the free picture above the cards' lettering, so they
+    // never cover a chip or a long title; centred when there is no such room.
+    const qreal top = StageCard::tallestContentTop(QSizeF(size()));
+    const int y = top >= kArrowSize + 8 ? int(std::lround((top - kArrowSize) / 2)) : (height() - kArrowSize) / 2;
     prev_->move(kArrowInset, y);
     next_->move(width() - kArrowInset - kArrowSize, y);
     placeCards();
@@ -259,6 +281,13 @@ void HomePager::keyPressEvent(QKeyEvent* e) {
     if (mods == Qt::NoModifier && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
         step(e->key() == Qt::Key_Left ? -1 : +1);
         e->accept();
+        return;
+    }
+    // Return, Enter or Space start the card the strip shows (or is moving to).
+    if (home_focus::isActivation(e)) {
+        e->accept();
+        const int i = current();
+        if (!e->isAutoRepeat() && i >= 0 && i < count()) activate(i);
         return;
     }
     QWidget::keyPressEvent(e);
@@ -374,6 +403,10 @@ StageCard* CategoryPager::makeCard(int index) {
     });
 }
 
+void CategoryPager::activate(int index) {
+    if (onSelect_) onSelect_(subjects_.at(std::size_t(index)));
+}
+
 RadioPager::RadioPager(std::function<int()> readPage, std::function<void(int)> writePage, LangSource lang,
                        std::vector<Area> areas, std::function<void(const std::string&)> onSelect, QWidget* parent)
     : HomePager(std::move(readPage), std::move(writePage), std::move(lang), parent),
@@ -393,6 +426,10 @@ StageCard* RadioPager::makeCard(int index) {
     return new RadioAreaCard(a, lang_, [this, id = a.id] {
         if (onSelect_) onSelect_(id);
     });
+}
+
+void RadioPager::activate(int index) {
+    if (onSelect_) onSelect_(areas_.at(std::size_t(index)).id);
 }
 
 // ---- page dots ----

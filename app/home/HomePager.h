@@ -76,6 +76,8 @@ public:
 
 protected:
     virtual StageCard* makeCard(int index) = 0;
+    // Starts the item at `index` (Return, Enter or Space on the pager).
+    virtual void activate(int index) = 0;
     // The items changed: rebuild the cards, keep the strip's card in range.
     void itemsChanged();
     LangSource lang_;
@@ -84,6 +86,8 @@ protected:
     void hideEvent(QHideEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
@@ -96,6 +100,7 @@ private:
     void step(int delta);
     void refreshArrows(bool animated);
     void placeCards();
+    void refreshFocusRing();
     void snap(qreal velocityPages);
 
     std::function<int()> readPage_;
@@ -130,6 +135,7 @@ public:
 
 protected:
     StageCard* makeCard(int index) override;
+    void activate(int index) override;
 
 private:
     std::vector<Subject> subjects_;
@@ -148,6 +154,7 @@ public:
 
 protected:
     StageCard* makeCard(int index) override;
+    void activate(int index) override;
 
 private:
     std::vector<Area> areas_;

@@ -18,6 +18,7 @@
 #include "app/home/GameStateObserver.h"
 #include "app/home/HomeArt.h"
 #include "app/home/HomeAsync.h"
+#include "app/home/HomeFocus.h"
 #include "app/home/HomePager.h"
 #include "app/home/MenuSubjects.h"
 #include "app/home/QuickActions.h"
@@ -29,6 +30,7 @@
 
 namespace brevanto::app {
 namespace {
+using palomir::trainer::design::BrandTokens;
 using palomir::trainer::domain::LicenseCatalog;
 namespace ht = home_text;
 namespace async = palomir::trainer::async;
@@ -80,11 +82,46 @@ void paintDisc(QPainter& p, const QRectF& r, const char* symbol, const PalomirTh
     HomeSymbols::paint(p, symbol, r.adjusted(11, 11, -11, -11), Color(t.tokens.onAccent));
 }
 
-QVButton* button(QWidget* parent, QVButton::LabelPainter painter, int height, std::function<void()> action) {
-    auto* b = new QVButton(parent, 0.97);
-    b->setFocusPolicy(Qt::NoFocus);
+// A control of the screen that the keyboard reaches with Tab (a click does
+// not take the focus from the pager) and presses with Return, Enter or Space;
+// a ring shows where the focus is.
+class HomeButton : public QVButton {
+public:
+    HomeButton(QWidget* parent, qreal ringRadius) : QVButton(parent, 0.97), ringRadius_(ringRadius) {
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!home_focus::takeActivation(this, e, true)) QVButton::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (!home_focus::takeActivation(this, e, false)) QVButton::keyReleaseEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QVButton::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QVButton::focusOutEvent(e);
+        update();
+    }
+
+private:
+    qreal ringRadius_;
+};
+
+QVButton* button(QWidget* parent, QVButton::LabelPainter painter, int height, std::function<void()> action,
+                 qreal ringRadius = 12, bool overStage = false) {
+    auto* b = new HomeButton(parent, ringRadius);
     b->setCursor(Qt::PointingHandCursor);
-    b->setLabelPainter(std::move(painter));
+    b->setLabelPainter([b, ringRadius, overStage, painter = std::move(painter)](QPainter& p, const QRectF& r,
+                                                                                 const PalomirThemeColors& t) {
+        painter(p, r, t);
+        if (!b->hasFocus()) return;
+        if (overStage) home_focus::paintRing(p, r, ringRadius, Color(BrandTokens::Stage::INK));
+        else home_focus::paintRing(p, r, ringRadius, t);
+    });
     b->setFixedHeight(height);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QObject::connect(b, &QAbstractButton::clicked, b, [action = std::move(action)] {
@@ -136,9 +173,11 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
         [this, observerLang](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
             if (observer_->state()) StatsBar::paint(p, r, *observer_->state(), observerLang(), t);
         },
-        60, [this] {
+        60,
+        [this] {
             if (cb_.onStatistics) cb_.onStatistics();
-        });
+        },
+        12, true);
     statusButton_->setObjectName(QStringLiteral("StatsBarButton"));
     emptyBand_ = new QWidget;
     emptyBand_->setObjectName(QStringLiteral("EmptyStatusBand"));
@@ -289,9 +328,11 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
             HomeSymbols::paint(p, "chevron.right", QRectF(in.right() - 10, in.center().y() - 5, 10, 10),
                                Color(t.tokens.accentText));
         },
-        70, [this] {
+        70,
+        [this] {
             if (cb_.onCommunity) cb_.onCommunity();
-        });
+        },
+        18);
     community_->setObjectName(QStringLiteral("communityBox"));
     ll->addWidget(inset(community_, 24, 12, 24, 0));
 
@@ -394,6 +435,10 @@ void MenuView::buildPager() {
         categoryPager_->setSubjects(subjects_);
     }
     setFocusProxy(pager());
+    // Tab runs down the screen, the pager in its place (it is built last).
+    std::vector<QWidget*> chain = {header_, statusButton_, pager(), teaser_, topics_, mixed_, radio_, community_};
+    chain.insert(chain.end(), quick_.begin(), quick_.end());
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) QWidget::setTabOrder(chain[i], chain[i + 1]);
     refreshLower();
 }
 
@@ -431,6 +476,9 @@ void MenuView::refreshLower() {
 
 void MenuView::relabel() {
     const std::string lang = core_.lang();
+    if (core_.settings) {
+        if (auto s = core_.settings()) compass_->setBackgroundMotion(backgroundMotionFromText(s->backgroundMotion));
+    }
     teaser_->setVisible(HomeArt::dailyTopic(QDateTime::currentDateTime()).has_value());
     if (lang == shownLang_) return;
     shownLang_ = lang;
@@ -515,9 +563,10 @@ void MenuView::resizeEvent(QResizeEvent* e) {
     stage_->lower();
 }
 
-// Arrow keys page the pager wherever the focus sits on this screen.
+// Arrow keys page the pager wherever the focus sits on this screen; Return,
+// Enter or Space that no control took start the page shown.
 void MenuView::keyPressEvent(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) && pager()) {
+    if ((e->key() == Qt::Key_Left || e->key() == Qt::Key_Right || home_focus::isActivation(e)) && pager()) {
         QCoreApplication::sendEvent(pager(), e);
         return;
     }

@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "app/home/HomeFocus.h"
+
 #include "app/design/QVFont.h"
 #include "app/home/HomeArt.h"
 #include "app/home/HomeText.h"
@@ -66,7 +68,8 @@ void QuickActionLabel::paint(QPainter& p, const QRectF& rect, const QString& tex
 
 QuickActionButton::QuickActionButton(QString label, IconPainter icon, std::function<void()> action, QWidget* parent)
     : QVButton(parent, 0.97), label_(std::move(label)), icon_(std::move(icon)) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label_);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
@@ -101,6 +104,25 @@ void QuickActionButton::paintLabel(QPainter& p, const QRectF& rect, const Palomi
     if (icon_) icon_(p, QRectF(in.center().x() - 11, in.top(), 22, 22), accent);
     QuickActionLabel::paint(p, QRectF(in.left(), in.top() + 26, in.width(), in.height() - 26), label_,
                             Color(theme.tokens.softText));
+    if (hasFocus()) home_focus::paintRing(p, rect, 12, theme);
+}
+
+void QuickActionButton::keyPressEvent(QKeyEvent* e) {
+    if (!home_focus::takeActivation(this, e, true)) QVButton::keyPressEvent(e);
+}
+
+void QuickActionButton::keyReleaseEvent(QKeyEvent* e) {
+    if (!home_focus::takeActivation(this, e, false)) QVButton::keyReleaseEvent(e);
+}
+
+void QuickActionButton::focusInEvent(QFocusEvent* e) {
+    QVButton::focusInEvent(e);
+    update();
+}
+
+void QuickActionButton::focusOutEvent(QFocusEvent* e) {
+    QVButton::focusOutEvent(e);
+    update();
 }
 
 }  // namespace brevanto::app

@@ -37,9 +37,16 @@ public:
     void setLabel(QString label);
     QString label() const { return label_; }
     QSize sizeHint() const override;
+    // A tile never gets shorter than its icon and two caption lines: the
+    // screen scrolls instead.
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
 protected:
     void paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors& theme) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     QString label_;

@@ -1,6 +1,7 @@
 #include "app/round/ResultView.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -56,6 +57,12 @@ protected:
         p.setFont(font_);
         p.setPen(ink_(theme));
         p.drawText(rect, Qt::AlignCenter, text_);
+        // Where the keyboard is: a ring just outside the label's own edge.
+        if (hasFocus()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Color(theme.tokens.accentText), 2));
+            p.drawPath(capsule(rect.adjusted(1, 1, -1, -1)));
+        }
     }
 
 private:
@@ -184,6 +191,9 @@ void ResultView::updateGoal() {
 }
 
 void ResultView::rebuild() {
+    // A rebuild keeps the keyboard on the button it was on.
+    const bool menuFocused = menu_ && menu_->hasFocus();
+    setFocusProxy(nullptr);
     delete content_;
     goalBox_ = goalText_ = goalPill_ = nullptr;
     content_ = new QWidget(this);
@@ -207,6 +217,7 @@ void ResultView::rebuild() {
     col->setSpacing(0);
 
     auto* scroll = new QScrollArea(column);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from button to button
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
@@ -286,6 +297,7 @@ void ResultView::rebuild() {
         items->addWidget(inset(h));
         auto* list = new QScrollArea(body);
         list->setObjectName(QStringLiteral("NewBadgesList"));
+        list->setFocusPolicy(Qt::NoFocus);
         list->setFrameShape(QFrame::NoFrame);
         list->setWidgetResizable(true);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -346,6 +358,16 @@ void ResultView::rebuild() {
     buttons->addWidget(menu_, 1);
     buttons->addWidget(replay_, 1);
     col->addLayout(buttons);
+    // Tab reaches both, menu first; the round on is the default (Return).
+    menu_->setFocusPolicy(Qt::StrongFocus);
+    replay_->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(menu_, replay_);
+    setFocusProxy(replay_);
+    // The new buttons show with the next turn of the event loop; focus then.
+    if (isVisible())
+        QMetaObject::invokeMethod(this, [b = QPointer<QAbstractButton>(menuFocused ? menu_ : replay_)] {
+            if (b) b->setFocus(Qt::OtherFocusReason);
+        }, Qt::QueuedConnection);
 
     outer->addWidget(padColumn(column, 840));
     burstKey_ = celebrate(*r) && !ReduceMotion::enabled() ? std::optional<QString>("result-celebration") : std::nullopt;
@@ -369,6 +391,22 @@ QStringList ResultView::shownTexts() const {
 void ResultView::resizeEvent(QResizeEvent*) {
     if (backdrop_) backdrop_->setGeometry(rect());
     overlay_->setGeometry(rect());
+}
+
+void ResultView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (replay_ && !(menu_ && menu_->hasFocus())) replay_->setFocus();
+}
+
+// Return or Enter press the button that has the focus, else the default one.
+void ResultView::keyPressEvent(QKeyEvent* e) {
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::NoModifier && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && replay_) {
+        e->accept();
+        if (!e->isAutoRepeat()) (menu_ && menu_->hasFocus() ? menu_ : replay_)->click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void ResultView::paintEvent(QPaintEvent* e) {

@@ -13,6 +13,7 @@
 #include "app/scenes/BurstEffect.h"
 #include "app/scenes/ParallaxDrifter.h"
 #include "app/scenes/SceneMotion.h"
+#include "app/settings/SettingsObserver.h"
 #include "app/shell/L.h"
 #include "app/shell/MacAppDelegate.h"
 #include "app/shell/MacCommands.h"
@@ -58,7 +59,13 @@ MacMainWindow* MacApp::buildWindow() {
     actions.quit = [this] { requestQuit(); };
     actions.toggleSidebar = [this] { content_->toggleSidebar(); };
     actions.subjects = &MacApp::menuSubjects;
+    SettingsObserver* settings = &content_->settings();
+    actions.language = [settings] { return settings->displayLanguage(); };
     commands_ = new MacCommands(window_->menuBar(), *nav_, actions);
+    // The menus follow a language picked on the settings screen at once.
+    connect(settings, &SettingsObserver::changed, commands_, [this](SettingsObserver::Field f) {
+        if (f == SettingsObserver::Field::displayLanguage) commands_->refresh();
+    });
     window_->resize(1280, 840);
     connect(window_, &MacMainWindow::closeRequested, this, [this] {
         if (delegate_->applicationShouldTerminateAfterLastWindowClosed()) requestQuit();

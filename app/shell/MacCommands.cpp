@@ -43,7 +43,7 @@ MacCommands::MacCommands(QMenuBar* bar, MacNavigator& nav, Actions actions)
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(settings_, &QAction::triggered, this, [this] { nav_.go(MacSection::settings); });
     appMenu_->addSeparator();
-    quit_ = appMenu_->addAction(QStringLiteral("Quit Brevanto"));
+    quit_ = appMenu_->addAction(QString());
     quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit_->setMenuRole(QAction::QuitRole);
     connect(quit_, &QAction::triggered, this, [this] {
@@ -51,7 +51,7 @@ MacCommands::MacCommands(QMenuBar* bar, MacNavigator& nav, Actions actions)
     });
 
     // View: every section but settings, then the sidebar toggle.
-    view_ = bar->addMenu(QStringLiteral("View"));
+    view_ = bar->addMenu(QString());
     for (MacSection s : mac_section::allCases()) {
         if (s == MacSection::settings) continue;
         QAction* a = view_->addAction(QString());
@@ -62,7 +62,7 @@ MacCommands::MacCommands(QMenuBar* bar, MacNavigator& nav, Actions actions)
         sections_.push_back(a);
     }
     view_->addSeparator();
-    sidebarToggle_ = view_->addAction(QStringLiteral("Toggle Sidebar"));
+    sidebarToggle_ = view_->addAction(QString());
     sidebarToggle_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     connect(sidebarToggle_, &QAction::triggered, this, [this] {
         if (actions_.toggleSidebar) actions_.toggleSidebar();
@@ -81,7 +81,7 @@ MacCommands::MacCommands(QMenuBar* bar, MacNavigator& nav, Actions actions)
     connect(fly_, &QMenu::aboutToShow, this, &MacCommands::refresh);
 
     // Help: three links to the maker; never disabled.
-    helpMenu_ = bar->addMenu(QStringLiteral("Help"));
+    helpMenu_ = bar->addMenu(QString());
     QAction* site = helpMenu_->addAction(QStringLiteral(BREVANTO_WEBSITE_HOST));
     connect(site, &QAction::triggered, this, [this] { actions_.openUrl(websiteUrl()); });
     QAction* contact = helpMenu_->addAction(QString());
@@ -100,8 +100,10 @@ QAction* MacCommands::sectionAction(MacSection s) const {
     return nullptr;
 }
 
+std::string MacCommands::lang() const { return actions_.language ? actions_.language() : L::lang(); }
+
 void MacCommands::rebuildSubjects() {
-    const std::string lang = L::lang();
+    const std::string lang = this->lang();
     std::vector<std::string> ids = actions_.subjects ? actions_.subjects() : std::vector<std::string>{};
     for (QAction* a : subjects_) {
         fly_->removeAction(a);
@@ -118,7 +120,7 @@ void MacCommands::rebuildSubjects() {
 }
 
 void MacCommands::refresh() {
-    const std::string lang = L::lang();
+    const std::string lang = this->lang();
     const bool inRound = nav_.inRound();
     settings_->setText(menuText(uiText(lang, "menu.settings") + QStringLiteral(" \u2026")));
     settings_->setEnabled(!inRound);
@@ -134,6 +136,10 @@ void MacCommands::refresh() {
     }
     rebuildSubjects();
     for (QAction* a : subjects_) a->setEnabled(!inRound);
+    quit_->setText(menuText(uiText(lang, "mac.menu.quit")));
+    view_->setTitle(menuText(uiText(lang, "mac.menu.view")));
+    sidebarToggle_->setText(menuText(uiText(lang, "mac.menu.toggleSidebar")));
+    helpMenu_->setTitle(menuText(uiText(lang, "mac.menu.help")));
     help_[1]->setText(menuText(uiText(lang, "settings.contact")));
     help_[2]->setText(menuText(uiText(lang, "paywall.privacy")));
 }

@@ -29,6 +29,8 @@ public:
         // The subjects of the selected licence, as storage ids, in menu order.
         std::function<std::vector<std::string>()> subjects;
         std::function<void(const QUrl&)> openUrl;  // default: the desktop's handler
+        // The language of the menus; default: the core's display language.
+        std::function<std::string()> language;
     };
 
     MacCommands(QMenuBar* bar, MacNavigator& nav, Actions actions);
@@ -43,6 +45,8 @@ public:
     const std::vector<QAction*>& helpActions() const { return help_; }
     QMenu* flyMenu() const { return fly_; }
     QMenu* viewMenu() const { return view_; }
+    QMenu* helpMenu() const { return helpMenu_; }
+    QAction* sidebarToggleAction() const { return sidebarToggle_; }
 
     static QUrl websiteUrl();
     static QUrl contactUrl();
@@ -52,6 +56,7 @@ public:
     void refresh();
 
 private:
+    std::string lang() const;
     void rebuildSubjects();
 
     MacNavigator& nav_;

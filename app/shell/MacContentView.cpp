@@ -39,7 +39,6 @@
 #include "app/shell/MissingRecordView.h"
 #include "app/shell/PalomirAppCoreFacade.h"
 #include "app/shell/PalomirAppHolder.h"
-#include "app/shell/ShellSettingsMirror.h"
 #include "app/shell/ShellText.h"
 #include "app/shell/ShellWidgets.h"
 #include "app/topics/TopicDetailView.h"
@@ -53,7 +52,19 @@ constexpr int kSidebarMin = 210;
 constexpr int kSidebarIdeal = 252;
 constexpr int kSidebarMax = 300;
 
-QString sectionTitle(const ShellSettingsMirror& settings, MacSection s) { return settings.s(mac_section::titleKey(s)); }
+QString sectionTitle(const SettingsObserver& settings, MacSection s) { return settings.s(mac_section::titleKey(s)); }
+
+// The settings mirror over a core of another kind (the shell's own tests):
+// it reads the record and keeps the last one while the state holds none;
+// writes and reminders are not part of that core.
+SettingsObserverCore readOnlySettings(CoreFacade& core) {
+    SettingsObserverCore c;
+    c.state = [&core, last = std::make_shared<ShellSettings>()] {
+        if (auto s = core.settingsState()) *last = *s;
+        return *last;
+    };
+    return c;
+}
 
 std::string pageName(const Route& r) {
     switch (r.kind) {
@@ -85,7 +96,6 @@ MacContentView::MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* par
     setObjectName("MacContentView");
     setMinimumSize(960, 660);
     authObserver_ = std::make_unique<AuthStateObserver>(core_);
-    settings_ = std::make_unique<ShellSettingsMirror>(core_);
     // The real screens need the core facade itself; a core of another kind
     // (the shell's own tests) keeps the placeholder pages.
     if (auto* facade = dynamic_cast<PalomirAppCoreFacade*>(&core_)) {
@@ -98,11 +108,15 @@ MacContentView::MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* par
         studyCalendar_ = std::make_shared<DesktopStudyCalendar>();
         settingsObserver_ = std::make_unique<SettingsObserver>(SettingsObserverCore::fromFacade(*palomirApp_),
                                                                notifications_, studyCalendar_);
-        // A theme picked on the settings screen re-colours the window at once.
-        connect(settingsObserver_.get(), &SettingsObserver::changed, this, [this](SettingsObserver::Field f) {
-            if (f == SettingsObserver::Field::selectedTheme) applyTheme();
-        });
+    } else {
+        settingsObserver_ = std::make_unique<SettingsObserver>(readOnlySettings(core_), nullptr, nullptr);
     }
+    // The record as it stands now, before the first screen is built.
+    settingsObserver_->poll();
+    // A theme picked on the settings screen re-colours the window at once.
+    connect(settingsObserver_.get(), &SettingsObserver::changed, this, [this](SettingsObserver::Field f) {
+        if (f == SettingsObserver::Field::selectedTheme) applyTheme();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -112,7 +126,7 @@ MacContentView::MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* par
     split_->setHandleWidth(1);
     layout->addWidget(split_);
 
-    sidebar_ = new MacSidebar(nav_, *settings_, split_);
+    sidebar_ = new MacSidebar(nav_, *settingsObserver_, split_);
     sidebar_->setMinimumWidth(kSidebarMin);
     sidebar_->setMaximumWidth(kSidebarMax);
     detail_ = new QStackedWidget(split_);
@@ -132,7 +146,6 @@ MacContentView::MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* par
         syncDetail();
         applyRoundRule();
     });
-    connect(settings_.get(), &ShellSettingsMirror::changed, this, &MacContentView::applyTheme);
     applyTheme();
     syncDetail();
     applyRoundRule();
@@ -151,14 +164,12 @@ void MacContentView::showEvent(QShowEvent* e) {
     if (shownOnce_) return;
     shownOnce_ = true;
     applyTheme();
-    settings_->load();
-    if (settingsObserver_) settingsObserver_->load();
+    settingsObserver_->load();
 }
 
 // The theme is looked up afresh on every change; an unknown id gives Cirrus.
 void MacContentView::applyTheme() {
-    std::string id = settings_->selectedTheme();
-    if (settingsObserver_ && !settingsObserver_->selectedTheme().empty()) id = settingsObserver_->selectedTheme();
+    const std::string& id = settingsObserver_->selectedTheme();
     const auto& tokens = palomir::trainer::design::BrandTokens::Themes::byId(id);
     QWidget* target = window() ? window() : this;
     setPalomirTheme(target, tokens);
@@ -279,7 +290,12 @@ QWidget* MacContentView::root(MacSection s) {
         cb.onRadioArea = [nav](const std::string& license, const std::optional<std::string>& areaId) {
             nav->startRadio(license, areaId);
         };
-        auto* page = new MenuView(HomeCore::fromFacade(*palomirApp_), std::move(cb));
+        HomeCore home = HomeCore::fromFacade(*palomirApp_);
+        // The status bar and the header follow the language the moment it is picked.
+        home.displayLanguage = [obs = QPointer<SettingsObserver>(settingsObserver_.get())] {
+            return obs ? obs->displayLanguage() : std::string();
+        };
+        auto* page = new MenuView(std::move(home), std::move(cb));
         page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
         return page;
     }
@@ -299,10 +315,9 @@ QWidget* MacContentView::root(MacSection s) {
                         s == MacSection::logbook)) {
         ProgressCore core = ProgressCore::fromFacade(*palomirApp_);
         // A bought theme shows at once through the window's settings mirror.
-        if (settingsObserver_)
-            core.setTheme = [mirror = QPointer<SettingsObserver>(settingsObserver_.get())](const std::string& id) {
-                if (mirror) mirror->setTheme(id);
-            };
+        core.setTheme = [mirror = QPointer<SettingsObserver>(settingsObserver_.get())](const std::string& id) {
+            if (mirror) mirror->setTheme(id);
+        };
         QWidget* page = nullptr;
         if (s == MacSection::statistics) {
             page = new StatisticsView(std::move(core), {[] {}, [nav] { nav->go(MacSection::shop); }});
@@ -342,7 +357,7 @@ QWidget* MacContentView::root(MacSection s) {
         page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
         return page;
     }
-    if (settingsObserver_ && s == MacSection::settings) {
+    if (palomirApp_ && s == MacSection::settings) {
         SettingsCore core = SettingsCore::fromFacade(*palomirApp_);
         core.shortVersion = kAppVersion;
         core.buildNumber = kBuildNumber;
@@ -375,14 +390,14 @@ QWidget* MacContentView::root(MacSection s) {
         page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
         return page;
     }
-    auto* page = new PlaceholderPage(sectionTitle(*settings_, s));
+    auto* page = new PlaceholderPage(sectionTitle(*settingsObserver_, s));
     page->setObjectName(QStringLiteral("root.") + QString::fromUtf8(mac_section::rawValue(s).data()));
     return page;
 }
 
 QWidget* MacContentView::destination(const Route& r) {
     MacNavigator* nav = &nav_;
-    const QString title = sectionTitle(*settings_, shownSection_.value_or(MacSection::cockpit));
+    const QString title = sectionTitle(*settingsObserver_, shownSection_.value_or(MacSection::cockpit));
     if (roundCore_) {
         switch (r.kind) {
             case Route::Kind::cinematic: {

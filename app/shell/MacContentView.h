@@ -25,7 +25,6 @@ class RoundResults;
 class CoreFacade;
 class MacNavigator;
 class MacSidebar;
-class ShellSettingsMirror;
 class SettingsObserver;
 class DesktopNotificationCenter;
 class DesktopStudyCalendar;
@@ -47,7 +46,9 @@ public:
     void toggleSidebar();
 
     MacSidebar* sidebar() const { return sidebar_; }
-    ShellSettingsMirror& settings() const { return *settings_; }
+    // The window's settings mirror, shared with the settings screen: what it
+    // publishes (a language or theme picked there) shows everywhere at once.
+    SettingsObserver& settings() const { return *settingsObserver_; }
     AuthStateObserver& authObserver() const { return *authObserver_; }
     // The screen on top of the shown stack, and the whole stack bottom first.
     QWidget* currentScreen() const;
@@ -72,7 +73,6 @@ private:
     MacNavigator& nav_;
     CoreFacade& core_;
     std::unique_ptr<AuthStateObserver> authObserver_;
-    std::unique_ptr<ShellSettingsMirror> settings_;
     // Present only over the real core facade.
     palomir::trainer::PalomirApp* palomirApp_ = nullptr;
     std::unique_ptr<PalomirAppRoundCore> roundCore_;

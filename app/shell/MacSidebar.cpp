@@ -11,7 +11,7 @@
 #include "app/design/QVFont.h"
 #include "app/design/Theme.h"
 #include "app/shell/MacNavigator.h"
-#include "app/shell/ShellSettingsMirror.h"
+#include "app/settings/SettingsObserver.h"
 #include "app/shell/ShellWidgets.h"
 #include "app/shell/SidebarSymbols.h"
 
@@ -76,7 +76,7 @@ public:
 
 }  // namespace
 
-MacSidebar::MacSidebar(MacNavigator& nav, ShellSettingsMirror& settings, QWidget* parent)
+MacSidebar::MacSidebar(MacNavigator& nav, SettingsObserver& settings, QWidget* parent)
     : QWidget(parent), nav_(nav), settings_(settings) {
     setObjectName("sidebar");
     auto* outer = new QVBoxLayout(this);
@@ -115,7 +115,10 @@ MacSidebar::MacSidebar(MacNavigator& nav, ShellSettingsMirror& settings, QWidget
         syncSelection();
     });
     connect(&nav_, &MacNavigator::changed, this, &MacSidebar::syncSelection);
-    connect(&settings_, &ShellSettingsMirror::changed, this, &MacSidebar::relabel);
+    // Relabelled the moment a language is picked, not at the next poll.
+    connect(&settings_, &SettingsObserver::changed, this, [this](SettingsObserver::Field f) {
+        if (f == SettingsObserver::Field::displayLanguage) relabel();
+    });
 }
 
 void MacSidebar::rebuild() {

@@ -9,7 +9,7 @@ class QListWidgetItem;
 namespace brevanto::app {
 
 class MacNavigator;
-class ShellSettingsMirror;
+class SettingsObserver;
 
 // The section list: five groups, a fixed header with the product mark.
 // Selecting a row asks the navigator to go there; the highlight always
@@ -17,7 +17,7 @@ class ShellSettingsMirror;
 class MacSidebar : public QWidget {
     Q_OBJECT
 public:
-    MacSidebar(MacNavigator& nav, ShellSettingsMirror& settings, QWidget* parent = nullptr);
+    MacSidebar(MacNavigator& nav, SettingsObserver& settings, QWidget* parent = nullptr);
 
     QListWidget* list() const { return list_; }
     // The row of a section, for tests and key handling.
@@ -34,7 +34,7 @@ private:
     void syncSelection();
 
     MacNavigator& nav_;
-    ShellSettingsMirror& settings_;
+    SettingsObserver& settings_;
     QListWidget* list_;
     bool syncing_ = false;
 };

@@ -150,9 +150,18 @@ void MacPagerControls::step(int delta) {
     go_(target);
 }
 
+void MacPagerControls::setContentTop(std::function<int()> top) {
+    contentTop_ = std::move(top);
+    relayout();
+}
+
 void MacPagerControls::relayout() {
     if (!view_) return;
     int y = (view_->height() - prev_->height()) / 2;
+    if (contentTop_) {
+        const int top = contentTop_();
+        if (top >= prev_->height() + 8) y = (top - prev_->height()) / 2;
+    }
     prev_->move(0, y);
     next_->move(view_->width() - next_->width(), y);
     prev_->raise();

@@ -49,6 +49,10 @@ public:
     MacPagerControls(QWidget* pagedView, std::function<void(int)> go);
 
     void setPage(int current, int count);
+    // Where the paged view's own content begins: the arrows are centred in the
+    // free band above it instead of on the view's middle, where they would
+    // cover the content. Without one (or without room) they stay centred.
+    void setContentTop(std::function<int()> top);
     int current() const { return current_; }
     int count() const { return count_; }
     bool hovering() const { return hovering_; }
@@ -67,6 +71,7 @@ private:
 
     QPointer<QWidget> view_;
     std::function<void(int)> go_;
+    std::function<int()> contentTop_;
     QAbstractButton* prev_;
     QAbstractButton* next_;
     QGraphicsOpacityEffect* prevFx_;

@@ -11,6 +11,8 @@
 #include "app/home/HomePager.h"
 #include "app/home/QuickActions.h"
 #include "app/platform/AppLog.h"
+#include "app/scenes/CompassView.h"
+#include "app/scenes/RatingBadgeView.h"
 #include "core/design/BrandTokens.h"
 #include "../design/Shots.h"
 
@@ -301,4 +303,122 @@ TEST(MenuView, Screenshots) {
         QTest::qWait(50);
         shots::render(view, {1000, 1100}, s.name, s.theme);
     }
+}
+
+// A short window scrolls far enough to show the whole quick-action row, at
+// full height, whatever the width.
+TEST(MenuView, QuickActionsCanBeScrolledIntoView) {
+    for (QSize size : {QSize(1028, 840), QSize(772, 700), QSize(1668, 1080)}) {
+        SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+        FakeCore fake;
+        Calls calls;
+        auto view = shown(fake, calls, size);
+        ASSERT_TRUE(waitFor([&] { return view->observer().state().has_value(); }));
+        QCoreApplication::processEvents();
+        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QWidget* viewport = view->scrollArea()->viewport();
+        for (QuickActionButton* q : view->quickActions()) {
+            EXPECT_EQ(q->height(), q->sizeHint().height());
+            const QRect r(q->mapTo(viewport, QPoint(0, 0)), q->size());
+            EXPECT_TRUE(viewport->rect().contains(r)) << r.top() << ".." << r.bottom() << " in " << viewport->height();
+        }
+        // The community card above them stays whole too.
+        EXPECT_GE(view->communityBox()->height(), 70);
+    }
+}
+
+// On every page the arrows keep off the card's chip, title and pill.
+TEST(MenuView, PagerArrowsLeaveTheLetteringFree) {
+    FakeCore fake;
+    Calls calls;
+    auto view = shown(fake, calls, {840, 900});
+    CategoryPager* pager = view->categoryPager();
+    ASSERT_NE(pager, nullptr);
+    for (int page = 0; page < pager->count(); ++page) {
+        SCOPED_TRACE(page);
+        if (page > 0) {
+            QTest::keyClick(pager, Qt::Key_Right);
+            waitFor([&] { return !pager->animating(); });
+        }
+        StageCard* card = pager->card(page);
+        ASSERT_NE(card, nullptr);
+        const StageCard::Layout l = card->layoutFor(QSizeF(card->size()));
+        for (PagerArrow* arrow : {pager->previousButton(), pager->nextButton()}) {
+            const QRectF a(arrow->geometry());
+            for (const QRectF& part : {l.chip, l.title, l.subtitle, l.start}) EXPECT_FALSE(a.intersects(part));
+        }
+    }
+    // A German title that needs two lines keeps the chip clear as well.
+    EXPECT_GE(StageCard::tallestContentTop(QSizeF(pager->size())), pager->previousButton()->geometry().bottom());
+}
+
+// The home screen shows the scenes' figures: the compass rose turning with
+// the page and the rank insignia on the logbook tile and in the status bar.
+TEST(MenuView, CompassAndRankBadgeAreTheRealFigures) {
+    FakeCore fake;
+    fake.settings->backgroundMotion = "lively";
+    fake.state.totalXp = 650;  // night rating
+    Calls calls;
+    auto view = shown(fake, calls);
+    ASSERT_TRUE(waitFor([&] { return view->observer().state().has_value(); }));
+    auto* compass = view->findChild<HomeCompass*>();
+    ASSERT_NE(compass, nullptr);
+    ASSERT_NE(compass->rose(), nullptr);
+    view->setPage(3);
+    EXPECT_EQ(compass->rose()->headingFromIndex(), 3);
+
+    // The badge painted for the tile is the insignia of the rank, tinted.
+    const QColor tint(0x22, 0x66, 0xcc);
+    QImage drawn(44, 44, QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(2);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter p(&drawn);
+        HomeArt::paintRatingBadge(p, QRectF(0, 0, 22, 22), "night", tint);
+    }
+    const QImage art = RatingBadgeView::canvas("night", 22, tint).toImage(2);
+    EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), art.convertToFormat(QImage::Format_ARGB32));
+    // Another rank draws another figure.
+    QImage other(44, 44, QImage::Format_ARGB32_Premultiplied);
+    other.setDevicePixelRatio(2);
+    other.fill(Qt::transparent);
+    {
+        QPainter p(&other);
+        HomeArt::paintRatingBadge(p, QRectF(0, 0, 22, 22), "atpl", tint);
+    }
+    EXPECT_NE(drawn, other);
+    shots::render(*view, {840, 1000}, "home_real_figures", palomir::trainer::design::BrandTokens::Themes::Cirrus());
+}
+
+// Return, Enter or Space on the pager start the page shown; Tab moves the
+// focus (with its ring) through the controls, each pressed by Return.
+TEST(MenuView, KeyboardStartsTheShownPageAndTabsThroughTheControls) {
+    FakeCore fake;
+    Calls calls;
+    auto view = shown(fake, calls, {840, 700});
+    QApplication::setActiveWindow(view.get());
+    HomePager* pager = view->pager();
+    pager->setFocus();
+    QTest::keyClick(pager, Qt::Key_Right);
+    QTest::keyClick(pager, Qt::Key_Right);
+    waitFor([&] { return !pager->animating(); });
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) QTest::keyClick(pager, key);
+    EXPECT_EQ(calls.log, std::vector<std::string>(3, "subject:FLIGHT_PLANNING"));
+    EXPECT_TRUE(view->categoryPager()->card(2)->focusRing());
+    calls.log.clear();
+
+    // The Tab order runs down the screen; Return presses what has the focus.
+    const std::vector<std::pair<QWidget*, std::string>> order = {
+        {view->topicsLink(), "topics"},     {view->mixedFlightBox(), "mixed"},   {view->radioBox(), "radio"},
+        {view->communityBox(), "community"}, {view->quickActions()[0], "flightPath"}};
+    for (const auto& [w, _] : order) EXPECT_EQ(w->focusPolicy(), Qt::TabFocus);
+    for (const auto& [w, expected] : order) {
+        w->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Return);
+        ASSERT_FALSE(calls.log.empty());
+        EXPECT_EQ(calls.log.back(), expected);
+    }
+    EXPECT_EQ(view->page(), 2);  // no key took the pager off its page
+    EXPECT_FALSE(view->categoryPager()->card(2)->focusRing());
 }

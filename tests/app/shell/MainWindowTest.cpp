@@ -19,7 +19,7 @@
 #include "app/shell/MacNavigator.h"
 #include "app/shell/MacSidebar.h"
 #include "app/shell/MissingRecordView.h"
-#include "app/shell/ShellSettingsMirror.h"
+#include "app/settings/SettingsObserver.h"
 #include "app/shell/ShellText.h"
 #include "core/design/BrandTokens.h"
 
@@ -98,7 +98,7 @@ TEST_F(MainWindow, opensAsTheMainWindowWithGroupedSidebar) {
 
     // Relabelled in the new display language; the product name stays.
     sharedFake().settings->displayLanguage = "DE";
-    content->settings().refresh();
+    content->settings().poll();
     EXPECT_EQ(content->sidebar()->rowOf(MacSection::schools)->text(), "Flugschule finden");
     EXPECT_EQ(content->sidebar()->headerTexts()[1], "Lernen");
     EXPECT_EQ(content->sidebar()->findChild<QLabel*>("productName")->text(), "Brevanto");
@@ -241,6 +241,37 @@ TEST_F(MainWindow, menuLabelsAndItems) {
     EXPECT_EQ(MacCommands::websiteUrl().scheme(), "https");
 }
 
+// A language picked on the settings screen reaches the sidebar and every
+// menu at once, before the next poll of the stored settings.
+TEST_F(MainWindow, languagePickedInTheSettingsRelabelsSidebarAndMenusAtOnce) {
+    struct Texts {
+        const char* lang;
+        const char* view;
+        const char* help;
+        const char* toggle;
+        const char* quit;
+    };
+    for (const Texts& t : {Texts{"EN", "View", "Help", "Toggle Sidebar", "Quit Brevanto"},
+                           Texts{"DE", "Darstellung", "Hilfe", "Seitenleiste ein-/ausblenden", "Brevanto beenden"},
+                           Texts{"FR", "Présentation", "Aide", "Afficher/masquer la barre latérale", "Quitter Brevanto"}}) {
+        SCOPED_TRACE(t.lang);
+        content->settings().setLanguage(t.lang);
+        // No event loop ran: only the published change can have done it.
+        EXPECT_EQ(content->sidebar()->rowOf(MacSection::schools)->text(), uiText(t.lang, "schools.navCta"));
+        EXPECT_EQ(content->sidebar()->headerTexts()[1], uiText(t.lang, "mac.nav.learn"));
+        EXPECT_EQ(commands->viewMenu()->title(), t.view);
+        EXPECT_EQ(commands->helpMenu()->title(), t.help);
+        EXPECT_EQ(commands->sidebarToggleAction()->text(), t.toggle);
+        EXPECT_EQ(commands->quitAction()->text(), t.quit);
+        EXPECT_EQ(commands->flyMenu()->title(), uiText(t.lang, "mac.menu.fly"));
+        sharedFake().settings->displayLanguage = t.lang;  // as the write stores it
+    }
+    saveShot(window, "shell-language-fr");
+    // The stored language, read by the poll, stays what was picked.
+    spin(1200);
+    EXPECT_EQ(commands->viewMenu()->title(), "Présentation");
+}
+
 TEST_F(MainWindow, unknownSchoolShowsTheMissingRecordScreen) {
     keys(QKeySequence("Ctrl+8"));
     nav->push(Route::flightSchoolDetail("no-such-school"));
@@ -267,7 +298,7 @@ TEST_F(MainWindow, themeChangeRecoloursTheWholeWindow) {
     const QImage before = content->grab().toImage();
 
     sharedFake().settings->selectedTheme = dark->id;
-    content->settings().refresh();
+    content->settings().poll();
     QCoreApplication::processEvents();
     EXPECT_EQ(palomirTheme(content->sidebar()).tokens.id, dark->id);
     EXPECT_EQ(palomirTheme(content->currentScreen()).tokens.id, dark->id);
@@ -280,7 +311,7 @@ TEST_F(MainWindow, themeChangeRecoloursTheWholeWindow) {
     saveShot(window, "shell-dark-theme");
 
     sharedFake().settings->selectedTheme = "theme-that-was-removed";
-    content->settings().refresh();
+    content->settings().poll();
     EXPECT_EQ(palomirTheme(content->sidebar()).tokens.id, BrandTokens::Themes::Cirrus().id);
     EXPECT_EQ(window->palette().color(QPalette::Window), cirrusWindow);
 }

@@ -88,6 +88,23 @@ TEST(MacPagerControls, arrowsByPosition) {
     }
 }
 
+// Arrows centred on the view would sit on content that starts at its left
+// edge; with the content's top given they move into the free band above it.
+TEST(MacPagerControls, arrowsKeepClearOfTheContent) {
+    QWidget pager;
+    pager.resize(600, 320);
+    MacPagerControls controls(&pager, [](int) {});
+    controls.setPage(1, 3);
+    pager.show();
+    EXPECT_EQ(controls.previousButton()->geometry().center().y(), 320 / 2 - 1);
+    controls.setContentTop([] { return 120; });
+    EXPECT_LE(controls.previousButton()->geometry().bottom(), 120);
+    EXPECT_LE(controls.nextButton()->geometry().bottom(), 120);
+    // Too little room above the content: back to the middle.
+    controls.setContentTop([] { return 30; });
+    EXPECT_EQ(controls.previousButton()->geometry().center().y(), 320 / 2 - 1);
+}
+
 TEST(SqliteExtensions, bothEntryPointsRefuse) {
     char* err = reinterpret_cast<char*>(0x1);
     EXPECT_EQ(sqlite3_load_extension(nullptr, "libevil.so", nullptr, &err), SQLITE_ERROR);

@@ -165,7 +165,8 @@ TEST(Tables, GermanAndEnglishHoldTheSameCompleteKeySet) {
     // Keys every screen relies on, including those added beside the base table.
     for (const char* key : {"subject.AIR_LAW.name", "subject.COMMUNICATION.tagline", "radio.area.flightplan",
                             "shop.powerup.doubleXp.desc", "paywall.moreOptions", "paywall.privacy", "paywall.terms",
-                            "login.emailOptIn", "guest.signOut.bodyIos", "mac.menu.fly", "unit.minutes"})
+                            "login.emailOptIn", "guest.signOut.bodyIos", "mac.menu.fly", "mac.menu.view", "mac.menu.help",
+                            "mac.menu.toggleSidebar", "mac.menu.quit", "unit.minutes"})
         EXPECT_TRUE(enKeys.count(key)) << key;
     for (const auto& entry : UiStrings::shared().tables()) EXPECT_LE(entry.table.size(), en->size()) << entry.code;
 }
