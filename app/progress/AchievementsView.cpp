@@ -128,7 +128,7 @@ AchievementsView::AchievementsView(ProgressCore core, std::function<void()> onBa
     listLayout_->setGap(cardGap(10));
     listLayout_->setContentsMargins(0, 4, 0, 0);
     scroll_->setWidget(list_);
-    makeTransparent(scroll_);
+    makeScrollTransparent(scroll_);
     col->addWidget(scroll_, 1);
 
     auto* outer = pu::vbox(this, 0);

@@ -49,50 +49,9 @@ void Rule::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Color(palomirTheme(this).tokens.line));
 }
 
-CardColumn::~CardColumn() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-}
-
-int CardColumn::layoutHeight(int width, const QRect* place) const {
-    const QMargins m = contentsMargins();
-    const int w = std::max(0, width - m.left() - m.right());
-    int y = m.top();
-    bool first = true;
-    for (QLayoutItem* item : items_) {
-        if (item->isEmpty()) continue;
-        if (!first) y += gap_;
-        first = false;
-        const int h = item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
-        if (place) item->setGeometry(QRect(place->left() + m.left(), place->top() + y, w, h));
-        y += h;
-    }
-    return y + m.bottom();
-}
-
-QSize CardColumn::sizeHint() const { return QSize(400, layoutHeight(400, nullptr)); }
-QSize CardColumn::minimumSize() const { return QSize(100, 0); }
-int CardColumn::heightForWidth(int width) const { return layoutHeight(width, nullptr); }
-void CardColumn::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    layoutHeight(rect.width(), &rect);
-}
-
 int cardGap(int visible) {
     const QMargins m = PalomirCardModifier::shadowMargins();
     return visible - m.top() - m.bottom();
-}
-
-void makeTransparent(QScrollArea* area) {
-    area->setFrameShape(QFrame::NoFrame);
-    area->setAttribute(Qt::WA_TranslucentBackground);
-    for (QWidget* w : {static_cast<QWidget*>(area), area->viewport(), area->widget()}) {
-        if (!w) continue;
-        w->setAutoFillBackground(false);
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, Qt::transparent);
-        pal.setColor(QPalette::Base, Qt::transparent);
-        w->setPalette(pal);
-    }
 }
 
 namespace progress_ui {

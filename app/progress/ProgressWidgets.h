@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/design/CardColumn.h"
 #include "app/design/QVPressStyle.h"
 #include "app/design/QVText.h"
 
@@ -44,40 +45,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-// A vertical stack whose gap may be negative: cards keep room for their
-// shadows inside their own rectangles, so a list of cards overlaps those
-// margins to sit as close as the design asks. Items take the full width.
-class CardColumn : public QLayout {
-public:
-    explicit CardColumn(QWidget* parent = nullptr) : QLayout(parent) {}
-    ~CardColumn() override;
-    void setGap(int gap) { gap_ = gap; invalidate(); }
-    int gap() const { return gap_; }
-
-    void addItem(QLayoutItem* item) override { items_.append(item); }
-    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem* takeAt(int index) override {
-        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-    }
-    int count() const override { return int(items_.size()); }
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    void setGeometry(const QRect& rect) override;
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-
-private:
-    int layoutHeight(int width, const QRect* place) const;
-    QList<QLayoutItem*> items_;
-    int gap_ = 0;
-};
-
 // The gap between two cards whose shapes should be `visible` points apart.
 int cardGap(int visible);
 
-// A scroll area that shows what lies behind it (the sky).
-void makeTransparent(QScrollArea* area);
 
 namespace progress_ui {
 

@@ -197,7 +197,7 @@ ShopView::ShopView(ProgressCore core, std::function<void()> onBack, QWidget* par
     cl->addWidget(backLink_);
     cl->addStretch(1);
     scroll_->setWidget(content);
-    makeTransparent(scroll_);
+    makeScrollTransparent(scroll_);
     col->addWidget(scroll_, 1);
 
     auto* outer = pu::vbox(this, 0);

@@ -132,7 +132,7 @@ StatisticsView::StatisticsView(ProgressCore core, Callbacks callbacks, QWidget* 
                               std::max(0, 16 - shadow.right()), std::max(0, 16 - shadow.bottom()));
     contentLayout_ = cards;
     scroll_->setWidget(content_);
-    makeTransparent(scroll_);
+    makeScrollTransparent(scroll_);
     col->addWidget(scroll_, 1);
 
     auto* outer = pu::vbox(this, 0);

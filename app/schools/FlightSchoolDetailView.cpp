@@ -18,7 +18,7 @@
 #include "app/design/Shapes.h"
 #include "app/scenes/ParallaxDrifter.h"
 #include "app/schools/FlowRow.h"
-#include "app/schools/SchoolColumn.h"
+#include "app/design/CardColumn.h"
 #include "app/schools/SchoolMapView.h"
 #include "app/schools/SchoolSymbols.h"
 #include "app/schools/SchoolWidgets.h"
@@ -226,7 +226,7 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
     // The card's shadow room reaches past the column's edge; everything else
     // is inset by the same room, so all edges line up.
     const QMargins shadow = PalomirCardModifier::shadowMargins();
-    auto* content = new SchoolColumn(16, body);
+    auto* content = new CardColumn(body, 16);
     content->setContentsMargins(16 - shadow.left(), 10, 16 - shadow.right(), 28);
     auto inset = [&](QWidget* w) {
         auto* wrap = new QWidget(body);
@@ -337,7 +337,7 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
     dl->addWidget(new QVWrapText(schoolsText("schools.disclaimer"), QVTextStyle::caption2(), role::softText, disclaimer));
     content->addWidget(inset(disclaimer));
     scroll->setWidget(body);
-    makeSchoolScrollTransparent(scroll);
+    makeScrollTransparent(scroll);
     col->addWidget(scroll, 1);
 
     auto* outer = new QVBoxLayout(this);

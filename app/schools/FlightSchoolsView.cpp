@@ -23,7 +23,7 @@
 #include "app/design/Shapes.h"
 #include "app/scenes/ParallaxDrifter.h"
 #include "app/schools/FlightSchoolCard.h"
-#include "app/schools/SchoolColumn.h"
+#include "app/design/CardColumn.h"
 #include "app/schools/SchoolMapView.h"
 #include "app/schools/SchoolWidgets.h"
 #include "app/schools/SchoolsEnvironment.h"
@@ -122,7 +122,7 @@ QScrollArea* chipScroller(QWidget* content, QWidget* parent) {
     s->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     s->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    makeSchoolScrollTransparent(s);
+    makeScrollTransparent(s);
     s->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Chips come later (the countries with the directory): size the row for one.
     s->setFixedHeight(SchoolFilterChip("A", QString("1"), std::string("at")).sizeHint().height() + 2);
@@ -295,7 +295,7 @@ FlightSchoolsView::FlightSchoolsView(std::function<void()> onBack, std::function
     listBody->setAutoFillBackground(false);
     // Cards 10 apart and 16 in from the column; their shadow room fills the rest.
     const QMargins shadow = PalomirCardModifier::shadowMargins();
-    list_ = new SchoolColumn(10 - shadow.top() - shadow.bottom(), listBody);
+    list_ = new CardColumn(listBody, 10 - shadow.top() - shadow.bottom());
     list_->setContentsMargins(16 - shadow.left(), 10 - shadow.top(), 16 - shadow.right(), 24);
 
     auto* emptyInner = new QWidget;
@@ -339,7 +339,7 @@ FlightSchoolsView::FlightSchoolsView(std::function<void()> onBack, std::function
     fo->addWidget(new QVWrapText(schoolsText("schools.disclaimer"), QVTextStyle::caption2(), role::softText, footer));
     list_->addWidget(footerWrap);
     listScroll_->setWidget(listBody);
-    makeSchoolScrollTransparent(listScroll_);
+    makeScrollTransparent(listScroll_);
     panes_->addWidget(listScroll_);
 
     auto* mapBox = new QWidget(panes_);

@@ -139,7 +139,7 @@ private:
     QVWrapText* noteText_ = nullptr;
     QStackedWidget* panes_ = nullptr;
     QScrollArea* listScroll_ = nullptr;
-    class SchoolColumn* list_ = nullptr;
+    class CardColumn* list_ = nullptr;
     std::vector<QWidget*> cards_;
     QWidget* emptyCard_ = nullptr;
     QVOutlinePillButton* more_ = nullptr;

@@ -8,11 +8,15 @@ namespace brevanto::app {
 
 // Items stacked top to bottom at the full width, each exactly as high as it
 // asks for at that width (wrapping texts included), `gap` apart; hidden
-// items take no room. A negative gap lets card shadows overlap.
-class SchoolColumn : public QLayout {
+// items take no room. The gap may be negative: cards keep room for their
+// shadows inside their own rectangles, so a list of cards overlaps those
+// margins to sit as close as the design asks.
+class CardColumn : public QLayout {
 public:
-    explicit SchoolColumn(int gap, QWidget* parent = nullptr) : QLayout(parent), gap_(gap) {}
-    ~SchoolColumn() override;
+    explicit CardColumn(QWidget* parent = nullptr, int gap = 0) : QLayout(parent), gap_(gap) {}
+    ~CardColumn() override;
+    void setGap(int gap) { gap_ = gap; invalidate(); }
+    int gap() const { return gap_; }
 
     void insertWidget(int index, QWidget* w);
     void addItem(QLayoutItem* item) override { items_.append(item); }
@@ -35,6 +39,6 @@ private:
 };
 
 // A scroll area that shows what lies behind it (the sky).
-void makeSchoolScrollTransparent(QScrollArea* area);
+void makeScrollTransparent(QScrollArea* area);
 
 }  // namespace brevanto::app

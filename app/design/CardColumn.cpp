@@ -1,21 +1,23 @@
-#include "app/schools/SchoolColumn.h"
+#include "app/design/CardColumn.h"
 
 #include <QScrollArea>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace brevanto::app {
 
-SchoolColumn::~SchoolColumn() {
+CardColumn::~CardColumn() {
     while (!items_.isEmpty()) delete items_.takeFirst();
 }
 
-void SchoolColumn::insertWidget(int index, QWidget* w) {
+void CardColumn::insertWidget(int index, QWidget* w) {
     addChildWidget(w);
     items_.insert(std::clamp(index, 0, int(items_.size())), new QWidgetItem(w));
     invalidate();
 }
 
-int SchoolColumn::place(const QRect& rect, bool apply) const {
+int CardColumn::place(const QRect& rect, bool apply) const {
     const QMargins m = contentsMargins();
     const int w = std::max(0, rect.width() - m.left() - m.right());
     int y = rect.top() + m.top();
@@ -31,9 +33,9 @@ int SchoolColumn::place(const QRect& rect, bool apply) const {
     return y + m.bottom() - rect.top();
 }
 
-int SchoolColumn::heightForWidth(int width) const { return place(QRect(0, 0, width, 0), false); }
+int CardColumn::heightForWidth(int width) const { return place(QRect(0, 0, width, 0), false); }
 
-QSize SchoolColumn::sizeHint() const {
+QSize CardColumn::sizeHint() const {
     const QMargins m = contentsMargins();
     int w = 0;
     for (QLayoutItem* item : items_)
@@ -42,17 +44,17 @@ QSize SchoolColumn::sizeHint() const {
     return QSize(w, heightForWidth(w));
 }
 
-QSize SchoolColumn::minimumSize() const {
+QSize CardColumn::minimumSize() const {
     const QMargins m = contentsMargins();
     return QSize(m.left() + m.right(), 0);
 }
 
-void SchoolColumn::setGeometry(const QRect& rect) {
+void CardColumn::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     place(rect, true);
 }
 
-void makeSchoolScrollTransparent(QScrollArea* area) {
+void makeScrollTransparent(QScrollArea* area) {
     area->setFrameShape(QFrame::NoFrame);
     area->setAttribute(Qt::WA_TranslucentBackground);
     for (QWidget* w : {static_cast<QWidget*>(area), area->viewport(), area->widget()}) {
