@@ -209,6 +209,12 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
         if (!validateEmailInput()) return;
         runAuth(core_.signUpEmail(trimmedEmail(), password_->text().toStdString()));
     });
+    // Side by side the two capsules line up: the same padding and shadow room give the same
+    // height and baseline, and neither insists on its text's width, so they share the row equally
+    // (a long label is cut rather than pushing its neighbour narrower).
+    register_->setPillMetrics(QVAccentPill::kPadH, QVAccentPill::kPadV, QVAccentPill::shadowMargins());
+    signIn_->setMinimumWidth(1);
+    register_->setMinimumWidth(1);
     buttons->addWidget(signIn_, 1);
     buttons->addWidget(register_, 1);
     col->addLayout(buttons);

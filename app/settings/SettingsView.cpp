@@ -184,7 +184,9 @@ SettingsView::SettingsView(SettingsObserver& settings, SettingsCore core, Callba
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet for the transparency: under one, the inputs below keep the palette they
+    // were polished with and stay light in a dark theme.
+    scroll_->setAutoFillBackground(false);
     outer->addWidget(scroll_);
 
     auto* content = new QWidget;
@@ -320,6 +322,7 @@ void SettingsView::buildHeader(QVBoxLayout* column) {
     notice_ = new ThemedLabel({}, subheadline(QFont::DemiBold), role::accentText);
     notice_->setObjectName("notice");
     notice_->setWordWrap(true);
+    notice_->setBoxed(true);
     notice_->setContentsMargins(16, 0, 16, 0);
     notice_->hide();
     column->addWidget(notice_);

@@ -446,6 +446,30 @@ TEST(AccountSheets, PresentationRules) {
     }
 }
 
+TEST(LoginView, SignInAndRegisterCapsulesLineUp) {
+    // Short and long labels, at a narrow and a wide sheet: the two capsules keep the same
+    // height, top (so the same baseline) and width.
+    for (const char* lang : {"EN", "DE", "AR"}) {
+        for (int width : {380, 640}) {
+            FakeAccounts fake;
+            fake.lang = lang;
+            Host host;
+            auto v = login(fake, host);
+            v->resize(width, 760);
+            v->show();
+            QCoreApplication::processEvents();
+            QWidget* a = v->signInButton();
+            auto* b = v->registerButton();
+            const QRectF pa = v->signInButton()->pillRect().translated(a->mapTo(v.get(), QPoint(0, 0)));
+            const QRectF pb = b->pillRect().translated(b->mapTo(v.get(), QPoint(0, 0)));
+            EXPECT_NEAR(pa.height(), pb.height(), 0.5) << lang << width;
+            EXPECT_NEAR(pa.top(), pb.top(), 0.5) << lang << width;
+            EXPECT_NEAR(pa.width(), pb.width(), 1.0) << lang << width;
+            EXPECT_GT(pa.width(), 60) << lang << width;
+        }
+    }
+}
+
 TEST(AccountScreens, Screenshots) {
     using palomir::trainer::design::BrandTokens;
     for (const char* themeId : {"cirrus", "nocturne"}) {
