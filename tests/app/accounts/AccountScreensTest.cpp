@@ -77,6 +77,8 @@ TEST(LoginView, ChecksTheFieldsBeforeAnyRequest) {
             EXPECT_EQ(fake.calls[0], c.sent);
             // The field keeps what was typed.
             EXPECT_EQ(v->emailField()->text().toStdString(), c.email);
+            // The request ends while its host still exists: a late success calls the host.
+            EXPECT_TRUE(waitFor([&] { return !host.log.empty(); }));
         }
     }
 }
@@ -452,7 +454,7 @@ TEST(LoginView, SignInAndRegisterCapsulesLineUp) {
     for (const char* lang : {"EN", "DE", "AR"}) {
         for (int width : {380, 640}) {
             FakeAccounts fake;
-            fake.lang = lang;
+            *fake.lang = lang;
             Host host;
             auto v = login(fake, host);
             v->resize(width, 760);

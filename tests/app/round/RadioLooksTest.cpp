@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QLayout>
 
 #include "RoundFixture.h"
 #include "app/round/RadioView.h"

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QTimeEdit>
 
 #include "ViewFixture.h"
+#include "app/settings/StudyPlanSection.h"
 #include "app/settings/ThemePicker.h"
 #include "tests/support/Contrast.h"
 

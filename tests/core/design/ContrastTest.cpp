@@ -57,11 +57,12 @@ const std::vector<Pair>& pairs() {
         {"text on sky", INK(text), skyStops, kText},
         {"onSkyDeep on sky", INK(onSkyDeep), skyStops, kText},
         {"softText on sky", INK(softText), skyStops, kText},
-        // Glyphs in the accent ink on the bare sky: the settings account symbol (middle stop) and the
-        // radio screen's chevrons (top stop). Accent words themselves stand on cards, never on the sky.
+        // Glyphs in the accent ink on the bare sky: the settings account symbol (middle stop), the
+        // radio screen's chevrons and antenna and the statistics table switch (top stop). Accent
+        // words themselves stand on cards, never on the sky.
         {"accentText glyph on settings sky", INK(accentText),
          [](const ThemeTokens& t) { return std::vector<Rgb>{skyStops(t)[1]}; }, kLarge},
-        {"accentText glyph on radio sky", INK(accentText),
+        {"accentText glyph on top of the sky", INK(accentText),
          [](const ThemeTokens& t) { return std::vector<Rgb>{skyStops(t)[0]}; }, kLarge},
         // Cards.
         {"text on card", INK(text), cards, kText},
