@@ -17,6 +17,7 @@
 #include "app/accounts/AccountWidgets.h"
 #include "app/accounts/GuestAccounts.h"
 #include "app/design/AccentPill.h"
+#include "app/design/ErrorInk.h"
 #include "app/design/BrandMark.h"
 #include "app/design/Shapes.h"
 #include "app/platform/AppLog.h"
@@ -232,7 +233,7 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
     col->addLayout(forgotBlock);
 
     // 9., 10. Error and information lines.
-    error_ = new QVWrapText({}, QVTextStyle::caption(), [](const PalomirThemeColors& t) { return Color(t.tokens.wrongBg); },
+    error_ = new QVWrapText({}, QVTextStyle::caption(), [](const PalomirThemeColors& t) { return errorInk(t); },
                         Qt::AlignHCenter);
     error_->setObjectName("errorLine");
     errorBox_ = new MessageBox(error_, column);

@@ -138,8 +138,16 @@ palomir::trainer::design::Argb StatisticsView::badgeBackdrop(const palomir::trai
                                                              palomir::trainer::design::Argb ratingColour) {
     const auto sky = theme.sky.empty() ? palomir::trainer::design::Argb(0xFFFFFFFF) : theme.sky.front();
     const auto card = flatten(theme.cardBg, flatten(sky, 0xFFFFFFFF));
-    const auto ink = flatten(theme.softText, 0xFFFFFFFF);
-    return contrastOf(ratingColour, ink) > contrastOf(ratingColour, card) ? ink : card;
+    // The lightest-handed backdrop that does the job: the card, else the soft ink, else the text ink;
+    // when none reaches 3:1, the one that comes closest.
+    const palomir::trainer::design::Argb candidates[] = {card, flatten(theme.softText, 0xFFFFFFFF),
+                                                         flatten(theme.text, 0xFFFFFFFF)};
+    auto best = candidates[0];
+    for (auto c : candidates) {
+        if (contrastOf(ratingColour, c) >= 3.0) return c;
+        if (contrastOf(ratingColour, c) > contrastOf(ratingColour, best)) best = c;
+    }
+    return best;
 }
 
 StatisticsView::StatisticsView(ProgressCore core, Callbacks callbacks, QWidget* parent)

@@ -64,9 +64,9 @@ public:
     QVButton* backButton() const { return back_; }
     QVButton* tableButton() const { return table_; }
     RatingBadgeView* ratingBadge() const { return badge_; }
-    // The disc behind the header's rating badge: the theme's soft ink or its card, whichever
-    // stands further from the rating's colour, so a silver or a night-blue badge never fades
-    // into the sky.
+    // The disc behind the header's rating badge: the theme's card, soft ink or text ink, the first
+    // that stands 3:1 from the rating's colour, so a silver or a khaki badge never fades into a
+    // light sky.
     static palomir::trainer::design::Argb badgeBackdrop(const palomir::trainer::design::ThemeTokens& theme,
                                                          palomir::trainer::design::Argb ratingColour);
     QScrollArea* scrollArea() const { return scroll_; }

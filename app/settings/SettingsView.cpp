@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/design/AccentPill.h"
+#include "app/design/ErrorInk.h"
 #include "app/design/PadLayout.h"
 #include "app/design/QVFont.h"
 #include "app/design/Shapes.h"
@@ -636,7 +637,7 @@ void SettingsView::rebuildIdentityRows() {
         h->addLayout(texts, 1);
         if (identities_.size() >= 2) {
             auto* remove = new TextButton(settings_.s("settings.unlink"), caption(QFont::DemiBold),
-                                          [](const PalomirThemeColors& t) { return Color(t.tokens.wrongBg); });
+                                          [](const PalomirThemeColors& t) { return errorInk(t); });
             remove->setObjectName("unlink");
             connect(remove, &QAbstractButton::clicked, this, [this, identityId = id.identityId] {
                 auto reload = [self = QPointer<SettingsView>(this)] {
