@@ -79,14 +79,30 @@ void OutlinePillButton::setFullWidth(bool fullWidth) {
     updateGeometry();
 }
 
+void OutlinePillButton::setPillMetrics(qreal padH, qreal padV, const QMarginsF& outer) {
+    padH_ = padH;
+    padV_ = padV;
+    outer_ = outer;
+    updateGeometry();
+    update();
+}
+
 QSize OutlinePillButton::sizeHint() const {
     QFontMetricsF fm(font_);
     qreal w = fm.horizontalAdvance(text()) + (symbol_ ? fm.height() + 8 : 0);
-    return QSize(int(std::ceil(w + 36)), int(std::ceil(fm.height() + 24)));
+    return QSize(int(std::ceil(w + 2 * padH_ + outer_.left() + outer_.right())),
+                 int(std::ceil(fm.height() + 2 * padV_ + outer_.top() + outer_.bottom())));
 }
 
-void OutlinePillButton::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors& theme) {
+QRectF OutlinePillButton::pillRect() const {
+    const QRectF area = QRectF(rect()).marginsRemoved(outer_);
+    const qreal h = std::min(area.height(), std::ceil(QFontMetricsF(font_).height()) + 2 * padV_);
+    return QRectF(area.left(), area.center().y() - h / 2, area.width(), h);
+}
+
+void OutlinePillButton::paintLabel(QPainter& p, const QRectF&, const PalomirThemeColors& theme) {
     p.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect = pillRect();
     QRectF pill = rect.adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(Color(theme.tokens.lineHi), 1));
     p.setBrush(Qt::NoBrush);
@@ -103,7 +119,7 @@ void OutlinePillButton::paintLabel(QPainter& p, const QRectF& rect, const Palomi
     }
     p.setFont(font_);
     p.setPen(ink);
-    QString shown = fm.elidedText(text(), Qt::ElideRight, rect.width() - 36 - symW);
+    QString shown = fm.elidedText(text(), Qt::ElideRight, rect.width() - 2 * padH_ - symW);
     p.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 

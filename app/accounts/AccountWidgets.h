@@ -42,6 +42,10 @@ public:
     void setLabelFont(const QFont& font);
     void setSymbol(SymbolPainter symbol);
     void setFullWidth(bool fullWidth);
+    // Padding around the label and room around the capsule; set to the accent pill's when the
+    // two stand side by side, so both capsules share height, baseline and width.
+    void setPillMetrics(qreal padH, qreal padV, const QMarginsF& outer);
+    QRectF pillRect() const;  // where the capsule is drawn
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -51,6 +55,8 @@ protected:
 private:
     QFont font_;
     SymbolPainter symbol_;
+    qreal padH_ = 18, padV_ = 12;
+    QMarginsF outer_;
 };
 
 // A borderless text button.

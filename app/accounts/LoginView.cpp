@@ -17,6 +17,7 @@
 #include "app/accounts/AccountWidgets.h"
 #include "app/accounts/GuestAccounts.h"
 #include "app/design/AccentPill.h"
+#include "app/design/ErrorInk.h"
 #include "app/design/BrandMark.h"
 #include "app/design/Shapes.h"
 #include "app/platform/AppLog.h"
@@ -209,6 +210,12 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
         if (!validateEmailInput()) return;
         runAuth(core_.signUpEmail(trimmedEmail(), password_->text().toStdString()));
     });
+    // Side by side the two capsules line up: the same padding and shadow room give the same
+    // height and baseline, and neither insists on its text's width, so they share the row equally
+    // (a long label is cut rather than pushing its neighbour narrower).
+    register_->setPillMetrics(QVAccentPill::kPadH, QVAccentPill::kPadV, QVAccentPill::shadowMargins());
+    signIn_->setMinimumWidth(1);
+    register_->setMinimumWidth(1);
     buttons->addWidget(signIn_, 1);
     buttons->addWidget(register_, 1);
     col->addLayout(buttons);
@@ -226,7 +233,7 @@ LoginView::LoginView(AccountsCore core, std::function<void()> onClose, AsyncActi
     col->addLayout(forgotBlock);
 
     // 9., 10. Error and information lines.
-    error_ = new QVWrapText({}, QVTextStyle::caption(), [](const PalomirThemeColors& t) { return Color(t.tokens.wrongBg); },
+    error_ = new QVWrapText({}, QVTextStyle::caption(), [](const PalomirThemeColors& t) { return errorInk(t); },
                         Qt::AlignHCenter);
     error_->setObjectName("errorLine");
     errorBox_ = new MessageBox(error_, column);

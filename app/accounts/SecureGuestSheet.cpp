@@ -10,6 +10,7 @@
 
 #include "app/accounts/AccountWidgets.h"
 #include "app/design/AccentPill.h"
+#include "app/design/ErrorInk.h"
 #include "app/platform/GuiDelivery.h"
 
 namespace brevanto::app {
@@ -236,7 +237,7 @@ void SecureGuestSheet::refresh() {
     messageLine_->setVisible(message_.has_value());
     messageLine_->setText(message_ ? q(*message_) : QString());
     messageLine_->setColorRole(fertig_ ? QVText::ColorRole(role::accentText)
-                                       : QVText::ColorRole([](const PalomirThemeColors& t) { return Color(t.tokens.wrongBg); }));
+                                       : QVText::ColorRole([](const PalomirThemeColors& t) { return errorInk(t); }));
     const bool canSignIn = static_cast<bool>(onSignInRequested_);
     signInInstead_->setVisible(emailVergeben_ && canSignIn);
     signInInstead_->setEnabled(!busy_);

@@ -62,6 +62,17 @@ QSize PadLayout::minimumSize() const {
     return s;
 }
 
+bool PadLayout::hasHeightForWidth() const { return item_ && item_->hasHeightForWidth(); }
+
+int PadLayout::heightForWidth(int width) const {
+    if (!hasHeightForWidth()) return -1;
+    int w = width;
+    if (regular() && maxWidth_) w = std::min(w, int(*maxWidth_));
+    int h = item_->heightForWidth(w);
+    if (regular() && maxHeight_) h = std::min(h, int(*maxHeight_));
+    return h;
+}
+
 void PadLayout::setGeometry(const QRect& r) {
     QLayout::setGeometry(r);
     if (!item_) return;

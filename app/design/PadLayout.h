@@ -29,6 +29,9 @@ public:
     int count() const override { return item_ ? 1 : 0; }
     QSize sizeHint() const override;
     QSize minimumSize() const override;
+    // Wrapping content asks for the height it needs at the width it actually gets.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
     QSize maximumSize() const override { return QSize(QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX); }
     void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }

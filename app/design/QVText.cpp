@@ -72,6 +72,9 @@ void QVText::paintEvent(QPaintEvent*) {
     const qreal w = width();
     const qreal s = fitScale(w);
     p.setFont(textFont());
+    // The layout stays left-to-right; the line's own direction comes from its text, so
+    // Arabic reads right to left with its punctuation and Latin runs where they belong.
+    p.setLayoutDirection(Qt::LayoutDirectionAuto);
     p.setPen(color_ ? color_(palomirTheme(this)) : Color(palomirTheme(this).tokens.text));
     const QRectF area(0, 0, w / s, height() / s);
     p.scale(s, s);

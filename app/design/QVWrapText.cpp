@@ -34,12 +34,15 @@ Laid layoutText(QTextLayout& layout, qreal width, int maxLines) {
     laid.height = std::max<qreal>(0, y - leading);
     return laid;
 }
-QTextOption wrapOption(Qt::Alignment align) {
+}  // namespace
+
+QTextOption QVWrapText::paragraphOption(Qt::Alignment align) {
     QTextOption o(align);
     o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The paragraph takes its direction from its text; the alignment is not mirrored.
+    o.setTextDirection(Qt::LayoutDirectionAuto);
     return o;
 }
-}  // namespace
 
 QVWrapText::QVWrapText(const QString& text, const QFont& font, QVText::ColorRole color, QWidget* parent)
     : QWidget(parent), text_(text), color_(std::move(color)) {
@@ -86,7 +89,7 @@ void QVWrapText::setAlignment(Qt::Alignment a) {
 int QVWrapText::heightForWidth(int width) const {
     if (text_.isEmpty()) return 0;
     QTextLayout layout(text_, font());
-    layout.setTextOption(wrapOption(align_));
+    layout.setTextOption(paragraphOption(align_));
     return int(std::ceil(layoutText(layout, width, maxLines_).height));
 }
 
@@ -106,11 +109,12 @@ void QVWrapText::paintEvent(QPaintEvent*) {
     if (text_.isEmpty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
+    p.setLayoutDirection(Qt::LayoutDirectionAuto);  // for the elided last line
     QColor ink = color_(palomirTheme(this));
     ink.setAlphaF(ink.alphaF() * opacity_);
     p.setPen(ink);
     QTextLayout layout(text_, font());
-    layout.setTextOption(wrapOption(align_));
+    layout.setTextOption(paragraphOption(align_));
     const Laid laid = layoutText(layout, width(), maxLines_);
     const qreal dy = (align_ & Qt::AlignVCenter) ? (height() - laid.height) / 2 : 0;
     for (int i = 0; i < layout.lineCount(); ++i) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QTextOption>
 #include <QWidget>
 
 #include "app/design/QVText.h"
@@ -21,6 +22,8 @@ public:
     void setAlignment(Qt::Alignment a);
     void setOpacity(qreal opacity);
     QColor color() const { return color_(palomirTheme(this)); }
+    // How a paragraph is laid out: wrapped, its direction taken from its text.
+    static QTextOption paragraphOption(Qt::Alignment align);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -1,10 +1,16 @@
 #include "app/design/Theme.h"
 
+#include "app/design/ErrorInk.h"
+
 #include <QHash>
 #include <QPalette>
 #include <QWidget>
 
 #include "core/design/BrandTokens.h"
+#include "core/design/OkLch.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace brevanto::app {
 
@@ -112,6 +118,43 @@ void setPalomirTheme(QWidget* root, const PalomirThemeColors& theme) {
 }
 
 void setPalomirTheme(QWidget* root, const ThemeTokens& tokens) { setPalomirTheme(root, PalomirThemeColors{tokens}); }
+
+namespace {
+double channelLinear(Argb c, int shift) {
+    const double v = double((c >> shift) & 0xFF) / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+double luminanceOf(Argb c) { return 0.2126 * channelLinear(c, 16) + 0.7152 * channelLinear(c, 8) + 0.0722 * channelLinear(c, 0); }
+double contrastOf(Argb a, Argb b) {
+    const double la = luminanceOf(a), lb = luminanceOf(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+Argb flatOver(Argb top, Argb under) {
+    const double a = double((top >> 24) & 0xFF) / 255.0;
+    auto mix = [&](int shift) {
+        return Argb(std::lround(double((top >> shift) & 0xFF) * a + double((under >> shift) & 0xFF) * (1 - a)));
+    };
+    return Argb(0xFF000000) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+}
+}  // namespace
+
+QColor errorInk(const PalomirThemeColors& theme) {
+    const auto& t = theme.tokens;
+    // The card over the darkest and the lightest of the sky stops: the ink must read on both.
+    std::vector<Argb> cards;
+    for (Argb s : t.sky) cards.push_back(flatOver(t.cardBg, flatOver(s, 0xFFFFFFFF)));
+    if (cards.empty()) cards.push_back(flatOver(t.cardBg, 0xFFFFFFFF));
+    auto worst = [&](Argb ink) {
+        double w = 1e9;
+        for (Argb c : cards) w = std::min(w, contrastOf(ink, c));
+        return w;
+    };
+    Argb ink = t.wrongBg | Argb(0xFF000000);
+    const double step = t.isDark ? 0.02 : -0.02;
+    for (int i = 0; i < 40 && worst(ink) < 4.5; ++i)
+        ink = palomir::trainer::design::OkLch::shiftLightness(ink, step);
+    return Color(ink);
+}
 
 ThemeContext& ThemeContext::instance() {
     static ThemeContext context;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -208,10 +209,10 @@ namespace {
 class StatusBarScrim : public QWidget {
 public:
     StatusBarScrim(QWidget* view, const QColor& color) : QWidget(view->window()), view_(view), color_(color) {
+        setObjectName(QStringLiteral("statusBarScrim"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         view->installEventFilter(this);
-        if (window() != view) window()->installEventFilter(this);
         connect(view, &QObject::destroyed, this, &QObject::deleteLater);
         follow();
     }
@@ -224,6 +225,7 @@ protected:
             case QEvent::Show:
             case QEvent::Hide:
             case QEvent::LayoutRequest:
+            case QEvent::ParentChange:
                 follow();
                 break;
             default:
@@ -238,18 +240,37 @@ protected:
     }
 
 private:
+    // The band lives in the view's top-level window, never inside the view: a scrim made
+    // before the view was placed would otherwise sit on the view's own first rows.
     void follow() {
-        if (!view_ || view_ == window()) {
+        if (!view_) return;
+        QWidget* win = view_->window();
+        if (win == view_ || win == this) {
             hide();
             return;
         }
-        const QPoint top = view_->mapTo(window(), QPoint(0, 0));
-        setGeometry(top.x(), 0, view_->width(), std::max(0, top.y()));
-        setVisible(view_->isVisible() && top.y() > 0);
+        if (parentWidget() != win) {
+            if (watched_) watched_->removeEventFilter(this);
+            setParent(win);
+            win->installEventFilter(this);
+            watched_ = win;
+        } else if (watched_ != win) {
+            win->installEventFilter(this);
+            watched_ = win;
+        }
+        // The window's own bars (menu bar, tool bars) stay visible: the band starts below them.
+        int bandTop = 0;
+        if (auto* main = qobject_cast<QMainWindow*>(win); main && main->centralWidget())
+            bandTop = main->centralWidget()->mapTo(win, QPoint(0, 0)).y();
+        const QPoint top = view_->mapTo(win, QPoint(0, 0));
+        const int h = std::max(0, top.y() - bandTop);
+        setGeometry(top.x(), bandTop, view_->width(), h);
+        setVisible(view_->isVisible() && h > 0);
         raise();
     }
 
     QPointer<QWidget> view_;
+    QPointer<QWidget> watched_;
     QColor color_;
 };
 

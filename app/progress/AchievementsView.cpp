@@ -181,10 +181,11 @@ QWidget* AchievementsView::row(const Badge& badge, bool unlocked) {
     h->addWidget(emblem, 0, Qt::AlignVCenter);
 
     auto* texts = pu::vbox(2);
-    auto* name = pu::text(pt::q(BadgeStrings::name(lang_, badge)), pt::subheadline(QFont::Bold), faded(role::text, op));
+    const qreal textOp = AchievementsModel::textOpacity(unlocked);
+    auto* name = pu::text(pt::q(BadgeStrings::name(lang_, badge)), pt::subheadline(QFont::Bold), faded(role::text, textOp));
     name->setObjectName(QStringLiteral("name"));
     texts->addWidget(name);
-    auto* desc = new WrapText(pt::q(BadgeStrings::description(lang_, badge)), pt::caption(), faded(role::softText, op));
+    auto* desc = new WrapText(pt::q(BadgeStrings::description(lang_, badge)), pt::caption(), faded(role::softText, textOp));
     desc->setObjectName(QStringLiteral("desc"));
     texts->addWidget(desc);
     const auto& s = observer_->state();
@@ -213,7 +214,7 @@ QWidget* AchievementsView::row(const Badge& badge, bool unlocked) {
     card->setProperty("unlocked", unlocked);
     if (!unlocked) {
         auto* fx = new QGraphicsOpacityEffect(card);
-        fx->setOpacity(0.85);
+        fx->setOpacity(AchievementsModel::kLockedCardOpacity);
         card->setGraphicsEffect(fx);
     }
     return card;

@@ -27,6 +27,10 @@ struct AchievementsModel {
 
     static bool unlocked(const std::optional<GameState>& s, const Badge& badge);
     static double rowOpacity(bool unlocked) { return unlocked ? 1.0 : 0.4; }
+    // The emblem fades with rowOpacity; the name and description keep full strength, so that with
+    // the locked card's own fade they still read at 4.5:1 in every theme (at 0.4 they could not).
+    static double textOpacity(bool) { return 1.0; }
+    static constexpr double kLockedCardOpacity = 0.85;
     // Listed badges held; owned themes and unknown ids do not count.
     static int unlockedCount(const std::optional<GameState>& s, const std::vector<Badge>& badges);
     // "3/10"

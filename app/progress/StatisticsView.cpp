@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/design/Charts.h"
 #include "app/design/PadLayout.h"
@@ -86,6 +87,69 @@ QWidget* emptyText(const std::string& lang) {
 
 }  // namespace
 
+namespace {
+
+// A disc a little larger than the badge, in the backdrop that keeps the badge readable.
+class BadgeDisc : public QWidget {
+public:
+    BadgeDisc() { setFixedSize(28, 28); }
+    void setRatingColour(palomir::trainer::design::Argb c) {
+        colour_ = c;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& t = palomirTheme(this).tokens;
+        p.setPen(QPen(Color(t.lineHi), 1));
+        p.setBrush(Color(StatisticsView::badgeBackdrop(t, colour_)));
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+private:
+    palomir::trainer::design::Argb colour_ = 0xFF8A8A8A;
+};
+
+double relativeLuminance(palomir::trainer::design::Argb c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const double r = double((c >> 16) & 0xFF) / 255, g = double((c >> 8) & 0xFF) / 255, b = double(c & 0xFF) / 255;
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+double contrastOf(palomir::trainer::design::Argb a, palomir::trainer::design::Argb b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `top` over the opaque `under`, as one opaque colour.
+palomir::trainer::design::Argb flatten(palomir::trainer::design::Argb top, palomir::trainer::design::Argb under) {
+    const double a = double((top >> 24) & 0xFF) / 255;
+    auto mix = [&](int shift) {
+        return palomir::trainer::design::Argb(std::lround(((top >> shift) & 0xFF) * a + ((under >> shift) & 0xFF) * (1 - a)));
+    };
+    return 0xFF000000 | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+}
+
+}  // namespace
+
+palomir::trainer::design::Argb StatisticsView::badgeBackdrop(const palomir::trainer::design::ThemeTokens& theme,
+                                                             palomir::trainer::design::Argb ratingColour) {
+    const auto sky = theme.sky.empty() ? palomir::trainer::design::Argb(0xFFFFFFFF) : theme.sky.front();
+    const auto card = flatten(theme.cardBg, flatten(sky, 0xFFFFFFFF));
+    // The lightest-handed backdrop that does the job: the card, else the soft ink, else the text ink;
+    // when none reaches 3:1, the one that comes closest.
+    const palomir::trainer::design::Argb candidates[] = {card, flatten(theme.softText, 0xFFFFFFFF),
+                                                         flatten(theme.text, 0xFFFFFFFF)};
+    auto best = candidates[0];
+    for (auto c : candidates) {
+        if (contrastOf(ratingColour, c) >= 3.0) return c;
+        if (contrastOf(ratingColour, c) > contrastOf(ratingColour, best)) best = c;
+    }
+    return best;
+}
+
 StatisticsView::StatisticsView(ProgressCore core, Callbacks callbacks, QWidget* parent)
     : QWidget(parent), core_(std::move(core)), cb_(std::move(callbacks)) {
     setObjectName(QStringLiteral("StatisticsView"));
@@ -104,11 +168,14 @@ StatisticsView::StatisticsView(ProgressCore core, Callbacks callbacks, QWidget* 
     auto* title = top.title;
     auto* header = top.header;
     auto* hl = top.row;
-    badge_ = new RatingBadgeView;
+    badgeDisc_ = new BadgeDisc;
+    badgeDisc_->setObjectName(QStringLiteral("ratingBadgeDisc"));
+    badge_ = new RatingBadgeView(badgeDisc_);
     badge_->setBadgeSize(24);
     badge_->setFixedSize(24, 24);
-    badge_->hide();
-    hl->addWidget(badge_);
+    badge_->move(2, 2);
+    badgeDisc_->hide();
+    hl->addWidget(badgeDisc_);
     table_ = pu::symbolButton([this] { return std::string(asTable_ ? "chart.bar" : "tablecells"); }, 15,
                               role::accentText, QString(), [this] {
                                   asTable_ = !asTable_;
@@ -181,9 +248,10 @@ void StatisticsView::refreshHeader() {
     table_->update();
     if (const auto& s = observer_->state()) {
         badge_->setRatingId(s->rating().id);
-        badge_->show();
+        static_cast<BadgeDisc*>(badgeDisc_)->setRatingColour(RankMetal::parse(RankSpec::forId(s->rating().id).colorHex));
+        badgeDisc_->show();
     } else {
-        badge_->hide();
+        badgeDisc_->hide();
     }
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/progress/ProgressCore.h"
+#include "core/design/Argb.h"
+#include "core/design/ThemeTokens.h"
 #include "core/domain/Stats.h"
 
 class QAbstractButton;
@@ -62,6 +64,11 @@ public:
     QVButton* backButton() const { return back_; }
     QVButton* tableButton() const { return table_; }
     RatingBadgeView* ratingBadge() const { return badge_; }
+    // The disc behind the header's rating badge: the theme's card, soft ink or text ink, the first
+    // that stands 3:1 from the rating's colour, so a silver or a khaki badge never fades into a
+    // light sky.
+    static palomir::trainer::design::Argb badgeBackdrop(const palomir::trainer::design::ThemeTokens& theme,
+                                                         palomir::trainer::design::Argb ratingColour);
     QScrollArea* scrollArea() const { return scroll_; }
     // The cards in column order (empty while the empty state shows).
     std::vector<QVWidgetCard*> cards() const;
@@ -114,6 +121,7 @@ private:
     QVButton* back_;
     QVButton* table_;
     RatingBadgeView* badge_;
+    QWidget* badgeDisc_;
     QScrollArea* scroll_;
     QWidget* content_;
     QLayout* contentLayout_;

@@ -174,9 +174,12 @@ RadioView::RadioView(RoundCore& core, std::function<void()> onBack,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* header = new QWidget(this);
+    auto* header = new QWidget;
+    header->setObjectName("radioHeader");
     auto* hr = new QHBoxLayout(header);
-    hr->setContentsMargins(8, 0, 8 + 48, 0);
+    // A little air above and below, so the title neither hugs the window's top edge nor
+    // touches the first row.
+    hr->setContentsMargins(8, 10, 8 + 48, 8);
     hr->setSpacing(0);
     back_ = new SymbolButton(
         [](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
@@ -197,7 +200,12 @@ RadioView::RadioView(RoundCore& core, std::function<void()> onBack,
     titles->addWidget(eyebrow);
     hr->addLayout(titles);
     hr->addStretch(1);
-    outer->addWidget(header);
+    // The header shares the list's centred column, so both line up on a wide window.
+    auto* headerColumn = padWideColumn(header);
+    headerColumn->setParent(this);
+    headerColumn->setObjectName("radioHeaderColumn");
+    headerColumn->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    outer->addWidget(headerColumn);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

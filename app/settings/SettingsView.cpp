@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/design/AccentPill.h"
+#include "app/design/ErrorInk.h"
 #include "app/design/PadLayout.h"
 #include "app/design/QVFont.h"
 #include "app/design/Shapes.h"
@@ -184,7 +185,9 @@ SettingsView::SettingsView(SettingsObserver& settings, SettingsCore core, Callba
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet for the transparency: under one, the inputs below keep the palette they
+    // were polished with and stay light in a dark theme.
+    scroll_->setAutoFillBackground(false);
     outer->addWidget(scroll_);
 
     auto* content = new QWidget;
@@ -320,6 +323,7 @@ void SettingsView::buildHeader(QVBoxLayout* column) {
     notice_ = new ThemedLabel({}, subheadline(QFont::DemiBold), role::accentText);
     notice_->setObjectName("notice");
     notice_->setWordWrap(true);
+    notice_->setBoxed(true);
     notice_->setContentsMargins(16, 0, 16, 0);
     notice_->hide();
     column->addWidget(notice_);
@@ -633,7 +637,7 @@ void SettingsView::rebuildIdentityRows() {
         h->addLayout(texts, 1);
         if (identities_.size() >= 2) {
             auto* remove = new TextButton(settings_.s("settings.unlink"), caption(QFont::DemiBold),
-                                          [](const PalomirThemeColors& t) { return Color(t.tokens.wrongBg); });
+                                          [](const PalomirThemeColors& t) { return errorInk(t); });
             remove->setObjectName("unlink");
             connect(remove, &QAbstractButton::clicked, this, [this, identityId = id.identityId] {
                 auto reload = [self = QPointer<SettingsView>(this)] {

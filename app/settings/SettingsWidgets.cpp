@@ -70,7 +70,23 @@ ThemedLabel::ThemedLabel(const QString& text, const QFont& font, ColorRole color
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
 
+void ThemedLabel::setBoxed(bool boxed) {
+    if (boxed_ == boxed) return;
+    boxed_ = boxed;
+    setMargin(boxed ? 9 : 0);
+    update();
+}
+
 void ThemedLabel::paintEvent(QPaintEvent* e) {
+    if (boxed_) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& t = palomirTheme(this).tokens;
+        const QPainterPath box = continuousRoundedRect(QRectF(contentsRect()).adjusted(0.5, 0.5, -0.5, -0.5), 10);
+        p.fillPath(box, Color(t.cardBg));
+        p.setPen(QPen(Color(t.line), 1));
+        p.drawPath(box);
+    }
     const QColor c = shownColor();
     if (palette().color(QPalette::WindowText) != c) {
         QPalette p = palette();

@@ -33,12 +33,16 @@ class ThemedLabel : public QLabel {
 public:
     ThemedLabel(const QString& text, const QFont& font, ColorRole color, QWidget* parent = nullptr);
     QColor shownColor() const { return color_(palomirTheme(this)); }
+    // Sets the text on a card-coloured panel: accent words are only readable on cards.
+    void setBoxed(bool boxed);
+    bool boxed() const { return boxed_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
     ColorRole color_;
+    bool boxed_ = false;
 };
 
 // The one capsule chip behind the option chips, the clock and motion chips,

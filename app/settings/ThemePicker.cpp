@@ -2,6 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -69,7 +72,7 @@ void ThemeChip::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeCo
     const QPainterPath path = continuousRoundedRect(shape, 12);
     const QColor fill = t.sky.size() > 1 ? Color(t.sky[1]) : Color(t.cardBg);
     p.save();
-    p.setOpacity(p.opacity() * (locked_ ? 0.55 : 1.0));
+    p.setOpacity(p.opacity() * (locked_ ? kLockedFillOpacity : 1.0));
     p.fillPath(path, fill);
     p.restore();
     if (selected_) {
@@ -89,7 +92,8 @@ void ThemeChip::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeCo
     const qreal w = lockRoom + fm.horizontalAdvance(name);
     qreal x = rect.center().x() - w / 2;
     if (locked_) {
-        lock(p, QRectF(x, rect.center().y() - 7, kLockW, 13), palette().color(QPalette::WindowText));
+        // On the chip's own sky, like the name: the window's text colour vanishes on a dark chip.
+        lock(p, QRectF(x, rect.center().y() - 7, kLockW, 13), Color(t.text));
         x += lockRoom;
     }
     p.setFont(f);
@@ -130,10 +134,29 @@ ThemePicker::ThemePicker(SettingsObserver& settings, GameStateObserver& gameStat
         (dark ? darkGrid_ : lightGrid_) = grid;
     }
     hint_ = add("settings.themeLocked", caption(QFont::DemiBold), role::accentText);
+    hint_->setBoxed(true);
     connect(&settings_, &SettingsObserver::changed, this, [this] { refresh(); });
     connect(&gameState_, &GameStateObserver::stateChanged, this, [this] { refresh(); });
     connect(&ThemeContext::instance(), &ThemeContext::themeChanged, this, [this] { refresh(); });
     refresh();
+}
+
+void ThemePicker::revealHint() {
+    // The hint sits under the dark grid, often below the fold: once the column has made
+    // room for it, scroll it into sight.
+    QTimer::singleShot(0, this, [this] {
+        if (!hint_->isVisibleTo(this)) return;
+        QScrollArea* area = nullptr;
+        for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget()) return;
+        for (QWidget* w = hint_->parentWidget(); w; w = w->parentWidget()) {
+            if (w->layout()) w->layout()->activate();
+            if (w == area->widget()) break;
+        }
+        QEvent relayout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(area->widget(), &relayout);
+        area->ensureWidgetVisible(hint_, 0, 24);
+    });
 }
 
 bool ThemePicker::stealthOwned() const {
@@ -165,6 +188,7 @@ void ThemePicker::clicked(ThemeChip* chip) {
     if (chip->locked()) {
         showLockedHint_ = true;
         refresh();
+        revealHint();
         return;
     }
     settings_.setTheme(chip->chipTheme().tokens.id);

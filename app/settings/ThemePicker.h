@@ -25,6 +25,9 @@ public:
     QSize minimumSizeHint() const override { return {60, 72}; }
     // The name's scale in a chip `width` wide (down to 0.75, then cut).
     qreal nameScale(qreal width) const;
+    // A locked chip's fill over the screen's sky. Faded to 0.55 a dark chip turns mid-grey on a
+    // light screen and its light name drops below 4.5:1; at 0.72 it still reads as faded.
+    static constexpr qreal kLockedFillOpacity = 0.72;
 
 protected:
     void paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors& active) override;
@@ -53,6 +56,7 @@ public:
 
 private:
     void clicked(ThemeChip* chip);
+    void revealHint();
 
     SettingsObserver& settings_;
     GameStateObserver& gameState_;

@@ -77,6 +77,8 @@ TEST(LoginView, ChecksTheFieldsBeforeAnyRequest) {
             EXPECT_EQ(fake.calls[0], c.sent);
             // The field keeps what was typed.
             EXPECT_EQ(v->emailField()->text().toStdString(), c.email);
+            // The request ends while its host still exists: a late success calls the host.
+            EXPECT_TRUE(waitFor([&] { return !host.log.empty(); }));
         }
     }
 }
@@ -443,6 +445,30 @@ TEST(AccountSheets, PresentationRules) {
         sheets.setSchliessen(false);
         ASSERT_TRUE(waitFor([&] { return !sheets.presented(); }));
         EXPECT_FALSE(sheets.sheet());
+    }
+}
+
+TEST(LoginView, SignInAndRegisterCapsulesLineUp) {
+    // Short and long labels, at a narrow and a wide sheet: the two capsules keep the same
+    // height, top (so the same baseline) and width.
+    for (const char* lang : {"EN", "DE", "AR"}) {
+        for (int width : {380, 640}) {
+            FakeAccounts fake;
+            *fake.lang = lang;
+            Host host;
+            auto v = login(fake, host);
+            v->resize(width, 760);
+            v->show();
+            QCoreApplication::processEvents();
+            QWidget* a = v->signInButton();
+            auto* b = v->registerButton();
+            const QRectF pa = v->signInButton()->pillRect().translated(a->mapTo(v.get(), QPoint(0, 0)));
+            const QRectF pb = b->pillRect().translated(b->mapTo(v.get(), QPoint(0, 0)));
+            EXPECT_NEAR(pa.height(), pb.height(), 0.5) << lang << width;
+            EXPECT_NEAR(pa.top(), pb.top(), 0.5) << lang << width;
+            EXPECT_NEAR(pa.width(), pb.width(), 1.0) << lang << width;
+            EXPECT_GT(pa.width(), 60) << lang << width;
+        }
     }
 }
 

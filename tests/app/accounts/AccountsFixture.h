@@ -40,6 +40,8 @@ struct FakeAccounts {
     bool storedGuest = false;
     bool secretsInMemoryOnly = false;
     bool profileThere = true;
+    // Display language; shared, since a view's late work may still ask after the fake is gone.
+    std::shared_ptr<std::string> lang = std::make_shared<std::string>("EN");
     int profileAfterChecks = 0;  // checks answered "none" before the profile shows
     std::function<Future<domain::AuthResult<domain::UserProfile>>(std::string, std::string)> signIn;
     std::function<Future<domain::AuthResult<domain::SignUpOutcome>>(std::string, std::string)> signUp;
@@ -85,7 +87,7 @@ struct FakeAccounts {
         };
         c.ensureCommunityAccount = [this] { return ensure(); };
         c.track = [this](const std::string& n, const std::map<std::string, std::string>& p) { events.emplace_back(n, p); };
-        c.displayLanguage = [] { return std::string("EN"); };
+        c.displayLanguage = [lang = lang] { return *lang; };
         c.backgroundMotion = [] { return std::string("off"); };
         c.openUrl = [this](const std::string& url) { opened.push_back(url); };
         c.secretsForgottenAtQuit = [this] { return secretsInMemoryOnly; };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -148,6 +149,40 @@ TEST(StatusBarScrim, FillsTheBandAboveTheViewAndIgnoresClicks) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+TEST(StatusBarScrim, MadeBeforeTheViewIsPlacedNeverCoversTheViewNorTheMenuBar) {
+    // A screen makes its scrim in its constructor, before the window takes it in.
+    auto* view = new QWidget;
+    auto* row = new QVBoxLayout(view);
+    auto* first = new QWidget;
+    first->setFixedHeight(30);
+    row->addWidget(first);
+    QWidget* scrim = statusBarScrim(view, Qt::red);
+    ASSERT_NE(scrim, nullptr);
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("File"));
+    auto* central = new QWidget;
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(view);
+    window.setCentralWidget(central);
+    window.resize(400, 300);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_NE(scrim->parentWidget(), view);
+    // The view starts right under the menu bar: there is no band to fill.
+    EXPECT_FALSE(scrim->isVisible());
+    const QRect onView(view->mapTo(&window, QPoint(0, 0)), view->size());
+    EXPECT_FALSE(scrim->isVisible() && scrim->geometry().intersects(onView));
+    // With a margin above the view the band shows, below the menu bar.
+    v->setContentsMargins(0, 24, 0, 0);
+    v->activate();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scrim->isVisible());
+    EXPECT_EQ(scrim->geometry().top(), central->mapTo(&window, QPoint(0, 0)).y());
+    EXPECT_EQ(scrim->geometry().bottom() + 1, view->mapTo(&window, QPoint(0, 0)).y());
 }
 
 }  // namespace

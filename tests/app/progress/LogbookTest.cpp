@@ -10,7 +10,9 @@
 #include "app/home/GameStateObserver.h"
 #include "app/progress/AchievementsView.h"
 #include "app/progress/MilitaryBadgeView.h"
+#include "core/design/BrandTokens.h"
 #include "core/domain/Badge.h"
+#include "tests/support/Contrast.h"
 
 using namespace progresstest;
 using palomir::trainer::domain::Badge;
@@ -182,4 +184,31 @@ TEST(MilitaryBadge, ScalesWithItsSize) {
     EXPECT_NEAR(c.red(), MetalTone::silver().dark.red(), 3);
     MilitaryBadgeView view("century", 48);
     EXPECT_EQ(view.size(), QSize(48, 48));
+}
+
+// A locked row fades its emblem but keeps its name and description readable: the text at its
+// opacity on the card, the whole row at the locked card opacity over the sky, in every theme.
+TEST(AchievementsModel, LockedRowTextsMeetAaInEveryTheme) {
+    using palomir::trainer::design::BrandTokens;
+    std::string failures;
+    const double textOp = AchievementsModel::textOpacity(false);
+    const double rowOp = AchievementsModel::kLockedCardOpacity;
+    for (const auto& t : BrandTokens::Themes::all()) {
+        for (auto sky : t.sky) {
+            const contrast::Rgb under = contrast::over(sky, {1, 1, 1});
+            const contrast::Rgb cardAlone = contrast::over(t.cardBg, under);
+            const contrast::Rgb card = contrast::over(t.cardBg, under, rowOp);
+            for (auto [name, ink] : {std::pair{"text", t.text}, std::pair{"softText", t.softText}}) {
+                const contrast::Rgb onCard = contrast::over(ink, cardAlone, textOp);
+                // The faded row: its pixels at rowOp over the sky.
+                const contrast::Rgb shown{onCard.r * rowOp + under.r * (1 - rowOp),
+                                          onCard.g * rowOp + under.g * (1 - rowOp),
+                                          onCard.b * rowOp + under.b * (1 - rowOp)};
+                const double r = contrast::ratio(shown, card);
+                if (r < contrast::kText) failures += t.id + " " + name + " " + std::to_string(r) + "\n";
+            }
+        }
+    }
+    EXPECT_EQ(failures, "");
+    EXPECT_LT(AchievementsModel::rowOpacity(false), AchievementsModel::textOpacity(false));
 }

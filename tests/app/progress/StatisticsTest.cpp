@@ -12,6 +12,9 @@
 #include "app/progress/ProgressText.h"
 #include "app/progress/StatisticsModel.h"
 #include "app/progress/StatisticsView.h"
+#include "core/design/BrandTokens.h"
+#include "core/domain/Rating.h"
+#include "tests/support/Contrast.h"
 
 using namespace progresstest;
 namespace pt = brevanto::app::progress_text;
@@ -347,4 +350,20 @@ TEST(StatisticsView, SummaryCardsReadTheGameState) {
     ASSERT_NE(rank, nullptr);
     EXPECT_TRUE(rank->nextCaption().isEmpty());
     EXPECT_DOUBLE_EQ(rank->fillRect(100).width(), 100);
+}
+
+// The header's rating badge stands on a disc that keeps it at 3:1 or better in every theme,
+// for every rating colour, from the pale silver of "solo" to the night blue.
+TEST(StatisticsLooks, RatingBadgeBackdropKeepsTheBadgeVisible) {
+    using palomir::trainer::design::BrandTokens;
+    std::string failures;
+    for (const auto& t : BrandTokens::Themes::all()) {
+        for (const auto& r : palomir::trainer::domain::Rating::ALL()) {
+            const auto colour = brevanto::app::RankMetal::parse(r.colorHex);
+            const auto disc = brevanto::app::StatisticsView::badgeBackdrop(t, colour);
+            const double ratio = contrast::ratio(contrast::channels(colour), contrast::channels(disc));
+            if (ratio < contrast::kLarge) failures += t.id + " " + r.id + " " + std::to_string(ratio) + "\n";
+        }
+    }
+    EXPECT_EQ(failures, "");
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <QDir>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -122,11 +124,23 @@ struct ViewRig {
     SettingsView* view = nullptr;
     int backs = 0, signIns = 0, secures = 0;
 
+    bool withMenuBar = false;  // host the screen as the main window does: under a menu bar
+
     SettingsView& make(QSize size = {1280, 840}) {
         auto& settings = mirror.make();
-        window = std::make_unique<QWidget>();
+        QWidget* host;
+        if (withMenuBar) {
+            auto* main = new QMainWindow;
+            main->menuBar()->addMenu(QStringLiteral("File"));
+            host = new QWidget;
+            main->setCentralWidget(host);
+            window.reset(main);
+        } else {
+            window = std::make_unique<QWidget>();
+            host = window.get();
+        }
         window->resize(size);
-        auto* layout = new QVBoxLayout(window.get());
+        auto* layout = new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         SettingsView::Callbacks cb;
         cb.onBack = [this] { ++backs; };
