@@ -3,6 +3,7 @@
 #include "core/data/StatsRepository.h"
 #include "core/util/IsoTime.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include "tests/core/db/TestDb.h"
@@ -217,14 +218,18 @@ TEST(StatsRepository, SystemTimeZoneDrivesTheModifierAndTheBuckets) {
         storetest::TestDb t;
         StatsRepository stats(t.database, t.driver, Clock::system());
         EXPECT_EQ(stats.tzModifier(), c.modifier) << c.tz;
-        // An answer one minute ago lands on today's local day and the local hour of now.
+        // An answer one minute ago lands on its own local day and hour. Close after local
+        // midnight that day is yesterday, so the day is looked up, not taken as the last.
         const auto at = system_clock::now() - minutes{1};
         t.q.recordAnswer("q", 1, formatIsoInstant(floor<seconds>(at)));
         const auto days = stats.activity(2).get();
         ASSERT_EQ(days.size(), 2u);
         const auto localAt = floor<seconds>(at) + Clock::system()->utcOffset(at);
         const auto localDay = floor<std::chrono::days>(localAt);
-        EXPECT_EQ(days.back().day, formatIsoDate(year_month_day{localDay})) << c.tz;
+        const auto dayText = formatIsoDate(year_month_day{localDay});
+        const auto hit = std::find_if(days.begin(), days.end(), [&](const auto& d) { return d.day == dayText; });
+        ASSERT_NE(hit, days.end()) << c.tz;
+        EXPECT_EQ(hit->answered, 1) << c.tz;
         EXPECT_EQ(days.back().answered + days.front().answered, 1) << c.tz;
         const int hour = static_cast<int>(duration_cast<hours>(localAt - localDay).count());
         const int dow = static_cast<int>(weekday{localDay}.c_encoding());
