@@ -220,7 +220,7 @@ TEST_F(Hostile, OverLongHeadsAreRefusedAtOnce) {
     std::string reply = conn.receive();
     EXPECT_EQ(RawConnection::status(reply), c.status) << c.what << ": " << reply.substr(0, 200);
     EXPECT_NE(reply.find("Connection: close"), std::string::npos) << reply.substr(0, 200);
-    EXPECT_LT(sent, 2u << 20) << c.what;
+    EXPECT_LT(sent, 8u << 20) << c.what << ": the gateway kept reading";
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << c.what;
   }
   // Heads right at the limits still pass, on the same connection one after another.

@@ -11,15 +11,6 @@ namespace {
 using namespace testing;
 using brevanto::testing::BackendInstance;
 
-template <class T>
-bool ok(const domain::AuthResult<T>& r) {
-    return std::holds_alternative<domain::Success<T>>(r);
-}
-template <class T>
-std::string why(const domain::AuthResult<T>& r) {
-    return ok(r) ? std::string("success") : std::get<domain::Failure>(r).message;
-}
-
 // The browser: opens the linking address and returns where it is sent.
 std::string browse(const std::string& base, const std::string& address, int expectStatus = 302) {
     EXPECT_EQ(address.rfind(base + "/auth/v1/callback?", 0), 0u) << address;
