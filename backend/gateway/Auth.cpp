@@ -35,7 +35,21 @@ std::optional<json> weakPassword(const std::string& password) {
   return std::nullopt;
 }
 
+// The tokens of a new session as the fragment of a redirect.
+std::string sessionFragment(const json& session) {
+  return "access_token=" + httplib::detail::encode_query_param(session["access_token"].get<std::string>()) +
+         "&expires_in=" + std::to_string(session["expires_in"].get<long long>()) +
+         "&refresh_token=" + httplib::detail::encode_query_param(session["refresh_token"].get<std::string>()) +
+         "&token_type=bearer";
+}
+
+// States of identity links live this long.
+constexpr long long kLinkStateLifetime = 300;
+
 }  // namespace
+
+// Its own key, so no access token passes as a link state or back.
+std::string Gateway::linkStateKey() const { return hmacSha256(config_.jwtSecret, "identity-link-state"); }
 
 std::string Gateway::accessToken(const std::string& userId, const std::string& email, const std::string& sessionId,
                                  long long& expiresAt) const {
@@ -345,10 +359,117 @@ void Gateway::routeAuth() {
     });
   });
 
+  // Identity linking. Outside providers are not offered here; the test
+  // provider (oauth_test_provider) consents at once, so the address handed
+  // out is our own callback with a signed, short-lived state that names the
+  // account and its session. Whoever opens it links the provider's identity
+  // to that account while the session is still live.
   server_.Get("/auth/v1/user/identities/authorize", [=, this](const httplib::Request& req, httplib::Response& res) {
-    handle(req, res, true, [&](const Caller&, const json&) -> AuthReply {
-      return {400, authError(400, "provider_disabled", "Unsupported provider: provider is not enabled")};
+    handle(req, res, true, [&](const Caller& caller, const json&) -> AuthReply {
+      const std::string provider = req.get_param_value("provider");
+      if (config_.oauthTestProvider.empty() || provider != config_.oauthTestProvider) {
+        return {400, authError(400, "provider_disabled", "Unsupported provider: provider is not enabled")};
+      }
+      const auto& allowed = config_.oauthRedirectUrls;
+      std::string redirect = req.has_param("redirect_to") ? req.get_param_value("redirect_to")
+                             : allowed.empty()             ? std::string()
+                                                           : allowed.front();
+      if (std::find(allowed.begin(), allowed.end(), redirect) == allowed.end()) {
+        return {400, authError(400, "validation_failed", "redirect_to is not an allowed address")};
+      }
+      db_.transaction({}, [&](Connection& c) { requireSession(c, caller); });
+      long long now = nowSeconds();
+      std::string state = signJwt({{"aud", "identity_link"},
+                                   {"sub", caller.userId},
+                                   {"session_id", caller.sessionId},
+                                   {"provider", provider},
+                                   {"redirect_to", redirect},
+                                   {"iat", now},
+                                   {"exp", now + kLinkStateLifetime},
+                                   {"iss", "brevanto-backend"}},
+                                  linkStateKey());
+      std::string url = baseUrl_ + "/auth/v1/callback?provider=" + httplib::detail::encode_query_param(provider) +
+                        "&state=" + httplib::detail::encode_query_param(state);
+      if (req.get_param_value("skip_http_redirect") != "true") {
+        res.set_header("Location", url);
+        return {302, json{{"url", url}}};
+      }
+      return {200, json{{"url", url}}};
     });
+  });
+
+  // Where the provider sends the browser back. The state is checked before
+  // anything else; after that, failures go back to the app's own address.
+  server_.Get("/auth/v1/callback", [this](const httplib::Request& req, httplib::Response& res) {
+    auto claims = verifyJwt(req.get_param_value("state"), linkStateKey());
+    auto text = [&](const char* k) -> std::string {
+      if (!claims) return {};
+      auto it = claims->find(k);
+      return it != claims->end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    auto live = [&] {
+      auto it = claims->find("exp");
+      return it != claims->end() && it->is_number() && it->get<double>() > static_cast<double>(nowSeconds());
+    };
+    const auto& allowed = config_.oauthRedirectUrls;
+    const std::string provider = text("provider"), redirect = text("redirect_to");
+    if (!claims || text("aud") != "identity_link" || !isUuid(text("sub")) || !isUuid(text("session_id")) ||
+        provider.empty() || provider != req.get_param_value("provider") || !live() ||
+        std::find(allowed.begin(), allowed.end(), redirect) == allowed.end()) {
+      return replyJson(res, 400, authError(400, "bad_oauth_state", "OAuth state is invalid or has expired"));
+    }
+    if (config_.oauthTestProvider.empty() || provider != config_.oauthTestProvider) {
+      return replyJson(res, 400, authError(400, "provider_disabled", "Unsupported provider: provider is not enabled"));
+    }
+    if (limited("token", req)) {
+      return replyJson(res, 429, authError(429, "over_request_rate_limit", "Request rate limit reached"));
+    }
+    auto back = [&](const std::string& fragment) {
+      res.status = 302;
+      res.set_header("Location", redirect + "#" + fragment);
+      res.set_header("Cache-Control", "no-store");
+    };
+    auto backWithError = [&](const std::string& code, const std::string& description) {
+      back("error=access_denied&error_code=" + code +
+           "&error_description=" + httplib::detail::encode_query_param(description));
+    };
+    const std::string userId = text("sub"), email = lowerTrim(config_.oauthTestEmail);
+    json session;
+    std::string refused;
+    try {
+      db_.transaction({}, [&](Connection& c) {
+        Result open = c.exec(
+            "SELECT 1 FROM auth.users u JOIN auth.sessions s ON s.user_id = u.id "
+            "WHERE u.id = $1::uuid AND s.id = $2::uuid AND s.revoked_at IS NULL",
+            {userId, text("session_id")});
+        if (open.rows() != 1) {
+          refused = "session_not_found";
+          return;
+        }
+        // One identity of the provider belongs to one account: two links at
+        // once wait for each other here.
+        c.exec("SELECT pg_advisory_xact_lock(hashtext($1 || '/' || $2))", {provider, email});
+        if (c.exec("SELECT 1 FROM auth.identities WHERE provider = $1 AND lower(identity_data->>'email') = $2 "
+                   "AND user_id <> $3::uuid",
+                   {provider, email, userId})
+                .rows() > 0) {
+          refused = "identity_already_exists";
+          return;
+        }
+        c.exec("INSERT INTO auth.identities (user_id, provider, identity_data) VALUES ($1::uuid, $2, "
+               "jsonb_build_object('sub', $1::text, 'email', $3::text, 'email_verified', true)) "
+               "ON CONFLICT (user_id, provider) DO UPDATE SET identity_data = EXCLUDED.identity_data, "
+               "updated_at = now()",
+               {userId, provider, email});
+        session = newSession(c, userId);
+      });
+    } catch (const DbError& e) {
+      std::fprintf(stderr, "[Auth] identity link failed: %s %s\n", e.sqlstate.c_str(), logText(e.message).c_str());
+      return replyJson(res, 500, authError(500, "unexpected_failure", "Unexpected failure, please try again"));
+    }
+    if (refused == "session_not_found") return backWithError(refused, "The session that asked for this link has ended");
+    if (!refused.empty()) return backWithError(refused, "Identity is already linked to another user");
+    back(sessionFragment(session));
   });
 
   del(R"(/auth/v1/user/identities/([^/]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
@@ -437,10 +558,7 @@ void Gateway::routeAuth() {
       std::fprintf(stderr, "[Auth] authorize failed: %s %s\n", e.sqlstate.c_str(), logText(e.message).c_str());
       return replyJson(res, 500, authError(500, "unexpected_failure", "Unexpected failure, please try again"));
     }
-    std::string fragment = "access_token=" + httplib::detail::encode_query_param(session["access_token"].get<std::string>()) +
-                           "&expires_in=" + std::to_string(session["expires_in"].get<long long>()) +
-                           "&refresh_token=" + httplib::detail::encode_query_param(session["refresh_token"].get<std::string>()) +
-                           "&token_type=bearer";
+    std::string fragment = sessionFragment(session);
     if (req.has_param("state")) fragment += "&state=" + httplib::detail::encode_query_param(req.get_param_value("state"));
     res.status = 302;
     res.set_header("Location", redirect + "#" + fragment);

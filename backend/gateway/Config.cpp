@@ -77,6 +77,8 @@ Config Config::load(const std::string& path) {
   read(j, "oauth_test_provider", c.oauthTestProvider);
   read(j, "oauth_test_email", c.oauthTestEmail);
   read(j, "oauth_redirect_urls", c.oauthRedirectUrls);
+  read(j, "tls_cert_file", c.tlsCertFile);
+  read(j, "tls_key_file", c.tlsKeyFile);
   read(j, "storage_dir", c.storageDir);
   read(j, "public_buckets", c.publicBuckets);
 
@@ -91,6 +93,9 @@ Config Config::load(const std::string& path) {
   }
   if (c.accessTokenLifetime < 1) throw std::runtime_error("config: \"access_token_lifetime_s\" must be positive");
   if (c.listenPort < 0 || c.listenPort > 65535) throw std::runtime_error("config: bad \"listen_port\"");
+  if (c.tlsCertFile.empty() != c.tlsKeyFile.empty()) {
+    throw std::runtime_error("config: \"tls_cert_file\" and \"tls_key_file\" go together");
+  }
   if (c.threads < 1) c.threads = 1;
   return c;
 }

@@ -49,6 +49,10 @@ struct Config {
   // The only addresses /auth/v1/authorize redirects to.
   std::vector<std::string> oauthRedirectUrls = {"zentavo://auth-callback"};
 
+  // PEM server certificate chain and key: the gateway speaks TLS only; empty = plain HTTP.
+  std::string tlsCertFile;
+  std::string tlsKeyFile;
+
   std::string storageDir;
   std::vector<std::string> publicBuckets = {"avatars", "question-images"};
 

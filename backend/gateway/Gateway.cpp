@@ -216,6 +216,7 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
   // A real hash to compare against when the address is unknown, so a miss
   // takes as long as a wrong password.
   dummyHash_ = hashPassword(randomToken(16), config_.passwordCost);
+  if (!config_.tlsCertFile.empty()) server_.useTls(config_.tlsCertFile, config_.tlsKeyFile);
 
   int threads = config_.threads;
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
@@ -278,6 +279,7 @@ bool Gateway::run(const std::function<void(int)>& ready) {
   // overflow it and see their first request reset. Listening again on the
   // bound socket only widens the queue.
   if (listenSocket_ != INVALID_SOCKET) ::listen(listenSocket_, SOMAXCONN);
+  baseUrl_ = std::string(tls() ? "https://" : "http://") + config_.listenHost + ":" + std::to_string(port);
   ready(port);
   return server_.listen_after_bind();
 }

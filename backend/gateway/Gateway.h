@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP front of the stand-in: auth, REST, edge functions and public
 // storage on one cpp-httplib server.
+#include "backend/gateway/BoundedServer.h"
 #include "backend/gateway/Config.h"
 #include "backend/gateway/Db.h"
 
@@ -43,6 +44,7 @@ enum class TokenCheck { Ok, MissingApiKey, BadApiKey, BadToken, Expired };
 
 class Gateway {
  public:
+  // Throws std::runtime_error when the TLS files cannot be used.
   explicit Gateway(Config config);
 
   // Binds and serves until stop(); calls `ready(port)` once listening.
@@ -50,6 +52,7 @@ class Gateway {
   void stop() { server_.stop(); }
 
   const Config& config() const { return config_; }
+  bool tls() const { return server_.tls(); }
 
  private:
   void routeAuth();
@@ -75,11 +78,13 @@ class Gateway {
   std::string accessToken(const std::string& userId, const std::string& email, const std::string& sessionId,
                           long long& expiresAt) const;
   bool isGuestAddress(const std::string& email) const;
+  std::string linkStateKey() const;
 
   Config config_;
   Database db_;
   RateLimiter limiter_;
-  httplib::Server server_;
+  BoundedServer server_;
+  std::string baseUrl_;  // how clients reach this gateway, set once listening
   socket_t listenSocket_ = INVALID_SOCKET;
   std::string dummyHash_;
 };

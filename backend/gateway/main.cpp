@@ -1,11 +1,13 @@
 // brevanto-backend: the local stand-in of the hosted backend.
 //
 //   brevanto-backend serve --config FILE [--instance-file FILE] [--port N]
-//   brevanto-backend init-config --out FILE --dir DATA_DIR [--port N] [--set key=json]...
+//   brevanto-backend init-config --out FILE --dir DATA_DIR [--port N] [--tls TLS_DIR] [--set key=json]...
 //   brevanto-backend catalog-sql FILE   (prints a psql script that loads a seed catalogue)
+//   brevanto-backend make-tls --dir DIR (a new CA and loopback server certificate, see TlsFiles.h)
 #include "backend/gateway/Catalog.h"
 #include "backend/gateway/Config.h"
 #include "backend/gateway/Gateway.h"
+#include "backend/gateway/TlsFiles.h"
 
 #include <sodium.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <iostream>
+#include <memory>
 #include <unistd.h>
 
 using namespace brevanto::backend;
@@ -42,13 +45,14 @@ bool writePrivate(const std::string& path, const std::string& text) {
 int usage() {
   std::fprintf(stderr,
                "usage: brevanto-backend serve --config FILE [--instance-file FILE] [--port N]\n"
-               "       brevanto-backend init-config --out FILE --dir DATA_DIR [--port N] [--set key=json]...\n"
-               "       brevanto-backend catalog-sql FILE\n");
+               "       brevanto-backend init-config --out FILE --dir DATA_DIR [--port N] [--tls TLS_DIR] [--set key=json]...\n"
+               "       brevanto-backend catalog-sql FILE\n"
+               "       brevanto-backend make-tls --dir DIR\n");
   return 2;
 }
 
 int initConfig(int argc, char** argv) {
-  std::string out, dir;
+  std::string out, dir, tlsDir;
   int port = 54321;
   std::vector<std::string> sets;
   for (int i = 2; i + 1 < argc; i += 2) {
@@ -57,10 +61,15 @@ int initConfig(int argc, char** argv) {
     else if (k == "--dir") dir = argv[i + 1];
     else if (k == "--port") port = std::atoi(argv[i + 1]);
     else if (k == "--set") sets.push_back(argv[i + 1]);
+    else if (k == "--tls") tlsDir = argv[i + 1];
     else return usage();
   }
   if (out.empty() || dir.empty()) return usage();
   nlohmann::json j = Config::generate(dir, port);
+  if (!tlsDir.empty()) {
+    j["tls_cert_file"] = tlsDir + "/cert.pem";
+    j["tls_key_file"] = tlsDir + "/key.pem";
+  }
   for (auto& s : sets) {
     auto eq = s.find('=');
     if (eq == std::string::npos) return usage();
@@ -100,6 +109,17 @@ int catalogSql(int argc, char** argv) {
   }
 }
 
+int makeTls(int argc, char** argv) {
+  if (argc != 4 || std::string(argv[2]) != "--dir") return usage();
+  try {
+    writeLoopbackCertificates(argv[3]);
+    return 0;
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "brevanto-backend: %s\n", e.what());
+    return 1;
+  }
+}
+
 int serve(int argc, char** argv) {
   std::string configPath, instanceFile;
   int port = -1;  // from the configuration
@@ -119,13 +139,20 @@ int serve(int argc, char** argv) {
     return 1;
   }
   if (port >= 0 && port <= 65535) config.listenPort = port;
-  Gateway gateway(config);
+  std::unique_ptr<Gateway> made;
+  try {
+    made = std::make_unique<Gateway>(config);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "brevanto-backend: %s\n", e.what());
+    return 1;
+  }
+  Gateway& gateway = *made;
   running = &gateway;
   std::signal(SIGTERM, onSignal);
   std::signal(SIGINT, onSignal);
   std::signal(SIGPIPE, SIG_IGN);
   bool ok = gateway.run([&](int port) {
-    std::string url = "http://" + config.listenHost + ":" + std::to_string(port);
+    std::string url = std::string(gateway.tls() ? "https://" : "http://") + config.listenHost + ":" + std::to_string(port);
     std::printf("brevanto-backend listening on %s\n", url.c_str());
     std::fflush(stdout);
     if (!instanceFile.empty()) {
@@ -158,5 +185,6 @@ int main(int argc, char** argv) {
   if (cmd == "serve") return serve(argc, argv);
   if (cmd == "init-config") return initConfig(argc, argv);
   if (cmd == "catalog-sql") return catalogSql(argc, argv);
+  if (cmd == "make-tls") return makeTls(argc, argv);
   return usage();
 }

@@ -193,6 +193,53 @@ TEST_F(Hostile, BodiesAreNotReadBeforeTheKeyAndSizeAreChecked) {
   expectAlive();
 }
 
+TEST_F(Hostile, OverLongHeadsAreRefusedAtOnce) {
+  const std::string start = "GET /health HTTP/1.1\r\nHost: " + hostOf(gateway_->url()) + "\r\n";
+  struct Case {
+    const char* what;
+    std::string head;    // sent first
+    std::string filler;  // then again and again, never a blank line
+    int status;
+  };
+  const Case cases[] = {
+      {"request line without an end", "GET /health?pad=", "a", 414},
+      {"header line without an end", start + "X-Pad: ", "a", 431},
+      {"headers without an end", start, "X-Pad: " + std::string(100, 'a') + "\r\n", 431},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn(gateway_->url());
+    ASSERT_TRUE(conn.open());
+    ASSERT_TRUE(conn.send(c.head));
+    std::string filler;
+    while (filler.size() < 4096) filler += c.filler;
+    // Far below the 30 s read time-out, and long before the input ends.
+    auto t0 = std::chrono::steady_clock::now();
+    std::size_t sent = 0;
+    while (sent < (16u << 20) && !conn.readable(0) && conn.send(filler)) sent += filler.size();
+    ASSERT_TRUE(conn.readable(3000)) << c.what;
+    std::string reply = conn.receive();
+    EXPECT_EQ(RawConnection::status(reply), c.status) << c.what << ": " << reply.substr(0, 200);
+    EXPECT_NE(reply.find("Connection: close"), std::string::npos) << reply.substr(0, 200);
+    EXPECT_LT(sent, 8u << 20) << c.what << ": the gateway kept reading";
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << c.what;
+  }
+  // Heads right at the limits still pass, on the same connection one after another.
+  RawConnection conn(gateway_->url());
+  ASSERT_TRUE(conn.open());
+  std::string line = "GET /health?pad=";
+  line += std::string(8192 - line.size() - std::string(" HTTP/1.1\r\n").size(), 'a') + " HTTP/1.1\r\n";
+  ASSERT_EQ(line.size(), 8192u);
+  std::string many;
+  while (many.size() < 60000) many += "X-Pad: " + std::string(1000, 'b') + "\r\n";
+  for (const std::string& head : {line + "Host: x\r\n\r\n", start + "X-Pad: " + std::string(8000, 'c') + "\r\n\r\n",
+                                  start + many + "\r\n"}) {
+    ASSERT_TRUE(conn.send(head));
+    std::string reply = conn.receive();
+    EXPECT_EQ(RawConnection::status(reply), 200) << reply.substr(0, 200);
+  }
+  expectAlive();
+}
+
 TEST_F(Hostile, LoggedPathsCannotForgeLines) {
   std::string marker = "FORGED" + uniqueSuffix();
   api().get("/rest/v1/nothing%0A" + marker + "%20200%0D%1B[31m");

@@ -34,7 +34,7 @@ size_t collect(char* data, size_t size, size_t n, void* out) {
 // transfer handles are kept for the next request.
 class CurlHttpClient final : public HttpClient {
 public:
-    CurlHttpClient() {
+    explicit CurlHttpClient(CurlOptions options) : options_(std::move(options)) {
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         share_ = curl_share_init();
@@ -80,6 +80,7 @@ public:
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options_.caBundle.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options_.caBundle.c_str());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
@@ -87,12 +88,14 @@ public:
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
         CURLcode rc = curl_easy_perform(curl);
-        long status = 0;
+        long status = 0, connects = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
         curl_slist_free_all(headers);
         give(curl);
         if (rc != CURLE_OK) throw TransportError(describeRequest(request) + ": " + curl_easy_strerror(rc));
         response.status = static_cast<int>(status);
+        response.connectionsOpened = static_cast<int>(connects);
         return response;
     }
 
@@ -128,6 +131,7 @@ private:
     }
 
     static constexpr std::size_t kIdleHandles = 8;
+    const CurlOptions options_;
     CURLSH* share_ = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;
     std::mutex idleMutex_;
@@ -136,6 +140,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<HttpClient> makeCurlHttpClient() { return std::make_shared<CurlHttpClient>(); }
+std::shared_ptr<HttpClient> makeCurlHttpClient(CurlOptions options) {
+    return std::make_shared<CurlHttpClient>(std::move(options));
+}
 
 }  // namespace palomir::trainer::http

@@ -21,6 +21,8 @@ struct HttpRequest {
 struct HttpResponse {
     int status = 0;
     std::string body;
+    // Connections opened to carry this request; 0 when a kept one did.
+    int connectionsOpened = 0;
 };
 
 // No reply at all: no connection, time-out, TLS failure. The text names the
@@ -37,8 +39,14 @@ public:
     virtual HttpResponse send(const HttpRequest& request) = 0;
 };
 
-// libcurl; TLS peer and host verification stay on.
-std::shared_ptr<HttpClient> makeCurlHttpClient();
+struct CurlOptions {
+    // PEM file of the certificate authorities to trust instead of the
+    // system's (a private or test backend); empty: the system's store.
+    std::string caBundle;
+};
+
+// libcurl; TLS peer and host verification stay on, whatever the options.
+std::shared_ptr<HttpClient> makeCurlHttpClient(CurlOptions options = {});
 
 // "POST /auth/v1/token": the method and the path without query, for error texts.
 std::string describeRequest(const HttpRequest& request);

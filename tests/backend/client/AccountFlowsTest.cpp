@@ -11,15 +11,6 @@ namespace {
 using namespace testing;
 using brevanto::testing::BackendInstance;
 
-template <class T>
-bool ok(const domain::AuthResult<T>& r) {
-    return std::holds_alternative<domain::Success<T>>(r);
-}
-template <class T>
-std::string why(const domain::AuthResult<T>& r) {
-    return ok(r) ? std::string("success") : std::get<domain::Failure>(r).message;
-}
-
 // Signs up on `c` and returns the address; fails the test when no session came.
 std::string signedUp(const std::shared_ptr<SupabaseBackendClient>& c, const std::string& password = "long-enough-pw-1") {
     std::string email = freshEmail();

@@ -40,6 +40,16 @@ inline std::vector<std::chrono::milliseconds> quickRetries() {
     return {std::chrono::milliseconds(10), std::chrono::milliseconds(20), std::chrono::milliseconds(40)};
 }
 
+// Whether an account operation succeeded, and else its message.
+template <class T>
+bool ok(const domain::AuthResult<T>& r) {
+    return std::holds_alternative<domain::Success<T>>(r);
+}
+template <class T>
+std::string why(const domain::AuthResult<T>& r) {
+    return ok(r) ? std::string("success") : std::get<domain::Failure>(r).message;
+}
+
 // The status and code of the auth error behind a failure, or {0, ""}.
 inline std::pair<int, std::string> authErrorOf(const domain::Failure& f) {
     try {
