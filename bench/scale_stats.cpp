@@ -1,5 +1,5 @@
 // The statistics screen's reads (activity 30 days, by subject 30, rhythm 90,
-// coverage for a licence, badges, answer count) at 300k answers over 10k
+// coverage for a licence, badges and answer count) at 300k answers over 10k
 // questions and 3M over 100k, each timed as a pair in one run: the statements
 // as they were on the file as builds before the covering indexes left it,
 // next to the statistics store on the file with them.
@@ -116,6 +116,14 @@ void BM_CoveragePPL_A(benchmark::State& s, int scale) {
                         [&] { benchmark::DoNotOptimize(w.stats.coverageNow(std::string("PPL_A"))); });
 }
 
+void BM_HistoryCount(benchmark::State& s, int scale) {
+    auto& w = world(scale);
+    benchgen::pairedRun(s, [&] { w.restBefore(); }, [&] {
+        benchmark::DoNotOptimize(w.stats.unlockedBadgesNow());
+        benchmark::DoNotOptimize(w.stats.historyCountNow());
+    });
+}
+
 }  // namespace
 
 #define STATS_BENCH(fn)                                                                    \
@@ -126,5 +134,6 @@ STATS_BENCH(BM_Activity30)
 STATS_BENCH(BM_BySubject30)
 STATS_BENCH(BM_Rhythm90)
 STATS_BENCH(BM_CoveragePPL_A)
+STATS_BENCH(BM_HistoryCount)
 
 BENCHMARK_MAIN();

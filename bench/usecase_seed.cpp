@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "core/data/JsonModule.h"
 #include "core/data/QuestionRepository.h"
@@ -157,11 +156,9 @@ void BM_SeedProcessVsSqliteTool(benchmark::State& s) {
 
 // The child of the pair above: seeds `db` from the catalogue file and exits.
 int seedInto(const std::string& path, const std::string& jsonPath) {
-    std::ifstream in(jsonPath, std::ios::binary);
-    std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto database = db::PalomirDatabase::invoke(std::make_shared<db::SqliteDriver>(path, db::PalomirDatabase::Schema()));
     auto repo = std::make_shared<data::QuestionRepository>(database);
-    usecase::LoadQuestionsUseCase useCase{repo, std::make_shared<data::InMemorySeedSource>(std::move(json))};
+    usecase::LoadQuestionsUseCase useCase{repo, std::make_shared<data::FileSeedSource>(jsonPath)};
     return useCase.invoke(false).get() == static_cast<std::int32_t>(kQuestions) ? 0 : 1;
 }
 

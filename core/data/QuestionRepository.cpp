@@ -100,24 +100,40 @@ async::Future<void> QuestionRepository::deleteNonFree() {
     return pool_.submit([this] { queries_.deleteNonFreeQuestions(); });
 }
 
-async::Future<void> QuestionRepository::replaceAll(std::vector<Question> questions) {
-    return pool_.submit([this, questions = std::move(questions)] {
-        auto kept = firstOfEachId(questions);
-        queries_.transaction([&] {
+void QuestionRepository::replaceAllNow(const std::vector<Question>& questions, const std::string* seedRecord) {
+    auto kept = firstOfEachId(questions);
+    queries_.transaction([&] {
+        // A whole catalogue is tens of megabytes of new pages: with a small
+        // writer cache they spill to the log as the transaction grows instead
+        // of all being held in fresh memory until the commit. Spilled pages
+        // of a transaction that never commits count for nothing afterwards.
+        auto& driver = db_->driver();
+        std::int64_t cache = 0;
+        driver.query(db::SqliteDriver::kNoCache, "cache_size", "PRAGMA cache_size", {},
+                     [&](const db::SqlRow& r) { cache = r.int64(0); });
+        auto setCache = [&](std::int64_t pages) {
+            driver.execute(db::SqliteDriver::kNoCache, "PRAGMA cache_size=" + std::to_string(pages), {});
+        };
+        setCache(-2048);
+        try {
             queries_.clearQuestions();
             for (const Question* q : kept) queries_.insertQuestion(toEntity(*q));
-        });
+            if (seedRecord) queries_.upsertSetting(KEY_SEED, *seedRecord);
+        } catch (...) {
+            setCache(cache);
+            throw;
+        }
+        setCache(cache);
     });
+}
+
+async::Future<void> QuestionRepository::replaceAll(std::vector<Question> questions) {
+    return pool_.submit([this, questions = std::move(questions)] { replaceAllNow(questions, nullptr); });
 }
 
 async::Future<void> QuestionRepository::replaceAll(std::vector<Question> questions, std::string seedRecord) {
     return pool_.submit([this, questions = std::move(questions), seedRecord = std::move(seedRecord)] {
-        auto kept = firstOfEachId(questions);
-        queries_.transaction([&] {
-            queries_.clearQuestions();
-            for (const Question* q : kept) queries_.insertQuestion(toEntity(*q));
-            queries_.upsertSetting(KEY_SEED, seedRecord);
-        });
+        replaceAllNow(questions, &seedRecord);
     });
 }
 

@@ -52,6 +52,8 @@ public:
 
 private:
     std::vector<Question> mapAll(const std::vector<db::QuestionEntity>& rows) const;
+    // The body of both replaceAll; `seedRecord` stored too when given.
+    void replaceAllNow(const std::vector<Question>& questions, const std::string* seedRecord);
     static std::vector<const Question*> firstOfEachId(const std::vector<Question>& questions);
 
     std::shared_ptr<db::PalomirDatabase> db_;

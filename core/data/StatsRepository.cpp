@@ -1,9 +1,13 @@
 #include "core/data/StatsRepository.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 #include "core/db/EmbeddedSql.h"
 #include "core/util/IsoTime.h"
@@ -32,6 +36,78 @@ Clock::Instant nextLocalEdge(Clock::Instant t, std::chrono::minutes offset, std:
     const auto start = local - (local.time_since_epoch() % step + step) % step;
     return start + step - offset;
 }
+
+// Stored question id → slot of its subject. Filled once per read from a
+// narrow question index, so counting answers by subject costs one hash probe
+// per answer (one cache line for the usual short ids) instead of a descent
+// of the question index.
+class SubjectOfId {
+public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    // Room for `expected` ids without growing.
+    void reserve(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < expected * 2) size *= 2;
+        if (size > table_.size()) {
+            table_.assign(size, Cell{});
+            mask_ = size - 1;
+            count_ = 0;
+        }
+    }
+    // Ids are unique (the table's key).
+    void add(std::string_view id, std::uint32_t slot) {
+        if (id.size() > kInline) {
+            long_.emplace(std::string(id), slot);
+            return;
+        }
+        if (++count_ * 2 > table_.size()) grow();
+        place(id, slot);
+    }
+    std::uint32_t find(std::string_view id) const {
+        if (id.size() > kInline) {
+            auto it = long_.find(std::string(id));
+            return it == long_.end() ? kNone : it->second;
+        }
+        if (table_.empty()) return kNone;
+        for (std::size_t at = hash(id) & mask_;; at = (at + 1) & mask_) {
+            const Cell& c = table_[at];
+            if (!c.used) return kNone;
+            if (c.length == id.size() && std::memcmp(c.id, id.data(), id.size()) == 0) return c.slot;
+        }
+    }
+
+private:
+    static constexpr std::size_t kInline = 10;
+    struct Cell {
+        char id[kInline];
+        std::uint8_t length = 0;
+        bool used = false;
+        std::uint32_t slot = 0;
+    };
+    static std::size_t hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+    void place(std::string_view id, std::uint32_t slot) {
+        std::size_t at = hash(id) & mask_;
+        while (table_[at].used) at = (at + 1) & mask_;
+        Cell& c = table_[at];
+        std::memcpy(c.id, id.data(), id.size());
+        c.length = static_cast<std::uint8_t>(id.size());
+        c.used = true;
+        c.slot = slot;
+    }
+    void grow() {
+        std::vector<Cell> old(std::max<std::size_t>(16, table_.size() * 2));
+        old.swap(table_);
+        mask_ = table_.size() - 1;
+        for (const Cell& c : old)
+            if (c.used) place(std::string_view(c.id, c.length), c.slot);
+    }
+
+    std::vector<Cell> table_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+    std::unordered_map<std::string, std::uint32_t> long_;
+};
 }  // namespace
 
 StatsRepository::StatsRepository(std::shared_ptr<db::PalomirDatabase> db, std::shared_ptr<db::SqliteDriver> driver,
@@ -86,11 +162,37 @@ std::vector<DayPoint> StatsRepository::activityNow(std::int32_t days) const {
 }
 
 std::vector<SubjectPoint> StatsRepository::bySubjectNow(std::int32_t days) const {
+    // The answers joined to their question's subject (answers to questions
+    // no longer stored left out), grouped by the stored subject id.
+    struct Group {
+        std::string subjectId;
+        std::int64_t answered = 0, correct = 0;
+    };
     try {
+        std::vector<Group> groups;
+        SubjectOfId subjectOf;
+        driver_->readTransaction([&] {
+            subjectOf.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, queries_.countQuestions().executeAsOne())));
+            driver_->query(db::SqliteDriver::kNoCache, "questionSubjects", statement("Stats_questionSubjects.sql"), {},
+                           [&](const db::SqlRow& r) {
+                               const std::string_view subject = r.textView(0);
+                               if (groups.empty() || groups.back().subjectId != subject)
+                                   groups.push_back(Group{std::string(subject)});
+                               subjectOf.add(r.textView(1), static_cast<std::uint32_t>(groups.size() - 1));
+                           });
+            driver_->query(db::SqliteDriver::kNoCache, "answersSince", statement("Stats_answersSince.sql"),
+                           {sinceIso(days)}, [&](const db::SqlRow& r) {
+                               const auto slot = subjectOf.find(r.textView(0));
+                               if (slot == SubjectOfId::kNone) return;
+                               ++groups[slot].answered;
+                               groups[slot].correct += r.int64(1);
+                           });
+        });
         std::vector<SubjectPoint> out;
-        for (auto& r : queries_.answersBySubjectSince(sinceIso(days)).executeAsList()) {
-            if (auto s = subjectFromStorageId(r.subjectId))
-                out.push_back(SubjectPoint{*s, low32(r.answered), low32(r.correct.value_or(0)), std::nullopt});
+        for (const auto& g : groups) {
+            if (g.answered == 0) continue;
+            if (auto s = subjectFromStorageId(g.subjectId))
+                out.push_back(SubjectPoint{*s, low32(g.answered), low32(g.correct), std::nullopt});
         }
         return out;
     } catch (...) {
@@ -100,25 +202,13 @@ std::vector<SubjectPoint> StatsRepository::bySubjectNow(std::int32_t days) const
 
 std::vector<CoveragePoint> StatsRepository::coverageNow(const std::optional<std::string>& license) const {
     try {
-        std::map<std::string, std::int32_t> answered;
-        std::vector<std::pair<std::string, std::int64_t>> totals;
-        if (license) {
-            for (auto& r : queries_.distinctAnsweredBySubjectForLicense(*license).executeAsList())
-                answered[r.subjectId] = low32(r.answered);
-            for (auto& r : queries_.questionCountBySubjectForLicense(*license).executeAsList())
-                totals.emplace_back(r.subjectId, r.total);
-        } else {
-            for (auto& r : queries_.distinctAnsweredBySubject().executeAsList()) answered[r.subjectId] = low32(r.answered);
-            for (auto& r : queries_.questionCountBySubject().executeAsList()) totals.emplace_back(r.subjectId, r.total);
-        }
         std::vector<CoveragePoint> out;
-        for (auto& [id, total] : totals) {
-            auto s = subjectFromStorageId(id);
-            const std::int32_t t = low32(total);
-            if (!s || t < 1) continue;
-            auto it = answered.find(id);
-            out.push_back(CoveragePoint{*s, it == answered.end() ? 0 : it->second, t});
-        }
+        driver_->query(db::SqliteDriver::kNoCache, "coverageBySubject", statement("Stats_coverageBySubject.sql"),
+                       {db::sqlOptText(license)}, [&](const db::SqlRow& r) {
+                           auto s = subjectFromStorageId(r.textView(0));
+                           const std::int32_t total = low32(r.int64(1));
+                           if (s && total >= 1) out.push_back(CoveragePoint{*s, low32(r.int64(2)), total});
+                       });
         return out;
     } catch (...) {
         return {};

@@ -240,9 +240,11 @@ void SqliteDriver::openLocked() {
     reader_ = openConnection(SQLITE_OPEN_READWRITE);
     wrap([&] {
         reader_->exec("PRAGMA query_only=1");
-        // The statistics join the history to the catalogue; a larger page
-        // cache keeps both in memory instead of re-reading them per query.
-        reader_->exec("PRAGMA cache_size=-65536");
+        // The statistics screen walks several history indexes (the answer
+        // count alone reads one of about 100 MB at 3M answers); a cache that
+        // holds them all keeps the next opening from re-reading each page.
+        // It only grows as far as the reads go.
+        reader_->exec("PRAGMA cache_size=-262144");
     });
 }
 

@@ -24,6 +24,20 @@ private:
     std::string json_;
 };
 
+// Reads a catalogue file whole on a worker into a string of the file's size,
+// with no growing copy (the catalogue runs to tens of megabytes). A file
+// that cannot be read, or is no plain file, fails the read.
+class FileSeedSource final : public QuestionSeedSource {
+public:
+    explicit FileSeedSource(std::string path) : path_(std::move(path)) {}
+    async::Future<std::string> readJson() override;
+    // The synchronous body; throws std::runtime_error naming the file.
+    static std::string readNow(const std::string& path);
+
+private:
+    std::string path_;
+};
+
 // Serves the nine built-in sample questions.
 class FallbackQuestionSeedSource final : public QuestionSeedSource {
 public:

@@ -91,6 +91,37 @@ TEST(QuestionRepository, AFailingRowRollsBackTheWholeBulkWrite) {
     EXPECT_EQ(idsOf(f.repo.all().get()), (std::vector<std::string>{"1", "2"}));
 }
 
+// A whole catalogue is written with a small writer cache, so its pages spill
+// to the log before the commit: a seed that fails late (or never commits)
+// still leaves the old catalogue, the file sound and the cache as it was.
+TEST(QuestionRepository, ALargeReplaceSpillsAndStillRollsBackWhole) {
+    Fixture f;
+    auto writerCache = [&] {
+        std::int64_t pages = 0;
+        f.t.driver->transaction([&] {
+            f.t.driver->query(db::SqliteDriver::kNoCache, "cache", "PRAGMA cache_size", {},
+                              [&](const db::SqlRow& r) { pages = r.int64(0); });
+        });
+        return pages;
+    };
+    const auto cache = writerCache();
+    f.repo.replaceAll({q("1"), q("2")}, QuestionRepository::SEED_FULL).get();
+    EXPECT_EQ(writerCache(), cache);
+    std::vector<Question> many;
+    for (int i = 0; i < 12000; ++i) many.push_back(q(std::to_string(100000 + i)));
+    many.push_back(q("last"));
+    f.t.exec("CREATE TRIGGER no_last BEFORE INSERT ON QuestionEntity WHEN NEW.id = 'last' "
+             "BEGIN SELECT RAISE(ABORT, 'full'); END");
+    EXPECT_THROW(f.repo.replaceAll(many, QuestionRepository::SEED_SAMPLE).get(), db::SqlError);
+    EXPECT_EQ(writerCache(), cache);
+    EXPECT_EQ(idsOf(f.repo.all().get()), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(f.repo.seedRecord().get(), std::optional<std::string>(QuestionRepository::SEED_FULL));
+    EXPECT_EQ(f.t.driver->quickCheck(), std::nullopt);
+    f.t.exec("DROP TRIGGER no_last");
+    f.repo.replaceAll(many).get();
+    EXPECT_EQ(f.repo.count().get(), 12001);
+}
+
 TEST(QuestionRepository, ReadsBySubjectAndLicence) {
     Fixture f;
     f.repo.replaceAll({q("1", Subject::AIR_LAW, {"PPL_A", "BZF_I"}), q("2", Subject::AIR_LAW, {"BZF_II"}),

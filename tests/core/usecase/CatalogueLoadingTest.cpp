@@ -456,3 +456,30 @@ TEST(CatalogInfo, RefreshReadsTheTwoKeys) {
     EXPECT_EQ(repo.refresh().get(), (data::CatalogInfo{"ECQB-PPL R26.2", "", true}));
     EXPECT_EQ(client->calls.front(), "app_config select=* key=in.(catalog_version,catalog_source)");
 }
+
+// A catalogue file is read whole, byte for byte; one that cannot be read
+// fails the read, and the first start then stores the sample.
+TEST(LoadQuestions, FileSeedSourceReadsTheWholeFileOrFails) {
+    storetest::TempDir dir;
+    const std::string bytes = std::string("[\"\xC3\xA4\"]\r\n", 9) + std::string(1, '\0') + std::string(200000, 'x');
+    std::ofstream(dir.file("seed.json"), std::ios::binary) << bytes;
+    std::ofstream(dir.file("empty.json"), std::ios::binary);
+    EXPECT_EQ(data::FileSeedSource(dir.file("seed.json")).readJson().get(), bytes);
+    EXPECT_EQ(data::FileSeedSource(dir.file("empty.json")).readJson().get(), "");
+    EXPECT_THROW(data::FileSeedSource(dir.file("missing.json")).readJson().get(), std::runtime_error);
+    EXPECT_THROW(data::FileSeedSource(dir.path().string()).readJson().get(), std::runtime_error);  // a folder
+
+    LoadFixture f;
+    const auto qs = std::vector<Question>{question("1", Subject::AIR_LAW), question("2", Subject::METEOROLOGY)};
+    std::ofstream(dir.file("catalogue.json"), std::ios::binary) << seedOf(qs);
+    EXPECT_EQ(LoadQuestionsUseCase(f.questions, std::make_shared<data::FileSeedSource>(dir.file("catalogue.json")))
+                  .invoke(false)
+                  .get(),
+              2);
+    EXPECT_EQ(f.questions->all().get(), qs);
+    Fixture g;
+    EXPECT_EQ(LoadQuestionsUseCase(g.questions, std::make_shared<data::FileSeedSource>(dir.file("missing.json")))
+                  .invoke(false)
+                  .get(),
+              static_cast<std::int32_t>(kSampleIds.size()));
+}

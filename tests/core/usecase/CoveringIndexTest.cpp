@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 
 #include "core/data/StatsRepository.h"
 #include "core/db/EmbeddedSql.h"
@@ -43,9 +45,10 @@ Rows sorted(Rows rows) {
 
 // A catalogue whose ids are stored out of order (so index order and table
 // order differ), one question replaced after the others, and a history over
-// sixty days at all hours with answers to questions no longer stored.
+// sixty days at all hours with answers to questions no longer stored; with
+// `oddRows` also rows only the statistics must cope with.
 struct World : Fixture {
-    World() {
+    explicit World(bool oddRows = false) {
         const std::vector<std::vector<std::string>> lic{{"PPL_A"}, {"PPL_A", "SPL"}, {}, {"SPL"}, {"BZF_I"}, {"LAPL_A", "PPL_A"}};
         std::vector<Question> qs;
         for (int i = 0; i < 240; ++i) {
@@ -60,6 +63,18 @@ struct World : Fixture {
             t.q.recordAnswer(std::to_string(5000 - n * 7), i % 3 != 0 ? 1 : 0,
                              formatIsoInstant(time_point_cast<Clock::Instant::duration>(at)));
         }
+        if (!oddRows) return;
+        // Ids longer than a short key, one only a prefix of a stored id, and
+        // a row whose subject this build does not know.
+        t.exec("INSERT INTO QuestionEntity(id, subjectId, translations, correctIndex, licenses) VALUES "
+               "('meteo-fronts-occlusion-0001', 'METEOROLOGY', '{}', 0, 'PPL_A'), "
+               "('navigation-vor-radial-0002', 'NAVIGATION', '{}', 0, ''), "
+               "('4300-old', 'GLIDER_FUTURE_SUBJECT', '{}', 0, 'PPL_A')");
+        for (const char* id : {"meteo-fronts-occlusion-0001", "navigation-vor-radial-0002", "4300-old", "500",
+                               "meteo-fronts-occlusion-000", "5000"})
+            for (int k = 0; k < 3; ++k)
+                t.q.recordAnswer(id, k % 2, formatIsoInstant(time_point_cast<Clock::Instant::duration>(
+                                                kNow - hours{k * 200})));
     }
 };
 
@@ -71,7 +86,9 @@ TEST(CoveringIndexes, EachReadUsesOne) {
         const char* file;
         db::SqlParams params;
         std::vector<std::string> indexes;  // each named in the plan
+        std::vector<std::string> ctes = {};  // scans of these read no table
     };
+    const std::vector<std::string> buckets{"edge", "counted"};
     const std::vector<Case> cases{
         {"QuestionKeys_all.sql", {}, {}},
         {"QuestionKeys_bySubject.sql", {"METEOROLOGY"}, {"QuestionEntity_subject_id_licenses"}},
@@ -86,6 +103,15 @@ TEST(CoveringIndexes, EachReadUsesOne) {
         {"PalomirDatabase_questionCountBySubjectForLicense.sql", {"PPL_A"}, {}},
         {"PalomirDatabase_countQuestionsForLicense.sql", {"PPL_A"}, {}},
         {"PalomirDatabase_countAnswerHistory.sql", {}, {}},
+        {"Stats_answersByDayBuckets.sql", {"2025-02-05T12:00:00Z", "2025-02-05T23:00", "2025-03-07T23:00", "+60 minutes"},
+         {"AnswerHistoryEntity_answeredAt_wasCorrect_questionId"}, buckets},
+        {"Stats_answersByDowHourBuckets.sql",
+         {"2024-12-07T12:00:00Z", "2024-12-07T13:00", "2025-03-07T13:00", "+60 minutes"}, {}, buckets},
+        {"Stats_questionSubjects.sql", {}, {"QuestionEntity_subject_id_licenses"}},
+        {"Stats_answersSince.sql", {"2025-02-05T12:00:00Z"}, {"AnswerHistoryEntity_answeredAt_wasCorrect_questionId"}},
+        {"Stats_coverageBySubject.sql", {"PPL_A"}, {"QuestionEntity_subject_id_licenses", "AnswerHistoryEntity_question"}},
+        {"Stats_coverageBySubject.sql", {std::monostate{}},
+         {"QuestionEntity_subject_id_licenses", "AnswerHistoryEntity_question"}},
     };
     for (const auto& c : cases) {
         std::string plan;
@@ -94,6 +120,11 @@ TEST(CoveringIndexes, EachReadUsesOne) {
             const std::string& detail = row.back();
             plan += detail + "\n";
             if (detail.rfind("SCAN ", 0) != 0 && detail.rfind("SEARCH ", 0) != 0) continue;
+            if (detail == "SCAN CONSTANT ROW") continue;
+            std::istringstream words(detail);
+            std::string verb, name;
+            words >> verb >> name;
+            if (std::find(c.ctes.begin(), c.ctes.end(), name) != c.ctes.end()) continue;
             ++reads;
             EXPECT_NE(detail.find("USING COVERING INDEX"), std::string::npos) << c.file << ": " << detail;
         }
@@ -178,6 +209,61 @@ TEST(CoveringIndexes, ReadsGiveWhatTheWholeRowReadsGave) {
     EXPECT_EQ(without.count, withIndexes.count);
     EXPECT_EQ(without.rounds, withIndexes.rounds);
     EXPECT_FALSE(withIndexes.coverageForLicense.empty());
+}
+
+// Answers by subject are counted through an id → subject map and coverage in
+// one pass: both must give what the whole-row joins and the two-query merge
+// gave, with the covering indexes and without them.
+TEST(CoveringIndexes, SubjectCountsGiveWhatTheJoinsGave) {
+    World w(true);
+    auto& d = *w.t.driver;
+    data::StatsRepository stats{w.t.database, w.t.driver, std::make_shared<FixedClock>(kNow, minutes{90})};
+    auto bySubjectBefore = [&](std::int32_t days) {
+        std::vector<domain::SubjectPoint> out;
+        for (auto& r : rowsOf(d,
+                              "SELECT q.subjectId, COUNT(*), CAST(SUM(h.wasCorrect) AS INTEGER) "
+                              "FROM AnswerHistoryEntity h JOIN QuestionEntity q ON q.id = h.questionId "
+                              "WHERE h.answeredAt >= ? GROUP BY q.subjectId",
+                              {stats.sinceIso(days)}))
+            if (auto s = domain::subjectFromStorageId(r[0]))
+                out.push_back(domain::SubjectPoint{*s, std::stoi(r[1]), std::stoi(r[2]), std::nullopt});
+        return out;
+    };
+    auto coverageBefore = [&](const std::optional<std::string>& license) {
+        const std::string answeredSql =
+            "SELECT q.subjectId, COUNT(DISTINCT h.questionId) FROM AnswerHistoryEntity h "
+            "JOIN QuestionEntity q ON q.id = h.questionId " +
+            std::string(license ? "WHERE instr(',' || q.licenses || ',', ',' || ? || ',') > 0 " : "") +
+            "GROUP BY q.subjectId";
+        const db::SqlParams params = license ? db::SqlParams{*license} : db::SqlParams{};
+        std::map<std::string, int> answered;
+        for (auto& r : rowsOf(d, answeredSql, params)) answered[r[0]] = std::stoi(r[1]);
+        std::vector<domain::CoveragePoint> out;
+        const auto totals = rowsOf(d,
+                                   statement(license ? "PalomirDatabase_questionCountBySubjectForLicense.sql"
+                                                     : "PalomirDatabase_questionCountBySubject.sql"),
+                                   params);
+        for (auto& r : totals)
+            if (auto s = domain::subjectFromStorageId(r[0])) out.push_back({*s, answered[r[0]], std::stoi(r[1])});
+        return out;
+    };
+    const std::vector<std::int32_t> days{0, 1, 7, 30, 400};
+    const std::vector<std::optional<std::string>> licenses{std::nullopt, "PPL_A", "SPL", "BZF_I", "CPL_A", "PPL", ""};
+    for (bool indexed : {true, false}) {
+        if (!indexed) {
+            w.t.exec("DROP INDEX QuestionEntity_subject_id_licenses");
+            w.t.exec("DROP INDEX QuestionEntity_id_subject_licenses");
+            w.t.exec("DROP INDEX AnswerHistoryEntity_answeredAt_wasCorrect_questionId");
+        }
+        for (auto n : days) EXPECT_EQ(stats.bySubjectNow(n), bySubjectBefore(n)) << n << " days, indexed " << indexed;
+        for (auto& l : licenses)
+            EXPECT_EQ(stats.coverageNow(l), coverageBefore(l)) << l.value_or("(all)") << ", indexed " << indexed;
+    }
+    // The fixture reaches the paths it is for: long ids found, unknown
+    // subjects left out, answers in the window and licences that match.
+    const auto month = stats.bySubjectNow(30);
+    EXPECT_EQ(month.size(), 9u);
+    EXPECT_FALSE(stats.coverageNow(std::string("")).empty());
 }
 
 TEST(CoveringIndexes, OpeningAnOlderFileAddsThemAndKeepsVersionOne) {

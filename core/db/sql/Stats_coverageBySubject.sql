@@ -1,0 +1,9 @@
+-- Per subject: the questions of the licence ?1 (every question when NULL)
+-- and how many of them have an answer, in one pass over a narrow question
+-- index with one probe of the history's question index each.
+SELECT q.subjectId AS subjectId,
+       COUNT(*)    AS total,
+       SUM(EXISTS (SELECT 1 FROM AnswerHistoryEntity h WHERE h.questionId = q.id)) AS answered
+FROM QuestionEntity q
+WHERE ?1 IS NULL OR instr(',' || q.licenses || ',', ',' || ?1 || ',') > 0
+GROUP BY q.subjectId
