@@ -4,8 +4,11 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <cmath>
+#include <condition_variable>
 
 #include "app/design/QVFont.h"
 #include "app/design/Shapes.h"
@@ -127,13 +130,11 @@ QImage SubjectArt::image(palomir::trainer::domain::Subject s) {
 
 namespace {
 
-// Scaled thumbnails by slug and pixel size: a few screens' worth.
-struct Scaled {
-    ImageCache cache{96, 48LL * 1024 * 1024};
-};
-Scaled& scaled() {
-    static Scaled s;
-    return s;
+// Cut thumbnails by slug, pixel size, density and corners: a few screens' worth.
+ImageCache& cutCache() {
+    // Left alive at exit: a worker may still be storing into it.
+    static ImageCache* c = new ImageCache(96, 48LL * 1024 * 1024);
+    return *c;
 }
 
 QImage filled(const QImage& src, QSize px) {
@@ -141,41 +142,101 @@ QImage filled(const QImage& src, QSize px) {
     return fill.copy((fill.width() - px.width()) / 2, (fill.height() - px.height()) / 2, px.width(), px.height());
 }
 
+// The picture scaled, cropped and cut to its corners: a frame then only
+// copies it (a clip path per frame costs far more).
+QImage cutThumb(const QImage& src, QSize px, qreal dpr, qreal cornerRadius) {
+    QImage out(px, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter ip(&out);
+    ip.setRenderHint(QPainter::Antialiasing);
+    ip.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF all(QPointF(0, 0), QSizeF(px));
+    if (cornerRadius > 0) ip.setClipPath(continuousRoundedRect(all, cornerRadius * dpr));
+    ip.drawImage(QPointF(0, 0), filled(src, px));
+    ip.end();
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+// Cutting takes tens of milliseconds at a large size, far more than a frame
+// has: it runs on the shared pool, one job per key, and who painted the
+// placeholder meanwhile is called back on the GUI thread.
+class ThumbCuts : public QObject {
+public:
+    static ThumbCuts& shared() {
+        static ThumbCuts* c = new ThumbCuts;
+        return *c;
+    }
+
+    void request(const QString& key, const QString& slug, QSize px, qreal dpr, qreal cornerRadius,
+                 std::function<void()> whenCut) {
+        auto it = waiting_.find(key);
+        const bool running = it != waiting_.end();
+        if (!running) it = waiting_.insert(key, {});
+        if (whenCut) it->push_back(std::move(whenCut));
+        if (running) return;
+        TopicThumbs& thumbs = TopicThumbs::shared();
+        {
+            std::lock_guard g(m_);
+            ++inFlight_;
+        }
+        QThreadPool::globalInstance()->start([this, &thumbs, key, slug, px, dpr, cornerRadius] {
+            const QImage src = thumbs.image(slug);
+            const bool cut = !src.isNull();
+            if (cut) cutCache().insert(key, cutThumb(src, px, dpr, cornerRadius), qint64(px.width()) * px.height() * 4);
+            QMetaObject::invokeMethod(this, [this, key, cut] { done(key, cut); }, Qt::QueuedConnection);
+            std::lock_guard g(m_);
+            --inFlight_;
+            idle_.notify_all();
+        });
+    }
+
+    void wait() {
+        std::unique_lock g(m_);
+        idle_.wait(g, [this] { return inFlight_ == 0; });
+    }
+
+private:
+    void done(const QString& key, bool cut) {
+        const auto calls = waiting_.take(key);
+        // No picture: the placeholder already shown is final.
+        if (!cut) return;
+        for (const auto& f : calls) f();
+    }
+
+    QHash<QString, std::vector<std::function<void()>>> waiting_;  // GUI thread only
+    std::mutex m_;
+    std::condition_variable idle_;
+    int inFlight_ = 0;
+};
+
 }  // namespace
 
-void paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
-                     const PalomirThemeColors& theme) {
-    if (rect.width() <= 0 || rect.height() <= 0) return;
+void waitForTopicThumbCuts() { ThumbCuts::shared().wait(); }
+
+bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
+                     const PalomirThemeColors& theme, std::function<void()> whenCut) {
+    if (rect.width() <= 0 || rect.height() <= 0) return false;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QString key = QString::fromStdString(slug);
     const qreal dpr = paintDevicePixelRatio(p);
     const QSize px(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr)));
-    const QString sk = key + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height()) + u'r' +
-                       QString::number(cornerRadius);
-    // The picture scaled, cropped and cut to its corners once per size: a
-    // frame then only copies it (a clip path per frame costs far more).
-    std::optional<QImage> img = scaled().cache.object(sk);
-    if (!img) {
+    const QString sk = key + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height()) + u'd' +
+                       QString::number(dpr) + u'r' + QString::number(cornerRadius);
+    std::optional<QImage> img = cutCache().object(sk);
+    if (!img && !whenCut) {
+        // Nobody to tell later (a painter from outside the topic screens): cut now.
         const QImage src = TopicThumbs::shared().image(key);
         if (!src.isNull()) {
-            QImage out(px, QImage::Format_ARGB32_Premultiplied);
-            out.fill(Qt::transparent);
-            QPainter ip(&out);
-            ip.setRenderHint(QPainter::Antialiasing);
-            ip.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QRectF all(QPointF(0, 0), QSizeF(px));
-            if (cornerRadius > 0) ip.setClipPath(continuousRoundedRect(all, cornerRadius * dpr));
-            ip.drawImage(QPointF(0, 0), filled(src, px));
-            ip.end();
-            out.setDevicePixelRatio(dpr);
-            img = out;
-            scaled().cache.insert(sk, out, qint64(px.width()) * px.height() * 4);
+            img = cutThumb(src, px, dpr, cornerRadius);
+            cutCache().insert(sk, *img, qint64(px.width()) * px.height() * 4);
         }
     }
     if (img) {
         p.drawImage(rect.topLeft(), *img);
     } else {
+        if (whenCut) ThumbCuts::shared().request(sk, key, px, dpr, cornerRadius, std::move(whenCut));
         const QPainterPath shape = cornerRadius > 0 ? continuousRoundedRect(rect, cornerRadius) : [&] {
             QPainterPath r;
             r.addRect(rect);
@@ -191,6 +252,7 @@ void paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, q
     if (cornerRadius > 0) p.drawPath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius));
     else p.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
     p.restore();
+    return img.has_value();
 }
 
 TopicThumbView::TopicThumbView(std::string slug, qreal cornerRadius, QWidget* parent)
@@ -203,7 +265,9 @@ bool TopicThumbView::hasPicture() const { return !TopicThumbs::shared().image(QS
 
 void TopicThumbView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintTopicThumb(p, QRectF(rect()), slug_, cornerRadius_, palomirTheme(this));
+    paintTopicThumb(p, QRectF(rect()), slug_, cornerRadius_, palomirTheme(this), [self = QPointer<TopicThumbView>(this)] {
+        if (self) self->update();
+    });
 }
 
 }  // namespace brevanto::app

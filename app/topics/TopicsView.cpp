@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -194,15 +195,22 @@ QVButton* filterChip(const QString& label, std::function<bool()> selected, std::
 }
 
 // A card's label drawn once per size, density, theme and language and then
-// copied: scrolling repaints many cards per frame, and nothing on them moves.
-QVButton::LabelPainter cachedLabel(QVButton::LabelPainter draw) {
+// copied: scrolling repaints many cards per frame, and nothing on them moves
+// but a thumbnail arriving, which `draw` is handed the call for: it drops the
+// copies and repaints the card.
+using CardDraw = std::function<void(QPainter&, const QRectF&, const PalomirThemeColors&, std::function<void()> redraw)>;
+QVButton::LabelPainter cachedLabel(QVButton* owner, CardDraw draw) {
     struct Entry {
         QString key;
         QImage image;
     };
     // Two entries: a window moved between screens of two densities keeps both.
     auto cache = std::make_shared<std::array<Entry, 2>>();
-    return [draw = std::move(draw), cache](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+    std::function<void()> redraw = [weak = std::weak_ptr(cache), self = QPointer<QVButton>(owner)] {
+        if (auto c = weak.lock()) *c = {};
+        if (self) self->update();
+    };
+    return [draw = std::move(draw), cache, redraw](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
         const qreal dpr = paintDevicePixelRatio(p);
         const QSize px = (r.size() * dpr).toSize();
         const QString key = QString::number(px.width()) + u'x' + QString::number(px.height()) + u'@' +
@@ -217,7 +225,7 @@ QVButton::LabelPainter cachedLabel(QVButton::LabelPainter draw) {
                 QPainter ip(&img);
                 ip.setRenderHint(QPainter::Antialiasing);
                 ip.translate(-r.topLeft());
-                draw(ip, r, t);
+                draw(ip, r, t, redraw);
                 ip.end();
                 c[0] = Entry{key, img};
             }
@@ -237,12 +245,13 @@ TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QW
     setFixedHeight(kHeight + kRoom.top() + kRoom.bottom());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
-    setLabelPainter(cachedLabel([this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+    setLabelPainter(cachedLabel(this, [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t,
+                                             std::function<void()> redraw) {
         const std::string lang = TopicsEnvironment::lang();
         const QRectF card = cardRect(r);
         PalomirCardModifier{18, false}.paint(p, card, t);
         const QRectF in = card.adjusted(12, 12, -12, -12);
-        paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), 172), topic_.slug, 12, t);
+        paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), 172), topic_.slug, 12, t, std::move(redraw));
         qreal y = in.top() + 172 + 12;
         // Chip row with the reading time at its end.
         const auto subject = subjectOf(topic_);
@@ -302,12 +311,13 @@ TopicGridTile::TopicGridTile(const Topic& topic, std::function<void()> onTap, QW
     setObjectName(QString::fromStdString("tile." + topic.slug));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
-    setLabelPainter(cachedLabel([this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+    setLabelPainter(cachedLabel(this, [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t,
+                                             std::function<void()> redraw) {
         const std::string lang = TopicsEnvironment::lang();
         const QRectF card = cardRect(r);
         PalomirCardModifier{12, false}.paint(p, card, t);
         const QRectF in = card.adjusted(10, 10, -10, -10);
-        paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), in.width()), topic_.slug, 10, t);
+        paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), in.width()), topic_.slug, 10, t, std::move(redraw));
         qreal y = in.top() + in.width() + 8;
         const qreal chipH = std::ceil(QFontMetricsF(TopicSubjectChip::font()).height()) + 8;
         if (auto subject = subjectOf(topic_)) TopicSubjectChip::paint(p, QPointF(in.left(), y), *subject, false, t, lang);
@@ -381,28 +391,12 @@ TopicsView::~TopicsView() = default;
 
 QWidget* TopicsView::buildHeader() {
     const std::string lang = TopicsEnvironment::lang();
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("header"));
-    auto* hl = new QHBoxLayout(header);
-    hl->setContentsMargins(8, 0, 56, 0);
-    hl->setSpacing(0);
-    back_ = symbolButton("chevron.left", QVTextStyle::title3().pixelSize() * 1.1, ui(lang, "common.back"), [this] {
+    const ScreenHeader h = screenHeader(lang, 22, 4, [this] {
         if (onBack_) onBack_();
     });
-    back_->setObjectName(QStringLiteral("backButton"));
-    hl->addWidget(back_);
-    auto* titles = new QWidget;
-    auto* tl = new QVBoxLayout(titles);
-    tl->setContentsMargins(0, 4, 0, 4);
-    tl->setSpacing(2);
-    auto* title = new QVText(ui(lang, "topics.title"), QVFont::display(22), role::text);
-    title->setKerning(0.4);
-    title->setObjectName(QStringLiteral("title"));
-    tl->addWidget(title);
-    tl->addWidget(eyebrow(ui(lang, "topics.subtitle")));
-    hl->addWidget(titles);
-    hl->addStretch(1);
-    hl->addSpacing(8);
+    back_ = h.back;
+    h.titles->addWidget(eyebrow(ui(lang, "topics.subtitle")));
+    QHBoxLayout* hl = h.row;
     auto modeButton = [this](const char* symbol, const QString& label, bool grid) {
         auto* b = new QVButton(nullptr, 0.97);
         b->setCursor(Qt::PointingHandCursor);
@@ -430,7 +424,7 @@ QWidget* TopicsView::buildHeader() {
     gridButton_->setObjectName(QStringLiteral("gridMode"));
     hl->addWidget(feedButton_);
     hl->addWidget(gridButton_);
-    return header;
+    return h.widget;
 }
 
 QWidget* TopicsView::buildLanguageNote() { return new LanguageNote; }
