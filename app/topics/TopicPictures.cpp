@@ -142,9 +142,16 @@ QImage filled(const QImage& src, QSize px) {
     return fill.copy((fill.width() - px.width()) / 2, (fill.height() - px.height()) / 2, px.width(), px.height());
 }
 
-// The picture scaled, cropped and cut to its corners: a frame then only
-// copies it (a clip path per frame costs far more).
-QImage cutThumb(const QImage& src, QSize px, qreal dpr, qreal cornerRadius) {
+void strokeFrame(QPainter& p, const QRectF& rect, qreal cornerRadius, const QColor& line) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(line, 1));
+    if (cornerRadius > 0) p.drawPath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius));
+    else p.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+// The picture scaled, cropped, cut to its corners and framed: a frame then
+// only copies it (a clip path or a stroke per frame costs far more).
+QImage cutThumb(const QImage& src, QSize px, qreal dpr, qreal cornerRadius, const QColor& line) {
     QImage out(px, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter ip(&out);
@@ -153,6 +160,9 @@ QImage cutThumb(const QImage& src, QSize px, qreal dpr, qreal cornerRadius) {
     const QRectF all(QPointF(0, 0), QSizeF(px));
     if (cornerRadius > 0) ip.setClipPath(continuousRoundedRect(all, cornerRadius * dpr));
     ip.drawImage(QPointF(0, 0), filled(src, px));
+    ip.setClipping(false);
+    ip.scale(dpr, dpr);
+    strokeFrame(ip, QRectF(QPointF(0, 0), QSizeF(px) / dpr), cornerRadius, line);
     ip.end();
     out.setDevicePixelRatio(dpr);
     return out;
@@ -168,7 +178,7 @@ public:
         return *c;
     }
 
-    void request(const QString& key, const QString& slug, QSize px, qreal dpr, qreal cornerRadius,
+    void request(const QString& key, const QString& slug, QSize px, qreal dpr, qreal cornerRadius, QColor line,
                  std::function<void()> whenCut) {
         auto it = waiting_.find(key);
         const bool running = it != waiting_.end();
@@ -180,10 +190,11 @@ public:
             std::lock_guard g(m_);
             ++inFlight_;
         }
-        QThreadPool::globalInstance()->start([this, &thumbs, key, slug, px, dpr, cornerRadius] {
+        QThreadPool::globalInstance()->start([this, &thumbs, key, slug, px, dpr, cornerRadius, line] {
             const QImage src = thumbs.image(slug);
             const bool cut = !src.isNull();
-            if (cut) cutCache().insert(key, cutThumb(src, px, dpr, cornerRadius), qint64(px.width()) * px.height() * 4);
+            if (cut)
+                cutCache().insert(key, cutThumb(src, px, dpr, cornerRadius, line), qint64(px.width()) * px.height() * 4);
             QMetaObject::invokeMethod(this, [this, key, cut] { done(key, cut); }, Qt::QueuedConnection);
             std::lock_guard g(m_);
             --inFlight_;
@@ -222,21 +233,23 @@ bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, q
     const QString key = QString::fromStdString(slug);
     const qreal dpr = paintDevicePixelRatio(p);
     const QSize px(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr)));
+    const QColor line = Color(theme.tokens.line);
     const QString sk = key + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height()) + u'd' +
-                       QString::number(dpr) + u'r' + QString::number(cornerRadius);
+                       QString::number(dpr) + u'r' + QString::number(cornerRadius) + u'#' +
+                       QString::number(line.rgba(), 16);
     std::optional<QImage> img = cutCache().object(sk);
     if (!img && !whenCut) {
         // Nobody to tell later (a painter from outside the topic screens): cut now.
         const QImage src = TopicThumbs::shared().image(key);
         if (!src.isNull()) {
-            img = cutThumb(src, px, dpr, cornerRadius);
+            img = cutThumb(src, px, dpr, cornerRadius, line);
             cutCache().insert(sk, *img, qint64(px.width()) * px.height() * 4);
         }
     }
     if (img) {
         p.drawImage(rect.topLeft(), *img);
     } else {
-        if (whenCut) ThumbCuts::shared().request(sk, key, px, dpr, cornerRadius, std::move(whenCut));
+        if (whenCut) ThumbCuts::shared().request(sk, key, px, dpr, cornerRadius, line, std::move(whenCut));
         const QPainterPath shape = cornerRadius > 0 ? continuousRoundedRect(rect, cornerRadius) : [&] {
             QPainterPath r;
             r.addRect(rect);
@@ -246,11 +259,8 @@ bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, q
         const qreal s = QVTextStyle::title3().pixelSize() * 1.6;
         TopicSymbols::paint(p, "text.book.closed", QRectF(rect.center() - QPointF(s / 2, s / 2), QSizeF(s, s)),
                             Color(theme.tokens.softText));
+        strokeFrame(p, rect, cornerRadius, line);
     }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Color(theme.tokens.line), 1));
-    if (cornerRadius > 0) p.drawPath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius));
-    else p.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
     p.restore();
     return img.has_value();
 }

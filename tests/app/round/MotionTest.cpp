@@ -15,6 +15,7 @@
 #include "app/round/RoundMotion.h"
 #include "app/scenes/ParallaxDrifter.h"
 #include "RoundFixture.h"
+#include "core/design/BrandTokens.h"
 #include "core/domain/Badge.h"
 
 using namespace roundtest;
@@ -125,6 +126,10 @@ TEST_F(RoundMotionTest, QuestionCardSwapFollowsTheMotionLevel) {
             QCoreApplication::processEvents();
             v->repaint();
             shot(*v, "round-mid-transition");
+            setPalomirTheme(v.get(), palomir::trainer::design::BrandTokens::Themes::byId("nocturne"));
+            v->repaint();
+            shot(*v, "round-mid-transition-dark");
+            setPalomirTheme(v.get(), PalomirThemeColors::cirrus());
         } else {
             EXPECT_EQ(card->x(), 0);
             EXPECT_EQ(old->x(), 0);
@@ -242,6 +247,9 @@ TEST_F(RoundMotionTest, MascotBubbleEntersScaledAndFaded) {
         if (std::string(c.level.motion) == "lively") {
             v->repaint();
             shot(*v, "round-mascot-entering");
+            setPalomirTheme(v.get(), palomir::trainer::design::BrandTokens::Themes::byId("nocturne"));
+            v->repaint();
+            shot(*v, "round-mascot-entering-dark");
         }
         now += 2;
         EXPECT_NEAR(bubble->shownScale(), 1.0, 1e-3);
