@@ -248,9 +248,11 @@ CommentsSheet::CommentsSheet(CommunityCore core, std::string questionId, std::fu
     connect(sheets_, &AccountSheets::sheetChanged, this, [this] { refresh(); });
     connect(&CommunityRegeln::shared(), &CommunityRegeln::changed, this, [this] { refresh(); });
 
-    watch_ = new SessionWatch(
-        kWatchMs, core_.accounts, [this](bool angemeldet, std::function<void()> done) { sitzungGewechselt(angemeldet, std::move(done)); },
-        this);
+    watch_ = new SessionWatch(kWatchMs, core_.accounts,
+                              [this](bool angemeldet, std::function<void()> done) {
+                                  sitzungGewechselt(angemeldet, std::move(done));
+                              },
+                              this);
     refresh();
 }
 

@@ -201,15 +201,10 @@ TopicDetailView::TopicDetailView(std::string slug, std::function<void()> onBack,
     setObjectName(QStringLiteral("TopicDetailView"));
     topic_ = TopicsEnvironment::store().topic(slug_);
 
-    sky_ = new ParallaxDrifter(this);
-    sky_->setBackgroundMotion(TopicsEnvironment::backgroundMotion());
-    sky_->lower();
+    sky_ = screenSky(this);
 
     auto* column = new QWidget;
-    auto* col = new QVBoxLayout(column);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    col->addWidget(buildHeader());
+    auto* col = screenColumn(column, buildHeader());
     if (topic_) {
         scroll_ = transparentScroll();
         scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -354,15 +354,10 @@ TopicsView::TopicsView(std::function<void()> onBack, std::function<void(const st
     setObjectName(QStringLiteral("TopicsView"));
     gridMode_ = defaults().value(kModeKey, false).toBool();
 
-    sky_ = new ParallaxDrifter(this);
-    sky_->setBackgroundMotion(TopicsEnvironment::backgroundMotion());
-    sky_->lower();
+    sky_ = screenSky(this);
 
     auto* column = new QWidget;
-    auto* col = new QVBoxLayout(column);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    col->addWidget(buildHeader());
+    auto* col = screenColumn(column, buildHeader());
 
     scroll_ = transparentScroll();
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -12,6 +12,7 @@
 #include "app/design/QVFont.h"
 #include "app/design/QVWrapText.h"
 #include "app/design/Shapes.h"
+#include "app/scenes/ParallaxDrifter.h"
 #include "app/topics/TopicChips.h"
 #include "app/topics/TopicSymbols.h"
 #include "app/topics/TopicsEnvironment.h"
@@ -122,6 +123,21 @@ ScreenHeader screenHeader(const std::string& lang, int titleSize, int titlePad, 
     hl->addStretch(1);
     hl->addSpacing(8);
     return {header, hl, tl, back};
+}
+
+ParallaxDrifter* screenSky(QWidget* screen) {
+    auto* sky = new ParallaxDrifter(screen);
+    sky->setBackgroundMotion(TopicsEnvironment::backgroundMotion());
+    sky->lower();
+    return sky;
+}
+
+QVBoxLayout* screenColumn(QWidget* column, QWidget* header) {
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(header);
+    return col;
 }
 
 QIcon symbolIcon(const char* symbol, const QColor& color) {

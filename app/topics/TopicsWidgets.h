@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace brevanto::app {
 
+class ParallaxDrifter;
 class QVWrapText;
 
 // Small building blocks the topic screens share.
@@ -48,6 +49,11 @@ struct ScreenHeader {
     QVButton* back;
 };
 ScreenHeader screenHeader(const std::string& lang, int titleSize, int titlePad, std::function<void()> onBack);
+
+// The drifting sky behind a topic screen, at the motion level of the topics.
+ParallaxDrifter* screenSky(QWidget* screen);
+// The screen's column on `column`: no margins or spacing, `header` at the top.
+QVBoxLayout* screenColumn(QWidget* column, QWidget* header);
 
 // A subject chip as a widget.
 class SubjectChipWidget : public QWidget {
