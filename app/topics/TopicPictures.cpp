@@ -181,41 +181,71 @@ public:
     void request(const QString& key, const QString& slug, QSize px, qreal dpr, qreal cornerRadius, QColor line,
                  std::function<void()> whenCut) {
         auto it = waiting_.find(key);
-        const bool running = it != waiting_.end();
-        if (!running) it = waiting_.insert(key, {});
+        const bool known = it != waiting_.end();
+        if (!known) it = waiting_.insert(key, {});
         if (whenCut) it->push_back(std::move(whenCut));
-        if (running) return;
-        TopicThumbs& thumbs = TopicThumbs::shared();
-        {
-            std::lock_guard g(m_);
-            ++inFlight_;
-        }
-        QThreadPool::globalInstance()->start([this, &thumbs, key, slug, px, dpr, cornerRadius, line] {
-            const QImage src = thumbs.image(slug);
-            const bool cut = !src.isNull();
-            if (cut)
-                cutCache().insert(key, cutThumb(src, px, dpr, cornerRadius, line), qint64(px.width()) * px.height() * 4);
-            QMetaObject::invokeMethod(this, [this, key, cut] { done(key, cut); }, Qt::QueuedConnection);
-            std::lock_guard g(m_);
-            --inFlight_;
-            idle_.notify_all();
-        });
+        if (known) return;
+        queue_.push_back(Job{key, slug, px, dpr, cornerRadius, line});
+        pump();
     }
 
     void wait() {
-        std::unique_lock g(m_);
-        idle_.wait(g, [this] { return inFlight_ == 0; });
+        for (;;) {
+            {
+                std::unique_lock g(m_);
+                idle_.wait(g, [this] { return inFlight_ == 0; });
+            }
+            if (queue_.empty()) return;
+            pump();
+        }
     }
 
 private:
+    struct Job {
+        QString key, slug;
+        QSize px;
+        qreal dpr, cornerRadius;
+        QColor line;
+    };
+    // Two cuts at a time, so that they never crowd out the GUI thread; the
+    // latest asked for first, as scrolling leaves the earlier ones behind.
+    static constexpr int kAtOnce = 2;
+
+    void pump() {
+        TopicThumbs& thumbs = TopicThumbs::shared();
+        while (!queue_.empty()) {
+            {
+                std::lock_guard g(m_);
+                if (inFlight_ >= kAtOnce) return;
+                ++inFlight_;
+            }
+            Job job = std::move(queue_.back());
+            queue_.pop_back();
+            QThreadPool::globalInstance()->start([this, &thumbs, job] {
+                const QImage src = thumbs.image(job.slug);
+                const bool cut = !src.isNull();
+                if (cut)
+                    cutCache().insert(job.key, cutThumb(src, job.px, job.dpr, job.cornerRadius, job.line),
+                                      qint64(job.px.width()) * job.px.height() * 4);
+                const QString key = job.key;
+                QMetaObject::invokeMethod(this, [this, key, cut] { done(key, cut); }, Qt::QueuedConnection);
+                std::lock_guard g(m_);
+                --inFlight_;
+                idle_.notify_all();
+            });
+        }
+    }
+
     void done(const QString& key, bool cut) {
         const auto calls = waiting_.take(key);
+        pump();
         // No picture: the placeholder already shown is final.
         if (!cut) return;
         for (const auto& f : calls) f();
     }
 
     QHash<QString, std::vector<std::function<void()>>> waiting_;  // GUI thread only
+    std::vector<Job> queue_;                                        // GUI thread only
     std::mutex m_;
     std::condition_variable idle_;
     int inFlight_ = 0;
