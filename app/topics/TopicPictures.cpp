@@ -130,12 +130,10 @@ QImage SubjectArt::image(palomir::trainer::domain::Subject s) {
 
 namespace {
 
-// Cut thumbnails by slug, pixel size, density and corners: a few screens' worth,
-// also of the wide feed pictures at twice the density (2.7 MB each), so that
-// scrolling back and forth does not cut them again and again.
+// Cut thumbnails by slug, pixel size, density and corners: a few screens' worth.
 ImageCache& cutCache() {
     // Left alive at exit: a worker may still be storing into it.
-    static ImageCache* c = new ImageCache(96, 128LL * 1024 * 1024);
+    static ImageCache* c = new ImageCache(96, 48LL * 1024 * 1024);
     return *c;
 }
 
