@@ -1,6 +1,7 @@
 // Topic articles: decoding topics.json, decoding one thumbnail, and the
 // frames of a scrolling topics screen (grid and feed) rendered whole, at 1x
-// and 2x density. Figures: mean per iteration and, for frames, the worst.
+// and 2x density. Figures: mean per iteration and, for frames, the worst
+// and how many took longer than 16 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -78,8 +79,12 @@ void scrollFrames(benchmark::State& state, bool grid) {
     img.setDevicePixelRatio(dpr);
     QScrollBar* bar = view.scrollArea()->verticalScrollBar();
     double worst = 0;
+    int over = 0;
     int dir = 40;
     for (auto _ : state) {
+        // What the event loop does between frames (thumbnails that came in
+        // ask for a repaint) is not part of the frame.
+        QApplication::processEvents();
         QElapsedTimer t;
         t.start();
         if (bar->value() + dir > bar->maximum() || bar->value() + dir < 0) dir = -dir;
@@ -91,9 +96,11 @@ void scrollFrames(benchmark::State& state, bool grid) {
         p.end();
         const double ms = t.nsecsElapsed() / 1e6;
         worst = std::max(worst, ms);
+        over += ms > 16;
         state.SetIterationTime(ms / 1000);
     }
     state.counters["worst_ms"] = worst;
+    state.counters["frames_over_16ms"] = over;
     state.counters["scroll_range"] = bar->maximum();
 }
 

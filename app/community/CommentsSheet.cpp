@@ -150,14 +150,9 @@ CommentsSheet::CommentsSheet(CommunityCore core, std::string questionId, std::fu
     : QWidget(parent), core_(std::move(core)), questionId_(std::move(questionId)), dismiss_(std::move(dismiss)) {
     setObjectName("CommentsSheet");
     const std::string lang = core_.lang();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(sheetBar(uiq(lang, "community.comments.title"), uiq(lang, "common.close"),
-                              [this] {
-                                  if (dismiss_) dismiss_();
-                              },
-                              &close_, this));
+    auto* outer = sheetFrame(this, uiq(lang, "community.comments.title"), uiq(lang, "common.close"), [this] {
+        if (dismiss_) dismiss_();
+    }, &close_);
 
     contentHost_ = new QWidget;
     contentHost_->setObjectName("contentArea");
@@ -253,12 +248,15 @@ CommentsSheet::CommentsSheet(CommunityCore core, std::string questionId, std::fu
     connect(sheets_, &AccountSheets::sheetChanged, this, [this] { refresh(); });
     connect(&CommunityRegeln::shared(), &CommunityRegeln::changed, this, [this] { refresh(); });
 
-    watch_.setInterval(kWatchMs);
-    connect(&watch_, &QTimer::timeout, this, &CommentsSheet::watchTick);
+    watch_ = new SessionWatch(kWatchMs, core_.accounts,
+                              [this](bool angemeldet, std::function<void()> done) {
+                                  sitzungGewechselt(angemeldet, std::move(done));
+                              },
+                              this);
     refresh();
 }
 
-CommentsSheet::~CommentsSheet() { watch_.stop(); }
+CommentsSheet::~CommentsSheet() { watch_->stop(); }
 
 void CommentsSheet::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
@@ -267,25 +265,17 @@ void CommentsSheet::showEvent(QShowEvent* e) {
         entered_ = true;
         betreten();
     }
-    lastAngemeldet_ = GuestAccounts::authStateAngemeldet(core_.accounts);
-    watch_.start();
+    watch_->start();
 }
 
 void CommentsSheet::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
-    if (!e->spontaneous()) watch_.stop();
+    if (!e->spontaneous()) watch_->stop();
 }
 
 void CommentsSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const auto sky = palomirTheme(this).sky();
-    if (sky.isEmpty()) {
-        p.fillRect(rect(), Color(palomirTheme(this).tokens.cardBg));
-        return;
-    }
-    QLinearGradient g(0, 0, 0, height());
-    for (int i = 0; i < sky.size(); ++i) g.setColorAt(sky.size() == 1 ? 0 : qreal(i) / (sky.size() - 1), sky[i]);
-    p.fillRect(rect(), g);
+    paintSky(p, rect(), palomirTheme(this));
 }
 
 // ---- derived ----
@@ -566,15 +556,6 @@ void CommentsSheet::apply(int gen, const Loaded& loaded) {
 }
 
 // ---- session watch ----
-
-void CommentsSheet::watchTick() {
-    if (watchBusy_) return;
-    const bool now = GuestAccounts::authStateAngemeldet(core_.accounts);
-    if (now == lastAngemeldet_) return;
-    lastAngemeldet_ = now;
-    watchBusy_ = true;
-    sitzungGewechselt(now, [this] { watchBusy_ = false; });
-}
 
 void CommentsSheet::sitzungGewechselt(bool angemeldet, std::function<void()> done) {
     if (!done) done = [] {};

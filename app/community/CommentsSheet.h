@@ -24,6 +24,9 @@ class QVBoxLayout;
 
 namespace brevanto::app {
 
+namespace community {
+class SessionWatch;
+}
 class AccountSheets;
 class CommentRowView;
 class QVButton;
@@ -99,7 +102,6 @@ private:
     void refresh();
     void renderContent();
     void renderComposer();
-    void watchTick();
     bool rulesAccepted() const;
     void acceptRules();
     void kontoFuerSenden(std::function<void(bool)> done);
@@ -124,9 +126,7 @@ private:
     bool regelnVorgemerkt_ = false;
     int loadGen_ = 0;
 
-    QTimer watch_;
-    bool lastAngemeldet_ = false;
-    bool watchBusy_ = false;
+    community::SessionWatch* watch_ = nullptr;  // the signed-in state while shown
     bool entered_ = false;
 
     AccountSheets* sheets_ = nullptr;

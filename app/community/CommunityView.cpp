@@ -387,24 +387,24 @@ CommunityView::CommunityView(CommunityCore core, Done onBack, Done onFlightSchoo
         });
     connect(sheets_, &AccountSheets::sheetChanged, this, [this] { refresh(); });
 
-    watch_.setInterval(WATCH_MS);
-    connect(&watch_, &QTimer::timeout, this, &CommunityView::watchTick);
+    watch_ = new SessionWatch(
+        WATCH_MS, core_.accounts, [this](bool angemeldet, Done done) { sitzungGewechselt(angemeldet, std::move(done)); },
+        this);
     refresh();
 }
 
-CommunityView::~CommunityView() { watch_.stop(); }
+CommunityView::~CommunityView() { watch_->stop(); }
 
 void CommunityView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (e->spontaneous()) return;
     betreten();
-    lastAngemeldet_ = GuestAccounts::authStateAngemeldet(core_.accounts);
-    watch_.start();
+    watch_->start();
 }
 
 void CommunityView::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
-    if (!e->spontaneous()) watch_.stop();
+    if (!e->spontaneous()) watch_->stop();
 }
 
 // ---- derived ----
@@ -627,15 +627,6 @@ void CommunityView::ladeFeed(Done done) {
 }
 
 // ---- session watch ----
-
-void CommunityView::watchTick() {
-    if (watchBusy_) return;
-    const bool now = GuestAccounts::authStateAngemeldet(core_.accounts);
-    if (now == lastAngemeldet_) return;
-    lastAngemeldet_ = now;
-    watchBusy_ = true;
-    sitzungGewechselt(now, [this] { watchBusy_ = false; });
-}
 
 void CommunityView::sitzungGewechselt(bool angemeldet, Done done) {
     if (!done) done = [] {};

@@ -27,6 +27,9 @@ class QVBoxLayout;
 
 namespace brevanto::app {
 
+namespace community {
+class SessionWatch;
+}
 class AccountSheets;
 class ParallaxDrifter;
 
@@ -168,7 +171,6 @@ private:
     QMenu* makePilotMenu(const PilotRef& ref, QWidget* parent);
     void pilotNameCompletion(Done done);
     void runOptInQueue();
-    void watchTick();
     bool sheetUp() const;
 
     CommunityCore core_;
@@ -203,9 +205,7 @@ private:
     std::optional<std::string> offeneFrage_;
     int profileGen_ = 0, boardGen_ = 0, feedGen_ = 0;
 
-    QTimer watch_;
-    bool lastAngemeldet_ = false;
-    bool watchBusy_ = false;
+    community::SessionWatch* watch_ = nullptr;  // the signed-in state while shown
 
     AccountSheets* sheets_ = nullptr;
     QPointer<QDialog> usernameSheet_;

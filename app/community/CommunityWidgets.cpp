@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/accounts/GuestAccounts.h"
 #include "app/design/QVFont.h"
 #include "app/design/Shapes.h"
 #include "core/i18n/UiStrings.h"
@@ -321,15 +323,18 @@ SkyBackdrop::SkyBackdrop(QWidget* parent) : QWidget(parent) {}
 
 void SkyBackdrop::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const auto& theme = palomirTheme(this);
+    paintSky(p, rect(), palomirTheme(this));
+}
+
+void paintSky(QPainter& p, const QRect& rect, const PalomirThemeColors& theme) {
     const auto sky = theme.sky();
     if (sky.isEmpty()) {
-        p.fillRect(rect(), Color(theme.tokens.cardBg));
+        p.fillRect(rect, Color(theme.tokens.cardBg));
         return;
     }
-    QLinearGradient g(0, 0, 0, height());
+    QLinearGradient g(0, rect.top(), 0, rect.bottom() + 1);
     for (int i = 0; i < sky.size(); ++i) g.setColorAt(sky.size() == 1 ? 0 : qreal(i) / (sky.size() - 1), sky[i]);
-    p.fillRect(rect(), g);
+    p.fillRect(rect, g);
 }
 
 QWidget* sheetBar(const QString& title, const QString& closeText, std::function<void()> onClose,
@@ -348,6 +353,40 @@ QWidget* sheetBar(const QString& title, const QString& closeText, std::function<
     h->addWidget(close);
     if (closeOut) *closeOut = close;
     return bar;
+}
+
+QVBoxLayout* sheetFrame(QWidget* sheet, const QString& title, const QString& closeText, std::function<void()> onClose,
+                        QAbstractButton** closeOut) {
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(sheetBar(title, closeText, std::move(onClose), closeOut, sheet));
+    return outer;
+}
+
+SessionWatch::SessionWatch(int intervalMs, const AccountsCore& accounts, Changed changed, QObject* parent)
+    : QObject(parent), accounts_(accounts), changed_(std::move(changed)) {
+    timer_.setInterval(intervalMs);
+    connect(&timer_, &QTimer::timeout, this, &SessionWatch::tick);
+}
+
+void SessionWatch::start() {
+    last_ = GuestAccounts::authStateAngemeldet(accounts_);
+    timer_.start();
+}
+
+void SessionWatch::stop() { timer_.stop(); }
+
+void SessionWatch::tick() {
+    if (busy_) return;
+    const bool now = GuestAccounts::authStateAngemeldet(accounts_);
+    if (now == last_) return;
+    last_ = now;
+    busy_ = true;
+    QPointer<SessionWatch> self(this);
+    changed_(now, [self] {
+        if (self) self->busy_ = false;
+    });
 }
 
 QDialog* presentSheet(QWidget* host, QWidget* content, QSize minimum, QSize ideal) {

@@ -2,17 +2,21 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <string>
 
 #include "app/accounts/AccountWidgets.h"
+#include "app/accounts/AccountsCore.h"
 #include "app/design/QVPressStyle.h"
 #include "app/design/QVText.h"
 #include "app/design/QVWrapText.h"
 
 class QDialog;
+class QPainter;
+class QVBoxLayout;
 class QLabel;
 
 namespace brevanto::app::community {
@@ -117,9 +121,39 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// Fills `rect` with the theme's sky gradient, or its card colour where the
+// theme has no sky.
+void paintSky(QPainter& p, const QRect& rect, const PalomirThemeColors& theme);
+
 // The title bar of a sheet: title at the leading end, a Close text button.
 QWidget* sheetBar(const QString& title, const QString& closeText, std::function<void()> onClose,
                   QAbstractButton** closeOut, QWidget* parent);
+// The frame of a sheet: a column with no margins or spacing on `sheet`, the
+// sheet bar at its top; the sheet's content goes below.
+QVBoxLayout* sheetFrame(QWidget* sheet, const QString& title, const QString& closeText, std::function<void()> onClose,
+                        QAbstractButton** closeOut);
+
+// Watches the signed-in state of `accounts` while its screen is shown:
+// every `intervalMs` it compares the state with the last one seen and reports
+// a change, one at a time (a change that comes while the last is handled
+// waits for the next look). `accounts` outlives the watch.
+class SessionWatch : public QObject {
+public:
+    using Changed = std::function<void(bool signedIn, std::function<void()> done)>;
+    SessionWatch(int intervalMs, const AccountsCore& accounts, Changed changed, QObject* parent);
+    // Takes the state now as seen and starts looking.
+    void start();
+    void stop();
+
+private:
+    void tick();
+
+    QTimer timer_;
+    const AccountsCore& accounts_;
+    Changed changed_;
+    bool last_ = false;
+    bool busy_ = false;
+};
 
 // A window-modal dialog around `content`, sized from minimum and ideal, in
 // the theme of `host`; deleted when closed.

@@ -45,14 +45,9 @@ UsernameSetupSheet::UsernameSetupSheet(CommunityCore core, std::optional<std::st
     : QWidget(parent), core_(std::move(core)), onSaved_(std::move(onSaved)), dismiss_(std::move(dismiss)) {
     setObjectName("UsernameSetupSheet");
     const std::string lang = core_.lang();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(sheetBar(uiq(lang, "community.username.title"), uiq(lang, "common.close"),
-                              [this] {
-                                  if (dismiss_) dismiss_();
-                              },
-                              &close_, this));
+    auto* outer = sheetFrame(this, uiq(lang, "community.username.title"), uiq(lang, "common.close"), [this] {
+        if (dismiss_) dismiss_();
+    }, &close_);
 
     auto* editor = new QWidget;
     auto* ed = new QVBoxLayout(editor);
@@ -144,14 +139,7 @@ void UsernameSetupSheet::save() {
 
 void UsernameSetupSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const auto sky = palomirTheme(this).sky();
-    if (sky.isEmpty()) {
-        p.fillRect(rect(), Color(palomirTheme(this).tokens.cardBg));
-        return;
-    }
-    QLinearGradient g(0, 0, 0, height());
-    for (int i = 0; i < sky.size(); ++i) g.setColorAt(sky.size() == 1 ? 0 : qreal(i) / (sky.size() - 1), sky[i]);
-    p.fillRect(rect(), g);
+    paintSky(p, rect(), palomirTheme(this));
 }
 
 QDialog* presentUsernameSheet(QWidget* host, CommunityCore core, std::optional<std::string> kontoId,

@@ -72,6 +72,23 @@ void MascotBubble::setMessage(std::optional<QString> message) {
     update();
 }
 
+void MascotBubble::setEntryScale(qreal from) {
+    entryScale_ = from;
+    update();
+}
+
+// The bubble's own transition (from 0.7, with a fade) inside the host's
+// (from the entry scale, with a fade of its own): scales and fades multiply.
+qreal MascotBubble::shownScale() const {
+    const double v = std::clamp(presence_.value(clock_()), 0.0, 1.0);
+    return (0.7 + 0.3 * v) * (entryScale_ + (1 - entryScale_) * v);
+}
+
+qreal MascotBubble::shownOpacity() const {
+    const double v = std::clamp(presence_.value(clock_()), 0.0, 1.0);
+    return entryScale_ < 1 ? v * v : v;
+}
+
 QSize MascotBubble::sizeHint() const {
     if (drawn_.isEmpty()) return QSize(0, 0);
     const QFontMetricsF fm(rstyle::headline());
@@ -86,9 +103,8 @@ void MascotBubble::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto& t = palomirTheme(this).tokens;
-    const double v = std::clamp(presence_.value(clock_()), 0.0, 1.0);
-    const qreal scale = 0.7 + 0.3 * v;
-    p.setOpacity(v);
+    const qreal scale = shownScale();
+    p.setOpacity(shownOpacity());
     p.translate(width() / 2.0, height() / 2.0);
     p.scale(scale, scale);
     p.translate(-width() / 2.0, -height() / 2.0);

@@ -18,6 +18,14 @@ public:
     const std::optional<QString>& message() const { return message_; }
     // Whether changes animate: motion calm or lively and no reduce motion.
     static bool animates();
+    // The scale the host's own entry transition starts from (1: none); it
+    // runs with the bubble's spring, about the same centre, with its own fade.
+    void setEntryScale(qreal from);
+    // How the bubble is drawn now: its scale about its centre and its opacity.
+    qreal shownScale() const;
+    qreal shownOpacity() const;
+    // Replaces the clock (tests step time by hand).
+    void setClock(MotionClock clock) { clock_ = std::move(clock); }
 
     QSize sizeHint() const override;
 signals:
@@ -35,6 +43,7 @@ private:
     QString drawn_;  // text on screen (kept while the bubble leaves)
     MotionClock clock_;
     AnimatedValue presence_;  // 0 gone … 1 shown
+    qreal entryScale_ = 1;
     QTimer frames_;
 };
 

@@ -179,6 +179,8 @@ void PlayView::buildRoundView() {
     auto* mr = new QHBoxLayout(mascotRow_);
     mr->setContentsMargins(16, 8, 16, 0);
     mascot_ = new MascotBubble(std::nullopt, mascotRow_);
+    // The row comes and goes scaling from 0.94 with a fade, on the bubble's spring.
+    mascot_->setEntryScale(0.94);
     mr->addWidget(mascot_, 0, Qt::AlignHCenter);
     mascotRow_->hide();
     // The row stays while the bubble plays its exit, then closes up.
@@ -340,18 +342,22 @@ void PlayView::refresh() {
             if (round->pickedIndex) picked = *round->pickedIndex;
             if (!card_ || cardIndex_ != round->index) {
                 // A new question gets a new card; the old one leaves by the
-                // swap of the motion level.
-                delete panel_;
+                // swap of the motion level, and its explanation panel with it.
                 panel_ = nullptr;
                 const bool first = card_ == nullptr;
+                page_ = new QWidget(cardSlot_);
+                auto* pageCol = new QVBoxLayout(page_);
+                pageCol->setContentsMargins(0, 0, 0, 0);
+                pageCol->setSpacing(12);
                 card_ = new QuestionCard(*q, lang, picked, answered, !exam, eliminated, round->doubleXpArmed,
-                                         [this](int i) { vm_->answer(i); }, cardSlot_);
+                                         [this](int i) { vm_->answer(i); }, page_);
+                pageCol->addWidget(card_);
                 cardIndex_ = round->index;
                 const RoundMotionLevel level = roundMotionLevel();
                 const CardSlot::Swap swap = first || level == RoundMotionLevel::none ? CardSlot::Swap::instant
                                             : level == RoundMotionLevel::reduced ? CardSlot::Swap::fade
                                                                                  : CardSlot::Swap::slideFade;
-                cardSlot_->setCard(card_, swap, level == RoundMotionLevel::reduced ? 0.12 : 0.38);
+                cardSlot_->setCard(page_, swap, level == RoundMotionLevel::reduced ? 0.12 : 0.38);
                 scrollAnim_->stop();
                 scroll_->verticalScrollBar()->setValue(0);
             } else {
@@ -359,8 +365,8 @@ void PlayView::refresh() {
             }
             const bool wantPanel = answered && !exam;
             if (wantPanel && !panel_) {
-                panel_ = new ExplanationPanel(*q, picked, scrollBody_);
-                scrollCol_->insertWidget(1, panel_);
+                panel_ = new ExplanationPanel(*q, picked, page_);
+                page_->layout()->addWidget(panel_);
                 panel_->show();
             } else if (!wantPanel && panel_) {
                 delete panel_;

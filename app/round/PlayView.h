@@ -59,7 +59,8 @@ public:
     MascotBubble* mascot() const { return mascot_; }
     LanguageFlagRow* flagRow() const { return flags_; }
     QuestionCard* card() const { return card_; }
-    // Holds the card and runs its swap to the next question.
+    // Holds the card with its explanation panel and runs their swap to the
+    // next question.
     CardSlot* cardSlot() const { return cardSlot_; }
     QScrollArea* scrollArea() const { return scroll_; }
     // The feedback scroll's animation (running while it scrolls).
@@ -107,6 +108,7 @@ private:
     QVBoxLayout* scrollCol_ = nullptr;
     QWidget* noQuestion_ = nullptr;
     CardSlot* cardSlot_ = nullptr;
+    QWidget* page_ = nullptr;  // the card and its explanation panel, swapped as one
     QuestionCard* card_ = nullptr;
     QVariantAnimation* scrollAnim_ = nullptr;
     int cardIndex_ = -1;

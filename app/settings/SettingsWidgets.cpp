@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/design/QVWrapText.h"
 #include "app/design/Shapes.h"
 #include "app/settings/FlagPainter.h"
 
@@ -77,9 +78,9 @@ void ThemedLabel::setBoxed(bool boxed) {
     update();
 }
 
-void ThemedLabel::paintEvent(QPaintEvent* e) {
+void ThemedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
     if (boxed_) {
-        QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const auto& t = palomirTheme(this).tokens;
         const QPainterPath box = continuousRoundedRect(QRectF(contentsRect()).adjusted(0.5, 0.5, -0.5, -0.5), 10);
@@ -87,14 +88,17 @@ void ThemedLabel::paintEvent(QPaintEvent* e) {
         p.setPen(QPen(Color(t.line), 1));
         p.drawPath(box);
     }
-    const QColor c = shownColor();
-    if (palette().color(QPalette::WindowText) != c) {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, c);
-        p.setColor(QPalette::Text, c);
-        setPalette(p);
-    }
-    QLabel::paintEvent(e);
+    if (text().isEmpty()) return;
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font());
+    p.setPen(shownColor());
+    // As in the design kit's text views: the paragraph takes its direction
+    // from its text (Arabic runs right to left) and the alignment stays. The
+    // wrap is the label's own, so the height it asked for fits.
+    QTextOption o = QVWrapText::paragraphOption(alignment());
+    o.setWrapMode(wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+    const int m = margin();
+    p.drawText(QRectF(contentsRect().adjusted(m, m, -m, -m)), text(), o);
 }
 
 // ---------------------------------------------------------------- ChipButton

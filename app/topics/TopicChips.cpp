@@ -1,6 +1,7 @@
 #include "app/topics/TopicChips.h"
 
 #include <QFontMetricsF>
+#include <QPointer>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -176,10 +177,11 @@ QStringList TopicTeaserRow::titleLines(const QString& title, qreal width) {
 }
 
 void TopicTeaserRow::paintRow(QPainter& p, const QRectF& r, const PalomirThemeColors& t,
-                              const palomir::trainer::data::TopicIndexEntry& e, const std::string& lang) {
+                              const palomir::trainer::data::TopicIndexEntry& e, const std::string& lang,
+                              std::function<void()> whenCut) {
     p.fillRect(QRectF(r.left(), r.top(), r.width(), 1), Color(t.tokens.line));
     const QRectF thumb(r.left(), r.center().y() - 36, 72, 72);
-    paintTopicThumb(p, thumb, e.slug, 10, t);
+    paintTopicThumb(p, thumb, e.slug, 10, t, std::move(whenCut));
     const qreal chevronW = 8;
     const qreal x = thumb.right() + 12;
     const qreal textW = std::max<qreal>(0, r.right() - chevronW - 4 - 12 - x);
@@ -216,7 +218,9 @@ TopicTeaserRow::TopicTeaserRow(std::function<void()> onTap,
     setMinimumHeight(kMinHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setLabelPainter([this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
-        if (entry_) paintRow(p, r, t, *entry_, lang_());
+        if (entry_) paintRow(p, r, t, *entry_, lang_(), [self = QPointer<TopicTeaserRow>(this)] {
+            if (self) self->update();
+        });
     });
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) onTap();

@@ -83,8 +83,10 @@ public:
     const std::optional<palomir::trainer::data::TopicIndexEntry>& entry() const { return entry_; }
 
     // The row's drawing, shared with the home screen's own teaser button.
+    // `whenCut` as for paintTopicThumb.
     static void paintRow(QPainter& p, const QRectF& r, const PalomirThemeColors& t,
-                         const palomir::trainer::data::TopicIndexEntry& e, const std::string& lang);
+                         const palomir::trainer::data::TopicIndexEntry& e, const std::string& lang,
+                         std::function<void()> whenCut = {});
     // The lines of the title as drawn in a row of `width`.
     static QStringList titleLines(const QString& title, qreal width);
 

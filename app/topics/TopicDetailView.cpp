@@ -75,7 +75,9 @@ protected:
             }
             p.drawImage(r, scaled_);
         } else {
-            paintTopicThumb(p, r, slug_, 0, t);
+            paintTopicThumb(p, r, slug_, 0, t, [self = QPointer<QWidget>(this)] {
+                if (self) self->update();
+            });
         }
         p.restore();
         p.setPen(QPen(Color(t.tokens.line), 1));
@@ -199,15 +201,10 @@ TopicDetailView::TopicDetailView(std::string slug, std::function<void()> onBack,
     setObjectName(QStringLiteral("TopicDetailView"));
     topic_ = TopicsEnvironment::store().topic(slug_);
 
-    sky_ = new ParallaxDrifter(this);
-    sky_->setBackgroundMotion(TopicsEnvironment::backgroundMotion());
-    sky_->lower();
+    sky_ = screenSky(this);
 
     auto* column = new QWidget;
-    auto* col = new QVBoxLayout(column);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    col->addWidget(buildHeader());
+    auto* col = screenColumn(column, buildHeader());
     if (topic_) {
         scroll_ = transparentScroll();
         scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -275,36 +272,18 @@ void TopicDetailView::resizeEvent(QResizeEvent* e) {
 
 QWidget* TopicDetailView::buildHeader() {
     const std::string lang = TopicsEnvironment::lang();
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("header"));
-    auto* hl = new QHBoxLayout(header);
-    hl->setContentsMargins(8, 0, 56, 0);
-    hl->setSpacing(0);
-    back_ = symbolButton("chevron.left", QVTextStyle::title3().pixelSize() * 1.1, ui(lang, "common.back"),
-                         [this] {
-                             if (onBack_) onBack_();
-                         });
-    back_->setObjectName(QStringLiteral("backButton"));
-    hl->addWidget(back_);
-    auto* titles = new QWidget;
-    auto* tl = new QVBoxLayout(titles);
-    tl->setContentsMargins(0, 0, 0, 0);
-    tl->setSpacing(2);
-    auto* title = new QVText(ui(lang, "topics.title"), QVFont::display(20), role::text);
-    title->setKerning(0.4);
-    title->setObjectName(QStringLiteral("title"));
-    tl->addWidget(title);
+    const ScreenHeader h = screenHeader(lang, 20, 0, [this] {
+        if (onBack_) onBack_();
+    });
+    back_ = h.back;
     if (auto s = subject()) {
         subjectLine_ = eyebrow(QString::fromStdString(palomir::trainer::i18n::SubjectStrings::name(lang, *s)));
         subjectLine_->setObjectName(QStringLiteral("subjectLine"));
-        tl->addWidget(subjectLine_);
+        h.titles->addWidget(subjectLine_);
     }
-    hl->addWidget(titles);
-    hl->addStretch(1);
-    hl->addSpacing(8);
-    hl->addWidget(new TopicChipRow(std::nullopt, false, [] { return TopicsEnvironment::lang(); }));
-    header->setMinimumHeight(56);
-    return header;
+    h.row->addWidget(new TopicChipRow(std::nullopt, false, [] { return TopicsEnvironment::lang(); }));
+    h.widget->setMinimumHeight(56);
+    return h.widget;
 }
 
 QWidget* TopicDetailView::buildArticle() {

@@ -4,8 +4,11 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <cmath>
+#include <condition_variable>
 
 #include "app/design/QVFont.h"
 #include "app/design/Shapes.h"
@@ -127,13 +130,11 @@ QImage SubjectArt::image(palomir::trainer::domain::Subject s) {
 
 namespace {
 
-// Scaled thumbnails by slug and pixel size: a few screens' worth.
-struct Scaled {
-    ImageCache cache{96, 48LL * 1024 * 1024};
-};
-Scaled& scaled() {
-    static Scaled s;
-    return s;
+// Cut thumbnails by slug, pixel size, density and corners: a few screens' worth.
+ImageCache& cutCache() {
+    // Left alive at exit: a worker may still be storing into it.
+    static ImageCache* c = new ImageCache(96, 48LL * 1024 * 1024);
+    return *c;
 }
 
 QImage filled(const QImage& src, QSize px) {
@@ -141,41 +142,144 @@ QImage filled(const QImage& src, QSize px) {
     return fill.copy((fill.width() - px.width()) / 2, (fill.height() - px.height()) / 2, px.width(), px.height());
 }
 
+void strokeFrame(QPainter& p, const QRectF& rect, qreal cornerRadius, const QColor& line) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(line, 1));
+    if (cornerRadius > 0) p.drawPath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius));
+    else p.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+// The picture scaled, cropped, cut to its corners and framed: a frame then
+// only copies it (a clip path or a stroke per frame costs far more).
+QImage cutThumb(const QImage& src, QSize px, qreal dpr, qreal cornerRadius, const QColor& line) {
+    QImage out(px, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter ip(&out);
+    ip.setRenderHint(QPainter::Antialiasing);
+    ip.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF all(QPointF(0, 0), QSizeF(px));
+    if (cornerRadius > 0) ip.setClipPath(continuousRoundedRect(all, cornerRadius * dpr));
+    ip.drawImage(QPointF(0, 0), filled(src, px));
+    ip.setClipping(false);
+    ip.scale(dpr, dpr);
+    strokeFrame(ip, QRectF(QPointF(0, 0), QSizeF(px) / dpr), cornerRadius, line);
+    ip.end();
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+// Cutting takes tens of milliseconds at a large size, far more than a frame
+// has: it runs on the shared pool, one job per key, and who painted the
+// placeholder meanwhile is called back on the GUI thread.
+class ThumbCuts : public QObject {
+public:
+    static ThumbCuts& shared() {
+        static ThumbCuts* c = new ThumbCuts;
+        return *c;
+    }
+
+    void request(const QString& key, const QString& slug, QSize px, qreal dpr, qreal cornerRadius, QColor line,
+                 std::function<void()> whenCut) {
+        auto it = waiting_.find(key);
+        const bool known = it != waiting_.end();
+        if (!known) it = waiting_.insert(key, {});
+        if (whenCut) it->push_back(std::move(whenCut));
+        if (known) return;
+        queue_.push_back(Job{key, slug, px, dpr, cornerRadius, line});
+        pump();
+    }
+
+    void wait() {
+        for (;;) {
+            {
+                std::unique_lock g(m_);
+                idle_.wait(g, [this] { return inFlight_ == 0; });
+            }
+            if (queue_.empty()) return;
+            pump();
+        }
+    }
+
+private:
+    struct Job {
+        QString key, slug;
+        QSize px;
+        qreal dpr, cornerRadius;
+        QColor line;
+    };
+    // Two cuts at a time, so that they never crowd out the GUI thread; the
+    // latest asked for first, as scrolling leaves the earlier ones behind.
+    static constexpr int kAtOnce = 2;
+
+    void pump() {
+        TopicThumbs& thumbs = TopicThumbs::shared();
+        while (!queue_.empty()) {
+            {
+                std::lock_guard g(m_);
+                if (inFlight_ >= kAtOnce) return;
+                ++inFlight_;
+            }
+            Job job = std::move(queue_.back());
+            queue_.pop_back();
+            QThreadPool::globalInstance()->start([this, &thumbs, job] {
+                const QImage src = thumbs.image(job.slug);
+                const bool cut = !src.isNull();
+                if (cut)
+                    cutCache().insert(job.key, cutThumb(src, job.px, job.dpr, job.cornerRadius, job.line),
+                                      qint64(job.px.width()) * job.px.height() * 4);
+                const QString key = job.key;
+                QMetaObject::invokeMethod(this, [this, key, cut] { done(key, cut); }, Qt::QueuedConnection);
+                std::lock_guard g(m_);
+                --inFlight_;
+                idle_.notify_all();
+            });
+        }
+    }
+
+    void done(const QString& key, bool cut) {
+        const auto calls = waiting_.take(key);
+        pump();
+        // No picture: the placeholder already shown is final.
+        if (!cut) return;
+        for (const auto& f : calls) f();
+    }
+
+    QHash<QString, std::vector<std::function<void()>>> waiting_;  // GUI thread only
+    std::vector<Job> queue_;                                        // GUI thread only
+    std::mutex m_;
+    std::condition_variable idle_;
+    int inFlight_ = 0;
+};
+
 }  // namespace
 
-void paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
-                     const PalomirThemeColors& theme) {
-    if (rect.width() <= 0 || rect.height() <= 0) return;
+void waitForTopicThumbCuts() { ThumbCuts::shared().wait(); }
+
+bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
+                     const PalomirThemeColors& theme, std::function<void()> whenCut) {
+    if (rect.width() <= 0 || rect.height() <= 0) return false;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QString key = QString::fromStdString(slug);
     const qreal dpr = paintDevicePixelRatio(p);
     const QSize px(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr)));
-    const QString sk = key + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height()) + u'r' +
-                       QString::number(cornerRadius);
-    // The picture scaled, cropped and cut to its corners once per size: a
-    // frame then only copies it (a clip path per frame costs far more).
-    std::optional<QImage> img = scaled().cache.object(sk);
-    if (!img) {
+    const QColor line = Color(theme.tokens.line);
+    const QString sk = key + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height()) + u'd' +
+                       QString::number(dpr) + u'r' + QString::number(cornerRadius) + u'#' +
+                       QString::number(line.rgba(), 16);
+    std::optional<QImage> img = cutCache().object(sk);
+    if (!img && !whenCut) {
+        // Nobody to tell later (a painter from outside the topic screens): cut now.
         const QImage src = TopicThumbs::shared().image(key);
         if (!src.isNull()) {
-            QImage out(px, QImage::Format_ARGB32_Premultiplied);
-            out.fill(Qt::transparent);
-            QPainter ip(&out);
-            ip.setRenderHint(QPainter::Antialiasing);
-            ip.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QRectF all(QPointF(0, 0), QSizeF(px));
-            if (cornerRadius > 0) ip.setClipPath(continuousRoundedRect(all, cornerRadius * dpr));
-            ip.drawImage(QPointF(0, 0), filled(src, px));
-            ip.end();
-            out.setDevicePixelRatio(dpr);
-            img = out;
-            scaled().cache.insert(sk, out, qint64(px.width()) * px.height() * 4);
+            img = cutThumb(src, px, dpr, cornerRadius, line);
+            cutCache().insert(sk, *img, qint64(px.width()) * px.height() * 4);
         }
     }
     if (img) {
         p.drawImage(rect.topLeft(), *img);
     } else {
+        if (whenCut) ThumbCuts::shared().request(sk, key, px, dpr, cornerRadius, line, std::move(whenCut));
         const QPainterPath shape = cornerRadius > 0 ? continuousRoundedRect(rect, cornerRadius) : [&] {
             QPainterPath r;
             r.addRect(rect);
@@ -185,12 +289,10 @@ void paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, q
         const qreal s = QVTextStyle::title3().pixelSize() * 1.6;
         TopicSymbols::paint(p, "text.book.closed", QRectF(rect.center() - QPointF(s / 2, s / 2), QSizeF(s, s)),
                             Color(theme.tokens.softText));
+        strokeFrame(p, rect, cornerRadius, line);
     }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Color(theme.tokens.line), 1));
-    if (cornerRadius > 0) p.drawPath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius));
-    else p.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
     p.restore();
+    return img.has_value();
 }
 
 TopicThumbView::TopicThumbView(std::string slug, qreal cornerRadius, QWidget* parent)
@@ -203,7 +305,9 @@ bool TopicThumbView::hasPicture() const { return !TopicThumbs::shared().image(QS
 
 void TopicThumbView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintTopicThumb(p, QRectF(rect()), slug_, cornerRadius_, palomirTheme(this));
+    paintTopicThumb(p, QRectF(rect()), slug_, cornerRadius_, palomirTheme(this), [self = QPointer<TopicThumbView>(this)] {
+        if (self) self->update();
+    });
 }
 
 }  // namespace brevanto::app

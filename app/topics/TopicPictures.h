@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -88,9 +89,15 @@ public:
 
 // Paints a topic's thumbnail filling `rect` (cropped to fill), or the
 // placeholder, clipped to a continuous rounded rectangle with a 1-pt `line`
-// border. The scaled picture is kept per slug and size.
-void paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
-                     const PalomirThemeColors& theme);
+// border. The picture is cut to each size and density once. Given `whenCut`,
+// the cut runs on a worker: until it is ready the placeholder stands in, and
+// `whenCut` runs on the GUI thread once it is (not when there is no picture).
+// Without it the cut happens at once. Returns whether the picture was painted.
+bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
+                     const PalomirThemeColors& theme, std::function<void()> whenCut = {});
+// Waits for the cuts under way (tests and benchmarks); their `whenCut` calls
+// come with the next pass of the event loop.
+void waitForTopicThumbCuts();
 
 // The thumbnail as a widget: the size comes from the parent; decoration only.
 class TopicThumbView : public QWidget {

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -195,34 +196,48 @@ QVButton* filterChip(const QString& label, std::function<bool()> selected, std::
 
 // A card's label drawn once per size, density, theme and language and then
 // copied: scrolling repaints many cards per frame, and nothing on them moves.
-QVButton::LabelPainter cachedLabel(QVButton::LabelPainter draw) {
+// The thumbnail is part of the copy; one that was cut later is painted into
+// the copy when it lands (one picture copied, the rest is not drawn again).
+using ThumbPainter =
+    std::function<bool(QPainter&, const QRectF&, const PalomirThemeColors&, std::function<void()> whenCut)>;
+QVButton::LabelPainter cachedLabel(QVButton* owner, QVButton::LabelPainter draw, ThumbPainter thumb) {
     struct Entry {
         QString key;
         QImage image;
+        bool thumbShown = false;
+        bool thumbLanded = false;
     };
     // Two entries: a window moved between screens of two densities keeps both.
     auto cache = std::make_shared<std::array<Entry, 2>>();
-    return [draw = std::move(draw), cache](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+    std::function<void()> landed = [weak = std::weak_ptr(cache), self = QPointer<QVButton>(owner)] {
+        if (auto c = weak.lock())
+            for (auto& e : *c) e.thumbLanded = !e.thumbShown;
+        if (self) self->update();
+    };
+    return [draw = std::move(draw), thumb = std::move(thumb), cache, landed](QPainter& p, const QRectF& r,
+                                                                              const PalomirThemeColors& t) {
         const qreal dpr = paintDevicePixelRatio(p);
         const QSize px = (r.size() * dpr).toSize();
         const QString key = QString::number(px.width()) + u'x' + QString::number(px.height()) + u'@' +
                             QString::number(dpr) + QString::fromStdString(t.tokens.id + "/" + TopicsEnvironment::lang());
         auto& c = *cache;
-        if (c[0].key != key) {
-            std::swap(c[0], c[1]);
-            if (c[0].key != key || c[0].image.isNull()) {
-                QImage img(px, QImage::Format_ARGB32_Premultiplied);
-                img.setDevicePixelRatio(dpr);
-                img.fill(Qt::transparent);
-                QPainter ip(&img);
-                ip.setRenderHint(QPainter::Antialiasing);
-                ip.translate(-r.topLeft());
-                draw(ip, r, t);
-                ip.end();
-                c[0] = Entry{key, img};
+        if (c[0].key != key) std::swap(c[0], c[1]);
+        Entry& e = c[0];
+        if (e.key != key || e.image.isNull() || e.thumbLanded) {
+            const bool fresh = e.key != key || e.image.isNull();
+            if (fresh) {
+                e = Entry{key, QImage(px, QImage::Format_ARGB32_Premultiplied)};
+                e.image.setDevicePixelRatio(dpr);
+                e.image.fill(Qt::transparent);
             }
+            QPainter ip(&e.image);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.translate(-r.topLeft());
+            if (fresh) draw(ip, r, t);
+            e.thumbShown = thumb(ip, r, t, landed);
+            e.thumbLanded = false;
         }
-        p.drawImage(r.topLeft(), c[0].image);
+        p.drawImage(r.topLeft(), e.image);
     };
 }
 
@@ -237,12 +252,15 @@ TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QW
     setFixedHeight(kHeight + kRoom.top() + kRoom.bottom());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
-    setLabelPainter(cachedLabel([this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+    const auto thumb = [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t, std::function<void()> whenCut) {
+        const QRectF in = cardRect(r).adjusted(12, 12, -12, -12);
+        return paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), 172), topic_.slug, 12, t, std::move(whenCut));
+    };
+    setLabelPainter(cachedLabel(this, [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
         const std::string lang = TopicsEnvironment::lang();
         const QRectF card = cardRect(r);
         PalomirCardModifier{18, false}.paint(p, card, t);
         const QRectF in = card.adjusted(12, 12, -12, -12);
-        paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), 172), topic_.slug, 12, t);
         qreal y = in.top() + 172 + 12;
         // Chip row with the reading time at its end.
         const auto subject = subjectOf(topic_);
@@ -282,7 +300,7 @@ TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QW
         p.drawText(QRectF(in.left(), ly, tw + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, label);
         TopicSymbols::paint(p, "arrow.right", QRectF(in.left() + tw + 5, ly + lh / 2 - 5, 10, 10),
                             Color(t.tokens.accentText));
-    }));
+    }, thumb));
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) onTap();
     });
@@ -302,12 +320,16 @@ TopicGridTile::TopicGridTile(const Topic& topic, std::function<void()> onTap, QW
     setObjectName(QString::fromStdString("tile." + topic.slug));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
-    setLabelPainter(cachedLabel([this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+    const auto thumb = [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t, std::function<void()> whenCut) {
+        const QRectF in = cardRect(r).adjusted(10, 10, -10, -10);
+        return paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), in.width()), topic_.slug, 10, t,
+                               std::move(whenCut));
+    };
+    setLabelPainter(cachedLabel(this, [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
         const std::string lang = TopicsEnvironment::lang();
         const QRectF card = cardRect(r);
         PalomirCardModifier{12, false}.paint(p, card, t);
         const QRectF in = card.adjusted(10, 10, -10, -10);
-        paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), in.width()), topic_.slug, 10, t);
         qreal y = in.top() + in.width() + 8;
         const qreal chipH = std::ceil(QFontMetricsF(TopicSubjectChip::font()).height()) + 8;
         if (auto subject = subjectOf(topic_)) TopicSubjectChip::paint(p, QPointF(in.left(), y), *subject, false, t, lang);
@@ -316,7 +338,7 @@ TopicGridTile::TopicGridTile(const Topic& topic, std::function<void()> onTap, QW
         p.setPen(Color(t.tokens.text));
         topic_style::drawLines(p, QRectF(in.left(), y, in.width(), 0),
                                topic_style::wrapLines(QString::fromStdString(topic_.title), f, in.width(), 3), f);
-    }));
+    }, thumb));
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) onTap();
     });
@@ -332,15 +354,10 @@ TopicsView::TopicsView(std::function<void()> onBack, std::function<void(const st
     setObjectName(QStringLiteral("TopicsView"));
     gridMode_ = defaults().value(kModeKey, false).toBool();
 
-    sky_ = new ParallaxDrifter(this);
-    sky_->setBackgroundMotion(TopicsEnvironment::backgroundMotion());
-    sky_->lower();
+    sky_ = screenSky(this);
 
     auto* column = new QWidget;
-    auto* col = new QVBoxLayout(column);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    col->addWidget(buildHeader());
+    auto* col = screenColumn(column, buildHeader());
 
     scroll_ = transparentScroll();
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -381,28 +398,12 @@ TopicsView::~TopicsView() = default;
 
 QWidget* TopicsView::buildHeader() {
     const std::string lang = TopicsEnvironment::lang();
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("header"));
-    auto* hl = new QHBoxLayout(header);
-    hl->setContentsMargins(8, 0, 56, 0);
-    hl->setSpacing(0);
-    back_ = symbolButton("chevron.left", QVTextStyle::title3().pixelSize() * 1.1, ui(lang, "common.back"), [this] {
+    const ScreenHeader h = screenHeader(lang, 22, 4, [this] {
         if (onBack_) onBack_();
     });
-    back_->setObjectName(QStringLiteral("backButton"));
-    hl->addWidget(back_);
-    auto* titles = new QWidget;
-    auto* tl = new QVBoxLayout(titles);
-    tl->setContentsMargins(0, 4, 0, 4);
-    tl->setSpacing(2);
-    auto* title = new QVText(ui(lang, "topics.title"), QVFont::display(22), role::text);
-    title->setKerning(0.4);
-    title->setObjectName(QStringLiteral("title"));
-    tl->addWidget(title);
-    tl->addWidget(eyebrow(ui(lang, "topics.subtitle")));
-    hl->addWidget(titles);
-    hl->addStretch(1);
-    hl->addSpacing(8);
+    back_ = h.back;
+    h.titles->addWidget(eyebrow(ui(lang, "topics.subtitle")));
+    QHBoxLayout* hl = h.row;
     auto modeButton = [this](const char* symbol, const QString& label, bool grid) {
         auto* b = new QVButton(nullptr, 0.97);
         b->setCursor(Qt::PointingHandCursor);
@@ -430,7 +431,7 @@ QWidget* TopicsView::buildHeader() {
     gridButton_->setObjectName(QStringLiteral("gridMode"));
     hl->addWidget(feedButton_);
     hl->addWidget(gridButton_);
-    return header;
+    return h.widget;
 }
 
 QWidget* TopicsView::buildLanguageNote() { return new LanguageNote; }

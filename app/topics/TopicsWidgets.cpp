@@ -1,15 +1,18 @@
 #include "app/topics/TopicsWidgets.h"
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <cmath>
 
 #include "app/design/QVFont.h"
 #include "app/design/QVWrapText.h"
 #include "app/design/Shapes.h"
+#include "app/scenes/ParallaxDrifter.h"
 #include "app/topics/TopicChips.h"
 #include "app/topics/TopicSymbols.h"
 #include "app/topics/TopicsEnvironment.h"
@@ -96,6 +99,45 @@ QVText* eyebrow(const QString& text) {
 
 QVWrapText* wrap(const QString& text, const QFont& font, QVText::ColorRole color) {
     return new QVWrapText(text, font, std::move(color));
+}
+
+ScreenHeader screenHeader(const std::string& lang, int titleSize, int titlePad, std::function<void()> onBack) {
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("header"));
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(8, 0, 56, 0);
+    hl->setSpacing(0);
+    QVButton* back = symbolButton("chevron.left", QVTextStyle::title3().pixelSize() * 1.1, ui(lang, "common.back"),
+                                  std::move(onBack));
+    back->setObjectName(QStringLiteral("backButton"));
+    hl->addWidget(back);
+    auto* titles = new QWidget;
+    auto* tl = new QVBoxLayout(titles);
+    tl->setContentsMargins(0, titlePad, 0, titlePad);
+    tl->setSpacing(2);
+    auto* title = new QVText(ui(lang, "topics.title"), QVFont::display(titleSize), role::text);
+    title->setKerning(0.4);
+    title->setObjectName(QStringLiteral("title"));
+    tl->addWidget(title);
+    hl->addWidget(titles);
+    hl->addStretch(1);
+    hl->addSpacing(8);
+    return {header, hl, tl, back};
+}
+
+ParallaxDrifter* screenSky(QWidget* screen) {
+    auto* sky = new ParallaxDrifter(screen);
+    sky->setBackgroundMotion(TopicsEnvironment::backgroundMotion());
+    sky->lower();
+    return sky;
+}
+
+QVBoxLayout* screenColumn(QWidget* column, QWidget* header) {
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(header);
+    return col;
 }
 
 QIcon symbolIcon(const char* symbol, const QColor& color) {

@@ -12,10 +12,13 @@
 #include "app/design/Theme.h"
 #include "core/domain/Subject.h"
 
+class QHBoxLayout;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace brevanto::app {
 
+class ParallaxDrifter;
 class QVWrapText;
 
 // Small building blocks the topic screens share.
@@ -35,6 +38,22 @@ QVText* eyebrow(const QString& text);
 // Wrapping plain text.
 QVWrapText* wrap(const QString& text, const QFont& font, QVText::ColorRole color);
 QIcon symbolIcon(const char* symbol, const QColor& color);
+
+// The head of a topic screen: back button, the title "topics.title" in the
+// display face of `titleSize` over the lines the screen adds to `titles`,
+// then room for the screen's own controls at the end of `row`.
+struct ScreenHeader {
+    QWidget* widget;
+    QHBoxLayout* row;
+    QVBoxLayout* titles;
+    QVButton* back;
+};
+ScreenHeader screenHeader(const std::string& lang, int titleSize, int titlePad, std::function<void()> onBack);
+
+// The drifting sky behind a topic screen, at the motion level of the topics.
+ParallaxDrifter* screenSky(QWidget* screen);
+// The screen's column on `column`: no margins or spacing, `header` at the top.
+QVBoxLayout* screenColumn(QWidget* column, QWidget* header);
 
 // A subject chip as a widget.
 class SubjectChipWidget : public QWidget {

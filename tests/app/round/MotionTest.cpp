@@ -15,6 +15,7 @@
 #include "app/round/RoundMotion.h"
 #include "app/scenes/ParallaxDrifter.h"
 #include "RoundFixture.h"
+#include "core/design/BrandTokens.h"
 #include "core/domain/Badge.h"
 
 using namespace roundtest;
@@ -68,7 +69,8 @@ protected:
 
 // The next question's card moves in from the trailing edge while the old one
 // leaves to the leading edge (0.38 s); reduced motion only fades (0.12 s);
-// motion "off" swaps at once.
+// motion "off" swaps at once. The answered card's explanation panel leaves
+// with its card, the same way, and nothing is left under the new card.
 TEST_F(RoundMotionTest, QuestionCardSwapFollowsTheMotionLevel) {
     struct Case {
         Level level;
@@ -83,19 +85,35 @@ TEST_F(RoundMotionTest, QuestionCardSwapFollowsTheMotionLevel) {
         answerRight(*v);
         double now = 100;
         v->cardSlot()->setClock([&now] { return now; });
-        QuestionCard* old = v->card();
+        QuestionCard* oldCard = v->card();
+        QPointer<ExplanationPanel> oldPanel = v->explanationPanel();
+        ASSERT_NE(oldPanel, nullptr);
+        QWidget* old = v->cardSlot()->card();
+        // The card and its panel are swapped as one, and the slot makes room
+        // for the panel under the card.
+        ASSERT_TRUE(old->isAncestorOf(oldCard));
+        ASSERT_TRUE(old->isAncestorOf(oldPanel));
+        EXPECT_TRUE(eventually([&] { return v->cardSlot()->height() > oldPanel->geometry().bottom(); }));
         v->viewModel().next();
-        QuestionCard* card = v->card();
+        EXPECT_EQ(v->explanationPanel(), nullptr);
+        QWidget* card = v->cardSlot()->card();
         ASSERT_NE(card, old) << c.level.motion;
+        ASSERT_TRUE(card->isAncestorOf(v->card()));
         if (c.swap == CardSlot::Swap::instant) {
             EXPECT_FALSE(v->cardSlot()->transitioning());
             EXPECT_EQ(v->cardSlot()->leaving(), nullptr);
+            EXPECT_TRUE(oldPanel.isNull());
             EXPECT_EQ(card->x(), 0);
             continue;
         }
         ASSERT_TRUE(v->cardSlot()->transitioning()) << c.level.motion;
         ASSERT_EQ(v->cardSlot()->leaving(), old);
-        EXPECT_FALSE(old->isEnabled());  // its keys are gone with it
+        ASSERT_FALSE(oldPanel.isNull()) << "the panel went before its card";
+        EXPECT_TRUE(oldPanel->isVisibleTo(old));
+        EXPECT_FALSE(oldPanel->isEnabled());  // its buttons are gone with it
+        EXPECT_FALSE(old->isEnabled());       // and the card's keys
+        // The slot keeps the room of the leaving card and panel.
+        EXPECT_TRUE(eventually([&] { return v->cardSlot()->height() > oldPanel->geometry().bottom(); }));
         now += c.seconds / 2;
         v->cardSlot()->frame();
         const double k = v->cardSlot()->progress();
@@ -108,6 +126,10 @@ TEST_F(RoundMotionTest, QuestionCardSwapFollowsTheMotionLevel) {
             QCoreApplication::processEvents();
             v->repaint();
             shot(*v, "round-mid-transition");
+            setPalomirTheme(v.get(), palomir::trainer::design::BrandTokens::Themes::byId("nocturne"));
+            v->repaint();
+            shot(*v, "round-mid-transition-dark");
+            setPalomirTheme(v.get(), PalomirThemeColors::cirrus());
         } else {
             EXPECT_EQ(card->x(), 0);
             EXPECT_EQ(old->x(), 0);
@@ -115,11 +137,15 @@ TEST_F(RoundMotionTest, QuestionCardSwapFollowsTheMotionLevel) {
         auto* fx = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
         ASSERT_NE(fx, nullptr);
         EXPECT_NEAR(fx->opacity(), k, 1e-6);
+        auto* outFx = qobject_cast<QGraphicsOpacityEffect*>(old->graphicsEffect());
+        ASSERT_NE(outFx, nullptr);
+        EXPECT_NEAR(outFx->opacity(), 1 - k, 1e-6);
         QPointer<QWidget> gone = old;
         now += c.seconds;
         v->cardSlot()->frame();
         EXPECT_FALSE(v->cardSlot()->transitioning());
         EXPECT_TRUE(gone.isNull());
+        EXPECT_TRUE(oldPanel.isNull());
         EXPECT_EQ(card->x(), 0);
         EXPECT_EQ(card->graphicsEffect(), nullptr);
     }
@@ -170,6 +196,64 @@ TEST_F(RoundMotionTest, MascotRowOutlivesTheBubblesExit) {
         EXPECT_TRUE(row->isVisible()) << "the row went before its bubble";
         EXPECT_TRUE(v->mascot()->isVisible());
         EXPECT_TRUE(eventually([&] { return !row->isVisible(); }, 2000));
+    }
+}
+
+// The bubble comes in scaling from 0.94 × 0.7 about its centre while it
+// fades in (the row's transition inside the bubble's own), on the spring of
+// 0.25 s; motion "off" and reduced motion show it whole at once.
+TEST_F(RoundMotionTest, MascotBubbleEntersScaledAndFaded) {
+    struct Case {
+        Level level;
+        bool animates;
+    };
+    for (const Case c : {Case{{"lively", false}, true}, Case{{"calm", false}, true}, Case{{"calm", true}, false},
+                         Case{{"off", false}, false}}) {
+        setLevel(c.level);
+        auto v = open();
+        MascotBubble* bubble = v->mascot();
+        double now = 50;
+        bubble->setClock([&now] { return now; });
+        auto& vm = v->viewModel();
+        for (int i = 0; i < 300; ++i) vm.tick();  // learn timeout: "mascot.timeUp"
+        ASSERT_TRUE(vm.round()->mascotMessage);
+        ASSERT_TRUE(bubble->isVisible());
+        if (!c.animates) {
+            EXPECT_EQ(bubble->shownScale(), 1.0) << c.level.motion << c.level.reduce;
+            EXPECT_EQ(bubble->shownOpacity(), 1.0);
+            continue;
+        }
+        EXPECT_NEAR(bubble->shownScale(), 0.94 * 0.7, 1e-6) << c.level.motion;
+        EXPECT_NEAR(bubble->shownOpacity(), 0, 1e-6);
+        // Drawn at the start of its spring: the capsule is that much narrower,
+        // about the centre.
+        now += 0.05;
+        const qreal k = bubble->shownScale();
+        EXPECT_GT(k, 0.94 * 0.7);
+        EXPECT_LT(k, 1.0);
+        QImage img(bubble->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        bubble->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        int left = img.width(), right = -1;
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, img.height() / 2)) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        ASSERT_GE(right, left);
+        const double drawn = right - left + 1, full = bubble->width() - 1;
+        EXPECT_NEAR(drawn / full, k, 0.03);
+        EXPECT_NEAR((left + right) / 2.0, bubble->width() / 2.0, 2);
+        if (std::string(c.level.motion) == "lively") {
+            v->repaint();
+            shot(*v, "round-mascot-entering");
+            setPalomirTheme(v.get(), palomir::trainer::design::BrandTokens::Themes::byId("nocturne"));
+            v->repaint();
+            shot(*v, "round-mascot-entering-dark");
+        }
+        now += 2;
+        EXPECT_NEAR(bubble->shownScale(), 1.0, 1e-3);
+        EXPECT_NEAR(bubble->shownOpacity(), 1.0, 1e-3);
     }
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
+#include <QPainter>
 #include <QScrollBar>
+#include <QTextOption>
 #include <QTimeEdit>
 
 #include "ViewFixture.h"
@@ -121,6 +126,81 @@ TEST(SettingsLooks, StudyTimeBoxFollowsTheTheme) {
         EXPECT_GE(contrast::ratio({ink.redF(), ink.greenF(), ink.blueF()}, {base.redF(), base.greenF(), base.blueF()}),
                   contrast::kText)
             << theme;
+    }
+}
+
+}  // namespace settingstest
+
+namespace settingstest {
+
+namespace {
+// Which columns of a picture hold any ink.
+std::vector<bool> inkColumns(const QImage& img) {
+    std::vector<bool> cols(img.width(), false);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 40) cols[x] = true;
+    return cols;
+}
+int differing(const std::vector<bool>& a, const std::vector<bool>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+}  // namespace
+
+// In Arabic every label of the screen runs right to left, its direction taken
+// from its text as in the other screens: the full stop of a hint stands at
+// its left end, and a Latin name sits where an Arabic reader expects it.
+TEST(SettingsLooks, ArabicLabelsTakeTheirDirectionFromTheirText) {
+    for (const char* theme : {"cirrus", "nocturne"}) {
+        ViewRig rig;
+        rig.mirror.store.stored.displayLanguage = "AR";
+        rig.mirror.store.stored.selectedTheme = theme;
+        auto& view = rig.make();
+        ASSERT_TRUE(waitFor([&] { return rig.mirror.observer->displayLanguage() == "AR"; }));
+        settle(100);
+        int checked = 0;
+        for (auto* label : view.findChildren<settingsui::ThemedLabel*>()) {
+            const QString text = label->text();
+            if (!label->isVisible() || label->boxed() || label->width() < 10 || label->height() < 6) continue;
+            if (!std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; }))
+                continue;
+            auto draw = [&](std::optional<Qt::LayoutDirection> dir) {
+                QImage img(label->size(), QImage::Format_ARGB32_Premultiplied);
+                img.fill(Qt::transparent);
+                if (!dir) {
+                    label->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+                    return img;
+                }
+                QPainter p(&img);
+                p.setFont(label->font());
+                p.setPen(label->shownColor());
+                // Leading-aligned either way: only the order within the line differs.
+                QTextOption o(label->alignment() | Qt::AlignAbsolute);
+                o.setWrapMode(QTextOption::WordWrap);
+                o.setTextDirection(*dir);
+                p.drawText(QRectF(label->contentsRect()), text, o);
+                return img;
+            };
+            const auto shown = inkColumns(draw(std::nullopt));
+            const auto rtl = inkColumns(draw(Qt::RightToLeft));
+            const auto ltr = inkColumns(draw(Qt::LeftToRight));
+            // Texts that read the same both ways tell nothing.
+            if (differing(rtl, ltr) < 3) continue;
+            // The first letter with a direction decides (a version line
+            // starting with the product's name runs left to right).
+            const bool rightToLeft = text.isRightToLeft();
+            checked += rightToLeft;
+            EXPECT_LE(differing(shown, rightToLeft ? rtl : ltr), 1)
+                << label->objectName().toStdString() << ": " << text.toStdString();
+        }
+        EXPECT_GE(checked, 5) << "too few mixed or punctuated Arabic labels on screen";
+        shot(rig.window.get(), QStringLiteral("settings_ar_") + QString::fromLatin1(theme));
+        QWidget* column = view.scrollArea()->widget();
+        rig.window->resize(1280, column->sizeHint().height() + 40);
+        settle(100);
+        shot(rig.window.get(), QStringLiteral("settings_ar_") + QString::fromLatin1(theme) + "_full");
     }
 }
 

@@ -118,6 +118,54 @@ TEST(HeroLoader, DecodesWithinItsLimits) {
     EXPECT_TRUE(HeroLoader::decode(webp(solid(HeroLoader::kMaxSide + 1, 2))).isNull());
 }
 
+// A thumbnail not yet cut to its size never holds up a paint: the
+// placeholder stands in, a worker cuts the picture, and the painter is told
+// on the GUI thread; each density is cut apart. A topic without a picture
+// keeps its placeholder and tells nobody; a painter that cannot be told gets
+// the picture at once.
+TEST(TopicThumbCuts, PlaceholderUntilTheWorkerHasCutThePicture) {
+    const PalomirThemeColors theme = PalomirThemeColors::cirrus();
+    const QColor placeholder = Color(theme.tokens.panel2);
+    struct Case {
+        const char* slug;
+        int side;
+        qreal dpr;
+        bool told;  // asks to be told when the cut is ready
+        bool picture;
+    };
+    for (const Case c : {Case{"winddreieck", 151, 1, true, true}, Case{"winddreieck", 151, 2, true, true},
+                         Case{"winddreieck", 157, 1, false, true}, Case{"no-such-topic", 151, 1, true, false}}) {
+        QImage img(QSize(c.side, c.side) * c.dpr, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(c.dpr);
+        int calls = 0;
+        auto paint = [&] {
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            std::function<void()> whenCut;
+            if (c.told) whenCut = [&calls] { ++calls; };
+            return paintTopicThumb(p, QRectF(0, 0, c.side, c.side), c.slug, 10, theme, whenCut);
+        };
+        const QPoint probe(int(c.side * c.dpr / 2), int(c.side * c.dpr / 4));
+        const bool first = paint();
+        const std::string what = std::string(c.slug) + " " + std::to_string(c.side) + "@" + std::to_string(c.dpr);
+        if (!c.told) {
+            EXPECT_TRUE(first) << what;
+            EXPECT_NE(img.pixelColor(probe), placeholder) << what;
+            continue;
+        }
+        EXPECT_FALSE(first) << what;
+        EXPECT_EQ(img.pixelColor(probe), placeholder) << what;
+        paint();  // a second paint while the cut runs asks for no second cut
+        waitForTopicThumbCuts();
+        EXPECT_EQ(calls, 0) << "told off the GUI thread's event loop";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls, c.picture ? 2 : 0) << what;
+        EXPECT_EQ(paint(), c.picture) << what;
+        if (c.picture) EXPECT_NE(img.pixelColor(probe), placeholder) << what;
+        else EXPECT_EQ(img.pixelColor(probe), placeholder) << what;
+    }
+}
+
 class TeaserTest : public TopicsFixture {};
 
 TEST_F(TeaserTest, RowShowsTheEntryOrNothing) {
