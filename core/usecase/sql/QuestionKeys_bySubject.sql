@@ -1,2 +1,0 @@
-SELECT rowid, id, subjectId, licenses FROM QuestionEntity
-WHERE subjectId = ?
