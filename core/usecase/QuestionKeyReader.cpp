@@ -1,8 +1,10 @@
 #include "core/usecase/QuestionKeyReader.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "core/db/EmbeddedSql.h"
@@ -74,6 +76,7 @@ const std::vector<QuestionKeyTable::Row>& QuestionKeyTable::rowsOf(domain::Subje
 }
 
 std::vector<QuestionKeyTable::Row> QuestionKeyTable::allRows() const {
+    if (!whole_) throw std::logic_error("Keys of one subject read as all keys");
     if (unknownSubject_) unknownSubject(*unknownSubject_);
     std::vector<Row> rows(size());
     std::iota(rows.begin(), rows.end(), Row{0});
@@ -100,7 +103,7 @@ QuestionKeyReader::QuestionKeyReader(std::shared_ptr<db::PalomirDatabase> db,
                                      std::shared_ptr<data::QuestionRepository> questions)
     : db_(std::move(db)), questions_(std::move(questions)) {}
 
-std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::readTable() const {
+std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::readTable(std::optional<domain::Subject> only) const {
     // Read as the covering index hands the rows over, then put in the
     // table's (rowid) order, the one the repositories read: rounds shuffle it.
     struct Read {
@@ -110,17 +113,29 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::readTable() const {
     };
     std::vector<Read> read;
     std::string chars;
-    std::vector<std::string> lists;
-    std::unordered_map<std::string, std::uint32_t> listIndex;
+    std::deque<std::string> lists;  // stable, so the index can hold views of them
+    std::unordered_map<std::string_view, std::uint32_t> listIndex;
     std::vector<std::string> unknown;
-    const auto file = "QuestionKeys_all.sql";
-    db_->driver().query(db::SqliteDriver::kNoCache, file, sql(file), {}, [&](const db::SqlRow& r) {
+    // Rows come grouped by subject from the index: the last lookups are reused.
+    std::string lastSubjectId;
+    std::optional<domain::Subject> lastSubject;
+    const auto file = only ? "QuestionKeys_bySubject.sql" : "QuestionKeys_all.sql";
+    db::SqlParams params;
+    if (only) params.emplace_back(std::string(domain::storageId(*only)));
+    db_->driver().query(db::SqliteDriver::kNoCache, file, sql(file), params, [&](const db::SqlRow& r) {
         const auto subjectId = r.textView(2);
-        const auto subject = domain::subjectFromStorageId(subjectId);
+        if (read.empty() || subjectId != lastSubjectId) {
+            lastSubjectId = subjectId;
+            lastSubject = domain::subjectFromStorageId(subjectId);
+        }
+        const auto subject = lastSubject;
         const auto id = r.textView(1);
         const auto licenses = r.textView(3);
-        auto [it, added] = listIndex.try_emplace(std::string(licenses), static_cast<std::uint32_t>(lists.size()));
-        if (added) lists.emplace_back(licenses);
+        auto it = listIndex.find(licenses);
+        if (it == listIndex.end()) {
+            lists.emplace_back(licenses);
+            it = listIndex.emplace(lists.back(), static_cast<std::uint32_t>(lists.size() - 1)).first;
+        }
         int s = -1;
         if (subject) {
             s = domain::position(*subject);
@@ -136,6 +151,7 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::readTable() const {
         std::sort(read.begin(), read.end(), [](const Read& a, const Read& b) { return a.rowid < b.rowid; });
 
     auto t = std::make_shared<QuestionKeyTable>();
+    t->whole_ = !only;
     t->idChars_.reserve(chars.size());
     t->idEnd_.reserve(read.size());
     t->subjects_.reserve(read.size());
@@ -154,7 +170,7 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::readTable() const {
             if (!t->unknownSubject_) t->unknownSubject_ = unknown[static_cast<std::size_t>(-1 - k.subject)];
         }
     }
-    t->lists_ = std::move(lists);
+    t->lists_.assign(std::make_move_iterator(lists.begin()), std::make_move_iterator(lists.end()));
     t->listWithoutRadio_.reserve(t->lists_.size());
     for (const auto& l : t->lists_) t->listWithoutRadio_.push_back(anyRadio(l) ? 0 : 1);
     t->rowOfId_.reserve(t->size());
@@ -191,22 +207,24 @@ void QuestionKeyReader::snapshot(const std::function<void()>& body) const {
     });
 }
 
-std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::keys() const {
+std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::keys(std::optional<domain::Subject> subject) const {
     if (open.reader != this) {
         std::shared_ptr<const QuestionKeyTable> out;
-        snapshot([&] { out = keys(); });
+        snapshot([&] { out = keys(subject); });
         return out;
     }
     const auto stamp = open.stamp;
+    auto& whole = kept_.back();
+    auto& mine = subject ? kept_[static_cast<std::size_t>(domain::position(*subject))] : whole;
     if (stamp) {
         std::lock_guard lock(keptMutex_);
-        if (kept_ && keptStamp_ == *stamp) return kept_;
+        if (whole.table && whole.stamp == *stamp) return whole.table;
+        if (mine.table && mine.stamp == *stamp) return mine.table;
     }
-    auto table = readTable();
+    auto table = readTable(subject);
     if (stamp) {
         std::lock_guard lock(keptMutex_);
-        kept_ = table;
-        keptStamp_ = *stamp;
+        mine = Kept{table, *stamp};
     }
     return table;
 }
@@ -220,7 +238,7 @@ std::vector<QuestionKey> QuestionKeyReader::all() const {
 }
 
 std::vector<QuestionKey> QuestionKeyReader::bySubject(domain::Subject subject) const {
-    auto t = keys();
+    auto t = keys(subject);
     std::vector<QuestionKey> out;
     out.reserve(t->rowsOf(subject).size());
     for (auto row : t->rowsOf(subject)) out.push_back(t->key(row));

@@ -39,8 +39,9 @@ struct QuestionKey {
     bool withoutRadioLicense() const;
 };
 
-// The keys of every stored question at one state of the table, as rows in
-// table order. Immutable once read; shared by the starts that see that state.
+// The keys of the stored questions (all, or one subject's) at one state of
+// the table, as rows in table order. Immutable once read; shared by the
+// starts that see that state.
 class QuestionKeyTable {
 public:
     using Row = std::uint32_t;
@@ -52,8 +53,8 @@ public:
     bool withoutRadioLicense(Row row) const { return listWithoutRadio_[listOf_[row]] != 0; }
     // Rows of one subject, in table order.
     const std::vector<Row>& rowsOf(domain::Subject subject) const;
-    // Every row, in table order; fails as the repository's mapping does when
-    // a stored row has an unknown subject.
+    // Every row, in table order, of a table of every question; fails as the
+    // repository's mapping does when a stored row has an unknown subject.
     std::vector<Row> allRows() const;
     // Whether `license` is in a list, for each distinct list (see listOf).
     std::vector<char> listsWith(std::string_view license) const;
@@ -72,6 +73,7 @@ private:
     std::array<std::vector<Row>, domain::SUBJECT_COUNT> bySubject_;
     std::unordered_map<std::string_view, Row> rowOfId_;
     std::optional<std::string> unknownSubject_;  // of the first such row
+    bool whole_ = true;                          // else one subject's rows only
 };
 
 class QuestionKeyReader {
@@ -82,8 +84,10 @@ public:
     // subjects fail as the repository's mapping does.
     std::vector<QuestionKey> all() const;
     std::vector<QuestionKey> bySubject(domain::Subject subject) const;
-    // The keys as the current snapshot (or, outside one, the table now) holds them.
-    std::shared_ptr<const QuestionKeyTable> keys() const;
+    // The keys as the current snapshot (or, outside one, the table now) holds
+    // them: of every question, or of `subject`'s at least (a first subject
+    // round reads no more than its own).
+    std::shared_ptr<const QuestionKeyTable> keys(std::optional<domain::Subject> subject = std::nullopt) const;
     // Ids of up to `limit` questions whose latest answer was wrong, newest first.
     std::vector<std::string> recentIncorrectIds(std::int32_t limit) const;
     // The stored questions of `ids`, in that order; a missing id fails.
@@ -94,14 +98,17 @@ public:
     db::PalomirDatabase& database() const { return *db_; }
 
 private:
-    std::shared_ptr<const QuestionKeyTable> readTable() const;
+    std::shared_ptr<const QuestionKeyTable> readTable(std::optional<domain::Subject> subject) const;
 
     std::shared_ptr<db::PalomirDatabase> db_;
     std::shared_ptr<data::QuestionRepository> questions_;
 
+    struct Kept {
+        std::shared_ptr<const QuestionKeyTable> table;
+        db::TableStamp stamp;
+    };
     mutable std::mutex keptMutex_;
-    mutable std::shared_ptr<const QuestionKeyTable> kept_;
-    mutable db::TableStamp keptStamp_;
+    mutable std::array<Kept, domain::SUBJECT_COUNT + 1> kept_;  // by subject, then every question
 };
 
 // Exact element test on a stored licence list, without splitting it.

@@ -246,9 +246,12 @@ async::Future<RoundState> StartRoundUseCase::Parts::invokeLight(std::optional<Su
         return async::WorkerPool::shared().submit([self, subject, config, license] {
             RoundState out;
             self->keys->snapshot([&] {
-                const auto table = self->keys->keys();
+                auto table = self->keys->keys(subject);
                 auto pool = poolRows(*table, subject, license);
-                if (needsSubjectFallback(subject, pool.size(), license)) pool = poolRows(*table, std::nullopt, license);
+                if (needsSubjectFallback(subject, pool.size(), license)) {
+                    table = self->keys->keys();
+                    pool = poolRows(*table, std::nullopt, license);
+                }
                 pool = licenseFilter(std::move(pool), license, subject);
                 // Mistakes told by row: the pool runs to 100k rows, the mistakes to 20.
                 std::vector<QuestionKeyTable::Row> mistakes;

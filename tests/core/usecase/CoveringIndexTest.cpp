@@ -77,6 +77,7 @@ TEST(CoveringIndexes, EachReadUsesOne) {
     };
     const std::vector<Case> cases{
         {"QuestionKeys_all.sql", {}, {}},
+        {"QuestionKeys_bySubject.sql", {"METEOROLOGY"}, {"QuestionEntity_subject_id_licenses"}},
         {"QuestionKeys_openSnapshot.sql", {}, {}},
         {"QuestionKeys_answersBefore.sql", {std::int64_t{1000}, std::int64_t{256}}, {}, true},
         {"PalomirDatabase_answersByDay.sql", {"+60 minutes", "2025-02-05T12:00:00Z"},

@@ -35,12 +35,13 @@ void expectSameRounds(Fixture& f, const std::string& label) {
         StartRoundUseCase light{f.questions, f.state, std::make_shared<SeededRandomSource>(seed), f.keys};
         for (auto license : {std::optional<std::string>{}, std::optional<std::string>{"PPL_A"},
                              std::optional<std::string>{"SPL"}}) {
-            EXPECT_EQ(light.invoke(std::nullopt, kConfig, license).get(),
-                      repo.invoke(std::nullopt, kConfig, license).get())
-                << label << ", mixed, seed " << seed;
+            // A subject first: its own keys are kept until a mixed start reads all.
             EXPECT_EQ(light.invoke(Subject::NAVIGATION, kConfig, license).get(),
                       repo.invoke(Subject::NAVIGATION, kConfig, license).get())
                 << label << ", navigation, seed " << seed;
+            EXPECT_EQ(light.invoke(std::nullopt, kConfig, license).get(),
+                      repo.invoke(std::nullopt, kConfig, license).get())
+                << label << ", mixed, seed " << seed;
         }
         EXPECT_EQ(light.forRadioArea(std::nullopt, "BZF_I", kConfig).get(),
                   repo.forRadioArea(std::nullopt, "BZF_I", kConfig).get())

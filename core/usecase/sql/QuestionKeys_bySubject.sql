@@ -1,0 +1,2 @@
+SELECT rowid, id, subjectId, licenses FROM QuestionEntity
+WHERE subjectId = ?
