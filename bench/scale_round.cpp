@@ -1,6 +1,11 @@
 // Round starts (mixed flight and one subject) at 10k questions / 300k answers
-// and 100k / 3M, each timed as a pair in one run: the same file as builds
-// before the covering indexes left it, next to the file with them.
+// and 100k / 3M, each timed as a pair in one run: a start that reads the
+// question keys afresh, as builds before the kept keys did, next to a start
+// on the kept keys. An answer is written (untimed) ahead of every start, as
+// in play, so the kept keys must outlive history writes to count.
+// The key read alone is paired too: the file as builds before the covering
+// indexes left it, next to the file with them; it is what the first start
+// after launch or after a catalogue change pays.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -31,6 +36,14 @@ struct Side {
           state(std::make_shared<data::GameStateRepository>(db.database)),
           keys(std::make_shared<usecase::QuestionKeyReader>(db.database, questions)),
           start(std::make_unique<usecase::StartRoundUseCase>(questions, state, RandomSource::defaultSource(), keys)) {}
+
+    // A start whose keys are read afresh.
+    domain::RoundState freshStart(std::optional<Subject> subject, const benchgen::BenchDatabase& db) const {
+        auto fresh = std::make_shared<usecase::QuestionKeyReader>(db.database, questions);
+        return usecase::StartRoundUseCase(questions, state, RandomSource::defaultSource(), fresh)
+            .invoke(subject, kConfig, "PPL_A")
+            .get();
+    }
 };
 
 struct World {
@@ -38,13 +51,21 @@ struct World {
     benchgen::BenchDatabase before;
     Side withIndexes{after};
     Side withoutIndexes{before};
+    std::size_t questions;
+    std::size_t answers = 0;
     World(std::size_t questions, std::size_t history)
         : after(benchgen::benchDatabase(benchgen::tempFolder("scale-round"), questions, history, kNow)),
-          before(benchgen::withoutCoveringIndexes(after, "before")) {}
+          before(benchgen::withoutCoveringIndexes(after, "before")),
+          questions(questions) {}
     // The files run to gigabytes at the large scale: gone with the program.
     ~World() {
         std::error_code ec;
         std::filesystem::remove_all(std::filesystem::path(after.path).parent_path(), ec);
+    }
+    // One more answer, to a question spread over the catalogue.
+    void answer() {
+        ++answers;
+        withIndexes.state->recordAnswer(std::to_string(1000 + (answers * 7919) % questions), answers % 3 == 0).get();
     }
 };
 
@@ -55,26 +76,24 @@ World& world(int scale) {
     return *w;
 }
 
-void BM_MixedFlightStart(benchmark::State& s, int scale) {
+void roundStart(benchmark::State& s, int scale, std::optional<Subject> subject) {
     auto& w = world(scale);
     benchgen::pairedRun(
-        s, [&] { benchmark::DoNotOptimize(w.withoutIndexes.start->invoke(std::nullopt, kConfig, "PPL_A").get()); },
-        [&] { benchmark::DoNotOptimize(w.withIndexes.start->invoke(std::nullopt, kConfig, "PPL_A").get()); });
+        s, [&] { benchmark::DoNotOptimize(w.withIndexes.freshStart(subject, w.after)); },
+        [&] { benchmark::DoNotOptimize(w.withIndexes.start->invoke(subject, kConfig, "PPL_A").get()); },
+        [&](int) { w.answer(); });
 }
-void BM_SubjectRoundStart(benchmark::State& s, int scale) {
-    auto& w = world(scale);
-    benchgen::pairedRun(
-        s,
-        [&] { benchmark::DoNotOptimize(w.withoutIndexes.start->invoke(Subject::METEOROLOGY, kConfig, "PPL_A").get()); },
-        [&] { benchmark::DoNotOptimize(w.withIndexes.start->invoke(Subject::METEOROLOGY, kConfig, "PPL_A").get()); });
-}
+void BM_MixedFlightStart(benchmark::State& s, int scale) { roundStart(s, scale, std::nullopt); }
+void BM_SubjectRoundStart(benchmark::State& s, int scale) { roundStart(s, scale, Subject::METEOROLOGY); }
 
-// The key read alone (every question's id, subject and licences).
+// The key read alone (every question's id, subject and licences), afresh.
 void BM_KeyRead(benchmark::State& s, int scale) {
     auto& w = world(scale);
+    auto read = [](const Side& side, const benchgen::BenchDatabase& db) {
+        benchmark::DoNotOptimize(usecase::QuestionKeyReader(db.database, side.questions).keys());
+    };
     benchgen::pairedRun(
-        s, [&] { benchmark::DoNotOptimize(w.withoutIndexes.keys->all()); },
-        [&] { benchmark::DoNotOptimize(w.withIndexes.keys->all()); });
+        s, [&] { read(w.withoutIndexes, w.before); }, [&] { read(w.withIndexes, w.after); });
 }
 
 }  // namespace

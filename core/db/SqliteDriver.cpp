@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <unordered_set>
+#include <utility>
 
 #include "core/db/SqlError.h"
 
@@ -74,6 +75,10 @@ void FairRecursiveMutex::unlock() {
 struct SqliteDriver::Connection {
     sqlite3* db = nullptr;
     std::unordered_map<int, sqlite3_stmt*> cache;
+    // Tables the statement being prepared writes (one bit each), and what
+    // each cached statement writes, both kept on the write connection only.
+    std::uint64_t preparing = 0;
+    std::unordered_map<sqlite3_stmt*, std::uint64_t> writes;
 
     ~Connection() {
         for (auto& [id, stmt] : cache) sqlite3_finalize(stmt);
@@ -181,6 +186,9 @@ void SqliteDriver::openLocked() {
     };
 
     writer_ = openConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Told at every prepare which tables a statement writes, whatever the
+    // caller; stamps of those tables are what caches of their rows check.
+    sqlite3_set_authorizer(writer_->db, &SqliteDriver::authorize, this);
     const std::int64_t wanted = schema_->version();
     auto readVersion = [&] {
         std::int64_t found = 0;
@@ -212,6 +220,7 @@ void SqliteDriver::openLocked() {
             writeDepth_ = 0;
             writeOwner_ = std::thread::id{};
             pendingTables_.clear();
+            settleWrites();
         };
         try {
             wrap([&] {
@@ -248,8 +257,73 @@ void SqliteDriver::openLocked() {
     });
 }
 
+int SqliteDriver::authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
+    const char* table = nullptr;
+    switch (action) {
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_TEMP_TABLE:
+            table = a;
+            break;
+        case SQLITE_ALTER_TABLE:
+            table = b;
+            break;
+        default:
+            return SQLITE_OK;
+    }
+    auto* driver = static_cast<SqliteDriver*>(self);
+    if (table && driver->writer_) driver->writer_->preparing |= driver->tableBit(table);
+    return SQLITE_OK;
+}
+
+// Called under writeMutex_ (the authorizer runs inside the writer's prepares).
+std::uint64_t SqliteDriver::tableBit(const char* table) {
+    constexpr std::size_t shared = 63;  // past that many tables, one bit for the rest
+    for (std::size_t i = 0; i < writtenTables_.size(); ++i)
+        if (sqlite3_stricmp(writtenTables_[i].c_str(), table) == 0) return std::uint64_t{1} << i;
+    if (writtenTables_.size() >= shared) return std::uint64_t{1} << shared;
+    writtenTables_.emplace_back(table);
+    return std::uint64_t{1} << (writtenTables_.size() - 1);
+}
+
+// Counts the tables written once the write connection is back outside a
+// transaction, committed or rolled back alike.
+void SqliteDriver::settleWrites() {
+    if (!writer_) return;
+    touched_ |= std::exchange(writer_->preparing, 0);
+    if (!touched_ || !sqlite3_get_autocommit(writer_->db)) return;
+    for (std::size_t bit = 0; bit < tableWrites_.size(); ++bit)
+        if (touched_ >> bit & 1) ++tableWrites_[bit];
+    touched_ = 0;
+}
+
+std::optional<TableStamp> SqliteDriver::tableStamp(std::string_view table) {
+    ensureOpen();
+    if (ownsWrite()) return std::nullopt;
+    std::lock_guard lock(writeMutex_);
+    settleWrites();
+    TableStamp stamp;
+    const std::string name(table);
+    bool found = false;
+    for (std::size_t i = 0; i < writtenTables_.size() && !found; ++i) {
+        if (sqlite3_stricmp(writtenTables_[i].c_str(), name.c_str()) != 0) continue;
+        stamp.writes = tableWrites_[i];
+        found = true;
+    }
+    if (!found && writtenTables_.size() >= tableWrites_.size() - 1) stamp.writes = tableWrites_.back();
+    // Changes only when another connection commits; this driver's own
+    // commits are counted above.
+    RowHandler read = [&](const SqlRow& r) { stamp.others = r.int64(0); };
+    run(*writer_, kDataVersion, "data_version", "PRAGMA data_version", {}, &read);
+    return stamp;
+}
+
 std::int64_t SqliteDriver::run(Connection& c, int id, std::string_view label, std::string_view sql,
                                const SqlParams& params, const RowHandler* onRow) {
+    const bool tracked = &c == writer_.get();
+    std::uint64_t writes = 0;
     sqlite3_stmt* stmt = nullptr;
     bool owned = true;
     if (id != kNoCache) {
@@ -257,18 +331,29 @@ std::int64_t SqliteDriver::run(Connection& c, int id, std::string_view label, st
         if (it != c.cache.end() && !sqlite3_stmt_busy(it->second)) {
             stmt = it->second;
             owned = false;
+            if (tracked) {
+                auto w = c.writes.find(stmt);
+                if (w != c.writes.end()) writes = w->second;
+            }
         }
     }
     if (!stmt) {
+        if (tracked) touched_ |= std::exchange(c.preparing, 0);
         if (sqlite3_prepare_v3(c.db, sql.data(), static_cast<int>(sql.size()),
                                id != kNoCache ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr) != SQLITE_OK) {
+            c.preparing = 0;
             c.fail();
         }
+        writes = std::exchange(c.preparing, 0);
         if (id != kNoCache && !c.cache.count(id)) {
             c.cache.emplace(id, stmt);
+            if (writes) c.writes.emplace(stmt, writes);
             owned = false;
         }
     }
+    // Counted before the first step: a statement that fails half-way may
+    // still have written inside the enclosing transaction.
+    if (tracked) touched_ |= writes;
     StatementGuard guard{stmt, owned};
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != static_cast<int>(params.size())) {
@@ -334,11 +419,17 @@ std::int64_t SqliteDriver::execute(int id, std::string_view sql, const SqlParams
     std::int64_t changed;
     {
         std::lock_guard lock(writeMutex_);
-        changed = run(*writer_, id, "statement", sql, params, nullptr);
+        try {
+            changed = run(*writer_, id, "statement", sql, params, nullptr);
+        } catch (...) {
+            settleWrites();
+            throw;
+        }
         if (writeDepth_ > 0) {
             pendingTables_.insert(tables.begin(), tables.end());
             return changed;
         }
+        settleWrites();
     }
     notifyListeners(tables);
     return changed;
@@ -348,12 +439,17 @@ void SqliteDriver::executeScript(std::string_view sql) {
     ensureOpen();
     refuseIfStopped();
     std::lock_guard lock(writeMutex_);
+    struct Settle {
+        SqliteDriver& d;
+        ~Settle() { d.settleWrites(); }
+    } settle{*this};
     const char* p = sql.data();
     const char* end = sql.data() + sql.size();
     while (p < end) {
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(writer_->db, p, static_cast<int>(end - p), &stmt, &tail) != SQLITE_OK) writer_->fail();
+        touched_ |= std::exchange(writer_->preparing, 0);
         p = tail;
         if (!stmt) continue;  // blank or comment
         StatementGuard guard{stmt, true};
@@ -406,6 +502,7 @@ void SqliteDriver::transaction(const std::function<void()>& body, bool noEnclosi
     auto rollback = [&] {
         if (!sqlite3_get_autocommit(writer_->db)) sqlite3_exec(writer_->db, "ROLLBACK", nullptr, nullptr, nullptr);
         pendingTables_.clear();
+        settleWrites();
         finish();
     };
     try {
@@ -428,6 +525,7 @@ void SqliteDriver::transaction(const std::function<void()>& body, bool noEnclosi
     }
     std::vector<std::string> tables(pendingTables_.begin(), pendingTables_.end());
     pendingTables_.clear();
+    settleWrites();
     finish();
     lock.unlock();
     notifyListeners(tables);

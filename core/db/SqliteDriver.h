@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -48,11 +49,21 @@ private:
     int depth_ = 0;
 };
 
+// What a cache of one table's rows is checked against: two stamps of a
+// table differ whenever its rows may have changed between them, by a write
+// through this driver or by a commit of any other connection to the file.
+struct TableStamp {
+    std::uint64_t writes = 0;  // commits of this driver that wrote the table
+    std::int64_t others = 0;   // SQLite's data version as the write connection sees it
+    bool operator==(const TableStamp&) const = default;
+};
+
 class SqliteDriver {
 public:
     using RowHandler = std::function<void(const SqlRow&)>;
     // Statements without a cache id are prepared for the one call only.
     static constexpr int kNoCache = -1;
+    static constexpr int kDataVersion = -2;  // the one statement of the driver's own
 
     SqliteDriver(std::string path, std::shared_ptr<const SqlSchema> schema, int busyTimeoutMs = 5000);
     ~SqliteDriver();
@@ -86,6 +97,8 @@ public:
         return std::move(*result);
     }
     bool inTransaction() const;
+    // Whether this thread has a read snapshot open (by readTransaction).
+    bool inReadTransaction() const { return ownsRead(); }
 
     // Runs `body` with its reads on one snapshot of the read connection (or
     // inside this thread's open write transaction).
@@ -96,6 +109,10 @@ public:
     void notifyListeners(const std::vector<std::string>& tables);
 
     std::int64_t userVersion();
+
+    // The table's stamp now; none on a thread with a write transaction open,
+    // whose reads see rows not yet committed.
+    std::optional<TableStamp> tableStamp(std::string_view table);
 
     // SQLite's quick check of the whole file on the read connection: none
     // when it is sound, else what is wrong. Reads only.
@@ -113,6 +130,9 @@ private:
     void closeConnections();
     bool ownsWrite() const;
     bool ownsRead() const;
+    static int authorize(void* self, int action, const char* a, const char* b, const char*, const char*);
+    std::uint64_t tableBit(const char* table);
+    void settleWrites();
     std::int64_t run(Connection& c, int id, std::string_view label, std::string_view sql,
                      const SqlParams& params, const RowHandler* onRow);
 
@@ -132,6 +152,12 @@ private:
     int writeDepth_ = 0;       // guarded by writeMutex_
     bool rollbackOnly_ = false;
     std::set<std::string> pendingTables_;
+    // Tables written since the last commit or rollback, one bit each; the
+    // names and counters are guarded by writeMutex_ for writers, the counters
+    // are read under it too.
+    std::uint64_t touched_ = 0;
+    std::vector<std::string> writtenTables_;
+    std::array<std::uint64_t, 64> tableWrites_{};
 
     std::recursive_mutex readMutex_;
     std::atomic<std::thread::id> readOwner_{};

@@ -1,7 +1,10 @@
 #include "core/usecase/QuestionKeyReader.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
+#include <numeric>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "core/db/EmbeddedSql.h"
@@ -25,6 +28,14 @@ bool anyElement(std::string_view stored, F pred) {
     }
 }
 
+bool anyRadio(std::string_view stored) {
+    return anyElement(stored, [](std::string_view p) {
+        for (auto r : domain::LicenseCatalog::RADIO)
+            if (p == r) return true;
+        return false;
+    });
+}
+
 std::string_view sql(std::string_view file) {
     auto text = db::embeddedSql(file);
     if (!text) throw db::SqlError("Missing statement " + std::string(file));
@@ -32,6 +43,20 @@ std::string_view sql(std::string_view file) {
 }
 
 constexpr std::int64_t PAGE = 256;
+constexpr std::string_view TABLE = "QuestionEntity";
+
+[[noreturn]] void unknownSubject(const std::string& stored) {
+    throw domain::ArgumentError("Unknown subjectId in DB: " + stored);
+}
+
+// The snapshot a thread has open through a reader, and the table stamp it
+// was opened at (none when the stamp could not be pinned to it).
+struct OpenSnapshot {
+    const QuestionKeyReader* reader = nullptr;
+    std::optional<db::TableStamp> stamp;
+};
+thread_local OpenSnapshot open;
+
 }  // namespace
 
 bool licenseListContains(std::string_view stored, std::string_view license) {
@@ -39,83 +64,185 @@ bool licenseListContains(std::string_view stored, std::string_view license) {
 }
 
 bool QuestionKey::hasLicense(std::string_view license) const { return licenseListContains(licenses, license); }
+bool QuestionKey::withoutRadioLicense() const { return !anyRadio(licenses); }
 
-bool QuestionKey::withoutRadioLicense() const {
-    return !anyElement(licenses, [](std::string_view p) {
-        for (auto r : domain::LicenseCatalog::RADIO)
-            if (p == r) return true;
-        return false;
-    });
+std::string_view QuestionKeyTable::id(Row row) const {
+    const std::uint32_t begin = row ? idEnd_[row - 1] : 0;
+    return std::string_view(idChars_).substr(begin, idEnd_[row] - begin);
+}
+
+const std::vector<QuestionKeyTable::Row>& QuestionKeyTable::rowsOf(domain::Subject subject) const {
+    return bySubject_[static_cast<std::size_t>(domain::position(subject))];
+}
+
+std::vector<QuestionKeyTable::Row> QuestionKeyTable::allRows() const {
+    if (!whole_) throw std::logic_error("Keys of one subject read as all keys");
+    if (unknownSubject_) unknownSubject(*unknownSubject_);
+    std::vector<Row> rows(size());
+    std::iota(rows.begin(), rows.end(), Row{0});
+    return rows;
+}
+
+std::vector<char> QuestionKeyTable::listsWith(std::string_view license) const {
+    std::vector<char> out(lists_.size());
+    for (std::size_t i = 0; i < lists_.size(); ++i) out[i] = licenseListContains(lists_[i], license) ? 1 : 0;
+    return out;
+}
+
+std::optional<QuestionKeyTable::Row> QuestionKeyTable::rowOf(std::string_view id) const {
+    auto it = rowOfId_.find(id);
+    if (it == rowOfId_.end()) return std::nullopt;
+    return it->second;
+}
+
+QuestionKey QuestionKeyTable::key(Row row) const {
+    return QuestionKey{std::string(id(row)), subject(row), std::string(licenses(row))};
 }
 
 QuestionKeyReader::QuestionKeyReader(std::shared_ptr<db::PalomirDatabase> db,
                                      std::shared_ptr<data::QuestionRepository> questions)
     : db_(std::move(db)), questions_(std::move(questions)) {}
 
-std::vector<QuestionKey> QuestionKeyReader::readKeys(std::string_view file, const db::SqlParams& params) const {
-    // The covering index hands the rows over in its own order; the table's
-    // (rowid) order is the one the repositories read, and rounds shuffle it.
-    std::vector<QuestionKey> read;
-    std::vector<std::pair<std::int64_t, std::uint32_t>> order;
-    db_->driver().query(db::SqliteDriver::kNoCache, file, sql(file), params, [&](const db::SqlRow& r) {
-        std::string subjectId = r.text(2);
-        auto subject = domain::subjectFromStorageId(subjectId);
-        if (!subject) throw domain::ArgumentError("Unknown subjectId in DB: " + subjectId);
-        order.emplace_back(r.int64(0), static_cast<std::uint32_t>(read.size()));
-        read.push_back(QuestionKey{r.text(1), *subject, r.text(3)});
-    });
-    if (std::is_sorted(order.begin(), order.end())) return read;
-    std::sort(order.begin(), order.end());
-    std::vector<QuestionKey> out;
-    out.reserve(read.size());
-    for (const auto& o : order) out.push_back(std::move(read[o.second]));
-    return out;
-}
-
-std::vector<PoolKey> QuestionKeyReader::readPool(std::string_view file, const db::SqlParams& params,
-                                                 std::string_view license) const {
-    // As readKeys, but the licence list is tested in place and dropped, and
-    // the rows are put in table order through a narrow index array.
-    std::vector<PoolKey> read;
-    std::vector<std::pair<std::int64_t, std::uint32_t>> order;
-    bool inOrder = true;
-    std::int64_t last = std::numeric_limits<std::int64_t>::min();
+std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::readTable(std::optional<domain::Subject> only) const {
+    // Read as the covering index hands the rows over, then put in the
+    // table's (rowid) order, the one the repositories read: rounds shuffle it.
+    struct Read {
+        std::int64_t rowid;
+        std::uint32_t idBegin, idLength, list;
+        int subject;  // -1: unknown, its stored text in `unknown`
+    };
+    std::vector<Read> read;
+    std::string chars;
+    std::deque<std::string> lists;  // stable, so the index can hold views of them
+    std::unordered_map<std::string_view, std::uint32_t> listIndex;
+    std::vector<std::string> unknown;
+    // Rows come grouped by subject from the index: the last lookups are reused.
+    std::string lastSubjectId;
+    std::optional<domain::Subject> lastSubject;
+    const auto file = only ? "QuestionKeys_bySubject.sql" : "QuestionKeys_all.sql";
+    db::SqlParams params;
+    if (only) params.emplace_back(std::string(domain::storageId(*only)));
     db_->driver().query(db::SqliteDriver::kNoCache, file, sql(file), params, [&](const db::SqlRow& r) {
         const auto subjectId = r.textView(2);
-        if (!domain::subjectFromStorageId(subjectId))
-            throw domain::ArgumentError("Unknown subjectId in DB: " + std::string(subjectId));
-        const std::int64_t rowid = r.int64(0);
-        inOrder = inOrder && rowid > last;
-        last = rowid;
-        order.emplace_back(rowid, static_cast<std::uint32_t>(read.size()));
+        if (read.empty() || subjectId != lastSubjectId) {
+            lastSubjectId = subjectId;
+            lastSubject = domain::subjectFromStorageId(subjectId);
+        }
+        const auto subject = lastSubject;
+        const auto id = r.textView(1);
         const auto licenses = r.textView(3);
-        read.push_back(PoolKey{std::string(r.textView(1)), licenseListContains(licenses, license),
-                               !anyElement(licenses, [](std::string_view p) {
-                                   for (auto radio : domain::LicenseCatalog::RADIO)
-                                       if (p == radio) return true;
-                                   return false;
-                               })});
+        auto it = listIndex.find(licenses);
+        if (it == listIndex.end()) {
+            lists.emplace_back(licenses);
+            it = listIndex.emplace(lists.back(), static_cast<std::uint32_t>(lists.size() - 1)).first;
+        }
+        int s = -1;
+        if (subject) {
+            s = domain::position(*subject);
+        } else {
+            s = -1 - static_cast<int>(unknown.size());
+            unknown.emplace_back(subjectId);
+        }
+        read.push_back(Read{r.int64(0), static_cast<std::uint32_t>(chars.size()), static_cast<std::uint32_t>(id.size()),
+                            it->second, s});
+        chars.append(id);
     });
-    if (inOrder) return read;
-    std::sort(order.begin(), order.end());
-    std::vector<PoolKey> out;
-    out.reserve(read.size());
-    for (const auto& o : order) out.push_back(std::move(read[o.second]));
+    if (!std::is_sorted(read.begin(), read.end(), [](const Read& a, const Read& b) { return a.rowid < b.rowid; }))
+        std::sort(read.begin(), read.end(), [](const Read& a, const Read& b) { return a.rowid < b.rowid; });
+
+    auto t = std::make_shared<QuestionKeyTable>();
+    t->whole_ = !only;
+    t->idChars_.reserve(chars.size());
+    t->idEnd_.reserve(read.size());
+    t->subjects_.reserve(read.size());
+    t->listOf_.reserve(read.size());
+    for (std::size_t row = 0; row < read.size(); ++row) {
+        const auto& k = read[row];
+        t->idChars_.append(chars, k.idBegin, k.idLength);
+        t->idEnd_.push_back(static_cast<std::uint32_t>(t->idChars_.size()));
+        t->listOf_.push_back(k.list);
+        if (k.subject >= 0) {
+            t->subjects_.push_back(domain::subjectEntries()[static_cast<std::size_t>(k.subject)]);
+            t->bySubject_[static_cast<std::size_t>(k.subject)].push_back(static_cast<QuestionKeyTable::Row>(row));
+        } else {
+            // Kept out of every subject, so only reads of all rows fail on it.
+            t->subjects_.push_back(domain::Subject::AIR_LAW);
+            if (!t->unknownSubject_) t->unknownSubject_ = unknown[static_cast<std::size_t>(-1 - k.subject)];
+        }
+    }
+    t->lists_.assign(std::make_move_iterator(lists.begin()), std::make_move_iterator(lists.end()));
+    t->listWithoutRadio_.reserve(t->lists_.size());
+    for (const auto& l : t->lists_) t->listWithoutRadio_.push_back(anyRadio(l) ? 0 : 1);
+    t->rowOfId_.reserve(t->size());
+    for (std::size_t row = 0; row < t->size(); ++row)
+        t->rowOfId_.emplace(t->id(static_cast<QuestionKeyTable::Row>(row)), static_cast<QuestionKeyTable::Row>(row));
+    return t;
+}
+
+void QuestionKeyReader::snapshot(const std::function<void()>& body) const {
+    if (open.reader == this) {
+        body();
+        return;
+    }
+    auto& driver = db_->driver();
+    // The stamp is taken before the snapshot opens and again after: equal,
+    // no write to the table fell between, so the snapshot holds exactly the
+    // table the stamp names. Inside a snapshot opened elsewhere it cannot be
+    // pinned, and the keys are read afresh.
+    std::optional<db::TableStamp> stamp;
+    if (!driver.inReadTransaction()) stamp = driver.tableStamp(TABLE);
+    driver.readTransaction([&] {
+        const OpenSnapshot outer = open;
+        struct Restore {
+            OpenSnapshot saved;
+            ~Restore() { open = saved; }
+        } restore{outer};
+        if (stamp) {
+            const auto opener = "QuestionKeys_openSnapshot.sql";
+            driver.query(db::SqliteDriver::kNoCache, opener, sql(opener), {}, [](const db::SqlRow&) {});
+            if (driver.tableStamp(TABLE) != stamp) stamp.reset();
+        }
+        open = OpenSnapshot{this, stamp};
+        body();
+    });
+}
+
+std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::keys(std::optional<domain::Subject> subject) const {
+    if (open.reader != this) {
+        std::shared_ptr<const QuestionKeyTable> out;
+        snapshot([&] { out = keys(subject); });
+        return out;
+    }
+    const auto stamp = open.stamp;
+    auto& whole = kept_.back();
+    auto& mine = subject ? kept_[static_cast<std::size_t>(domain::position(*subject))] : whole;
+    if (stamp) {
+        std::lock_guard lock(keptMutex_);
+        if (whole.table && whole.stamp == *stamp) return whole.table;
+        if (mine.table && mine.stamp == *stamp) return mine.table;
+    }
+    auto table = readTable(subject);
+    if (stamp) {
+        std::lock_guard lock(keptMutex_);
+        mine = Kept{table, *stamp};
+    }
+    return table;
+}
+
+std::vector<QuestionKey> QuestionKeyReader::all() const {
+    auto t = keys();
+    std::vector<QuestionKey> out;
+    out.reserve(t->size());
+    for (auto row : t->allRows()) out.push_back(t->key(row));
     return out;
 }
 
-std::vector<PoolKey> QuestionKeyReader::poolAll(std::string_view license) const {
-    return readPool("QuestionKeys_all.sql", {}, license);
-}
-
-std::vector<PoolKey> QuestionKeyReader::poolBySubject(domain::Subject subject, std::string_view license) const {
-    return readPool("QuestionKeys_bySubject.sql", {std::string(domain::storageId(subject))}, license);
-}
-
-std::vector<QuestionKey> QuestionKeyReader::all() const { return readKeys("QuestionKeys_all.sql", {}); }
-
 std::vector<QuestionKey> QuestionKeyReader::bySubject(domain::Subject subject) const {
-    return readKeys("QuestionKeys_bySubject.sql", {std::string(domain::storageId(subject))});
+    auto t = keys(subject);
+    std::vector<QuestionKey> out;
+    out.reserve(t->rowsOf(subject).size());
+    for (auto row : t->rowsOf(subject)) out.push_back(t->key(row));
+    return out;
 }
 
 std::vector<std::string> QuestionKeyReader::recentIncorrectIds(std::int32_t limit) const {
@@ -155,7 +282,5 @@ std::vector<domain::Question> QuestionKeyReader::questionsByIds(const std::vecto
     }
     return out;
 }
-
-void QuestionKeyReader::snapshot(const std::function<void()>& body) const { db_->driver().readTransaction(body); }
 
 }  // namespace palomir::trainer::usecase

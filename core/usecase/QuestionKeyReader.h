@@ -3,10 +3,21 @@
 // lists without decoding the texts, the recent mistakes by walking the answer
 // history backwards, and full questions only for the few ids a round keeps.
 // Every read gives the same rows, in the same order, as the repositories do.
+//
+// The keys are read once per state of the question table and kept: a start
+// at 100k questions would otherwise spend nearly all its time on them. The
+// kept keys are checked against the table's stamp on every snapshot, so any
+// write to the table (through any code of this process, or by another
+// connection to the file) is seen by the next start; answers leave them be.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/data/QuestionRepository.h"
@@ -28,12 +39,41 @@ struct QuestionKey {
     bool withoutRadioLicense() const;
 };
 
-// A pool row as a round start needs it: the id, and the two licence tests
-// answered for the one licence asked about while the row was read.
-struct PoolKey {
-    std::string id;
-    bool withLicense = false;
-    bool noRadioLicense = false;
+// The keys of the stored questions (all, or one subject's) at one state of
+// the table, as rows in table order. Immutable once read; shared by the
+// starts that see that state.
+class QuestionKeyTable {
+public:
+    using Row = std::uint32_t;
+
+    std::size_t size() const { return subjects_.size(); }
+    std::string_view id(Row row) const;
+    domain::Subject subject(Row row) const { return subjects_[row]; }
+    std::string_view licenses(Row row) const { return lists_[listOf_[row]]; }
+    bool withoutRadioLicense(Row row) const { return listWithoutRadio_[listOf_[row]] != 0; }
+    // Rows of one subject, in table order.
+    const std::vector<Row>& rowsOf(domain::Subject subject) const;
+    // Every row, in table order, of a table of every question; fails as the
+    // repository's mapping does when a stored row has an unknown subject.
+    std::vector<Row> allRows() const;
+    // Whether `license` is in a list, for each distinct list (see listOf).
+    std::vector<char> listsWith(std::string_view license) const;
+    std::uint32_t listOf(Row row) const { return listOf_[row]; }
+    std::optional<Row> rowOf(std::string_view id) const;
+    QuestionKey key(Row row) const;
+
+private:
+    friend class QuestionKeyReader;
+    std::string idChars_;              // every id back to back
+    std::vector<std::uint32_t> idEnd_;  // where each row's id ends in idChars_
+    std::vector<domain::Subject> subjects_;
+    std::vector<std::uint32_t> listOf_;  // index into lists_
+    std::vector<std::string> lists_;     // the distinct stored licence lists
+    std::vector<char> listWithoutRadio_;
+    std::array<std::vector<Row>, domain::SUBJECT_COUNT> bySubject_;
+    std::unordered_map<std::string_view, Row> rowOfId_;
+    std::optional<std::string> unknownSubject_;  // of the first such row
+    bool whole_ = true;                          // else one subject's rows only
 };
 
 class QuestionKeyReader {
@@ -44,9 +84,10 @@ public:
     // subjects fail as the repository's mapping does.
     std::vector<QuestionKey> all() const;
     std::vector<QuestionKey> bySubject(domain::Subject subject) const;
-    // The same rows as all() / bySubject(), without keeping the licence lists.
-    std::vector<PoolKey> poolAll(std::string_view license) const;
-    std::vector<PoolKey> poolBySubject(domain::Subject subject, std::string_view license) const;
+    // The keys as the current snapshot (or, outside one, the table now) holds
+    // them: of every question, or of `subject`'s at least (a first subject
+    // round reads no more than its own).
+    std::shared_ptr<const QuestionKeyTable> keys(std::optional<domain::Subject> subject = std::nullopt) const;
     // Ids of up to `limit` questions whose latest answer was wrong, newest first.
     std::vector<std::string> recentIncorrectIds(std::int32_t limit) const;
     // The stored questions of `ids`, in that order; a missing id fails.
@@ -57,11 +98,17 @@ public:
     db::PalomirDatabase& database() const { return *db_; }
 
 private:
-    std::vector<QuestionKey> readKeys(std::string_view file, const db::SqlParams& params) const;
-    std::vector<PoolKey> readPool(std::string_view file, const db::SqlParams& params, std::string_view license) const;
+    std::shared_ptr<const QuestionKeyTable> readTable(std::optional<domain::Subject> subject) const;
 
     std::shared_ptr<db::PalomirDatabase> db_;
     std::shared_ptr<data::QuestionRepository> questions_;
+
+    struct Kept {
+        std::shared_ptr<const QuestionKeyTable> table;
+        db::TableStamp stamp;
+    };
+    mutable std::mutex keptMutex_;
+    mutable std::array<Kept, domain::SUBJECT_COUNT + 1> kept_;  // by subject, then every question
 };
 
 // Exact element test on a stored licence list, without splitting it.

@@ -21,22 +21,39 @@ namespace {
 
 const char* const EMPTY_POOL = "Question pool is empty — did the seed run?";
 
-// Both pool forms, so the light path keeps the literal path's choices.
+// A row of the kept keys with the licence tests answered for the one
+// licence the start asks about.
+struct PoolRow {
+    QuestionKeyTable::Row row;
+    bool withLicense;
+    bool noRadioLicense;
+};
+
+// Every pool form, so the light paths keep the literal path's choices.
 const std::string& idOf(const Question& q) { return q.id(); }
 const std::string& idOf(const QuestionKey& k) { return k.id; }
-const std::string& idOf(const PoolKey& k) { return k.id; }
 bool hasLicense(const Question& q, std::string_view l) {
     return std::find(q.licenses().begin(), q.licenses().end(), l) != q.licenses().end();
 }
 bool hasLicense(const QuestionKey& k, std::string_view l) { return k.hasLicense(l); }
-// A pool key was read for the one licence the start asks about.
-bool hasLicense(const PoolKey& k, std::string_view) { return k.withLicense; }
+bool hasLicense(const PoolRow& k, std::string_view) { return k.withLicense; }
 bool withoutRadioLicense(const Question& q) {
     return std::none_of(q.licenses().begin(), q.licenses().end(),
                         [](const std::string& l) { return LicenseCatalog::isRadio(l); });
 }
 bool withoutRadioLicense(const QuestionKey& k) { return k.withoutRadioLicense(); }
-bool withoutRadioLicense(const PoolKey& k) { return k.noRadioLicense; }
+bool withoutRadioLicense(const PoolRow& k) { return k.noRadioLicense; }
+
+// The rows of one subject (or all), in table order, tested for `license`.
+std::vector<PoolRow> poolRows(const QuestionKeyTable& t, std::optional<Subject> subject,
+                              const std::optional<std::string>& license) {
+    const auto rows = subject ? t.rowsOf(*subject) : t.allRows();
+    const auto with = license ? t.listsWith(*license) : std::vector<char>();
+    std::vector<PoolRow> out;
+    out.reserve(rows.size());
+    for (auto r : rows) out.push_back(PoolRow{r, license && with[t.listOf(r)] != 0, t.withoutRadioLicense(r)});
+    return out;
+}
 
 template <class Item>
 std::vector<Item> licenseFilter(std::vector<Item> pool, const std::optional<std::string>& license,
@@ -75,13 +92,12 @@ std::vector<Item> radioFilter(std::vector<Item> pool, const std::optional<std::s
 }
 
 // Recent mistakes first, each part shuffled, repeats dropped, cut to length.
-template <class Item>
-std::vector<Item> choose(std::vector<Item> list, const std::vector<std::string>& mistakeIds,
-                         const RoundConfig& config, RandomSource& random) {
-    std::unordered_set<std::string_view> mistakes(mistakeIds.begin(), mistakeIds.end());
+template <class Item, class IsMistake, class IdOf>
+std::vector<Item> chooseBy(std::vector<Item> list, IsMistake isMistake, IdOf id, const RoundConfig& config,
+                           RandomSource& random) {
     std::vector<Item> first, rest;
     rest.reserve(list.size());
-    for (auto& q : list) (mistakes.count(idOf(q)) ? first : rest).push_back(std::move(q));
+    for (auto& q : list) (isMistake(q) ? first : rest).push_back(std::move(q));
     random.shuffle(first);
     random.shuffle(rest);
     const std::size_t n =
@@ -92,10 +108,19 @@ std::vector<Item> choose(std::vector<Item> list, const std::vector<std::string>&
     for (auto* part : {&first, &rest}) {
         for (auto& q : *part) {
             if (out.size() >= n) break;
-            if (seen.insert(idOf(q)).second) out.push_back(std::move(q));
+            if (seen.insert(std::string(id(q))).second) out.push_back(std::move(q));
         }
     }
     return out;
+}
+
+template <class Item>
+std::vector<Item> choose(std::vector<Item> list, const std::vector<std::string>& mistakeIds,
+                         const RoundConfig& config, RandomSource& random) {
+    std::unordered_set<std::string_view> mistakes(mistakeIds.begin(), mistakeIds.end());
+    return chooseBy(
+        std::move(list), [&](const Item& q) { return mistakes.count(idOf(q)) > 0; },
+        [](const Item& q) -> std::string_view { return idOf(q); }, config, random);
 }
 
 }  // namespace
@@ -133,8 +158,9 @@ struct StartRoundUseCase::Parts : std::enable_shared_from_this<Parts> {
     async::Future<RoundState> forRadioAreaLight(std::optional<std::string> areaId, std::string license,
                                                 RoundConfig config);
     // Everything after the pool is known, on a read snapshot.
-    template <class Key>
-    RoundState assembleLight(std::vector<Key> pool, std::optional<Subject> subject, const RoundConfig& config);
+    template <class Key, class IsMistake, class IdOf>
+    RoundState assembleLight(std::vector<Key> pool, std::optional<Subject> subject, const RoundConfig& config,
+                             IsMistake isMistake, IdOf id);
 };
 
 StartRoundUseCase::StartRoundUseCase(std::shared_ptr<data::QuestionRepository> questions,
@@ -194,14 +220,14 @@ async::Future<RoundState> StartRoundUseCase::Parts::assemble(std::vector<Questio
     });
 }
 
-template <class Key>
+template <class Key, class IsMistake, class IdOf>
 RoundState StartRoundUseCase::Parts::assembleLight(std::vector<Key> pool, std::optional<Subject> subject,
-                                                   const RoundConfig& config) {
+                                                   const RoundConfig& config, IsMistake isMistake, IdOf id) {
     if (pool.empty()) throw domain::ArgumentError(EMPTY_POOL);
-    auto picked = choose(std::move(pool), keys->recentIncorrectIds(RECENT_MISTAKES), config, *random);
+    auto picked = chooseBy(std::move(pool), isMistake, id, config, *random);
     std::vector<std::string> ids;
     ids.reserve(picked.size());
-    for (const auto& k : picked) ids.push_back(k.id);
+    for (const auto& k : picked) ids.emplace_back(id(k));
     auto questions = keys->questionsByIds(ids);
     auto snap = data::GameStateRepository::readState(keys->database().palomirDatabaseQueries());
     return firstRound(subject, std::move(questions), config, snap);
@@ -220,10 +246,22 @@ async::Future<RoundState> StartRoundUseCase::Parts::invokeLight(std::optional<Su
         return async::WorkerPool::shared().submit([self, subject, config, license] {
             RoundState out;
             self->keys->snapshot([&] {
-                const std::string_view asked = license ? std::string_view(*license) : std::string_view();
-                auto pool = subject ? self->keys->poolBySubject(*subject, asked) : self->keys->poolAll(asked);
-                if (needsSubjectFallback(subject, pool.size(), license)) pool = self->keys->poolAll(asked);
-                out = self->assembleLight(licenseFilter(std::move(pool), license, subject), subject, config);
+                auto table = self->keys->keys(subject);
+                auto pool = poolRows(*table, subject, license);
+                if (needsSubjectFallback(subject, pool.size(), license)) {
+                    table = self->keys->keys();
+                    pool = poolRows(*table, std::nullopt, license);
+                }
+                pool = licenseFilter(std::move(pool), license, subject);
+                // Mistakes told by row: the pool runs to 100k rows, the mistakes to 20.
+                std::vector<QuestionKeyTable::Row> mistakes;
+                for (const auto& id : self->keys->recentIncorrectIds(RECENT_MISTAKES))
+                    if (auto row = table->rowOf(id)) mistakes.push_back(*row);
+                std::sort(mistakes.begin(), mistakes.end());
+                out = self->assembleLight(
+                    std::move(pool), subject, config,
+                    [&](const PoolRow& p) { return std::binary_search(mistakes.begin(), mistakes.end(), p.row); },
+                    [&](const PoolRow& p) { return table->id(p.row); });
             });
             return out;
         });
@@ -238,7 +276,12 @@ async::Future<RoundState> StartRoundUseCase::Parts::forRadioAreaLight(std::optio
             RoundState out;
             self->keys->snapshot([&] {
                 auto pool = radioFilter(self->keys->bySubject(Subject::COMMUNICATION), areaId, license);
-                out = self->assembleLight(std::move(pool), Subject::COMMUNICATION, config);
+                const auto mistakeIds = self->keys->recentIncorrectIds(RECENT_MISTAKES);
+                const std::unordered_set<std::string_view> mistakes(mistakeIds.begin(), mistakeIds.end());
+                out = self->assembleLight(
+                    std::move(pool), Subject::COMMUNICATION, config,
+                    [&](const QuestionKey& k) { return mistakes.count(k.id) > 0; },
+                    [](const QuestionKey& k) -> std::string_view { return k.id; });
             });
             return out;
         });

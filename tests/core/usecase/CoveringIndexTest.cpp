@@ -87,11 +87,16 @@ TEST(CoveringIndexes, EachReadUsesOne) {
         db::SqlParams params;
         std::vector<std::string> indexes;  // each named in the plan
         std::vector<std::string> ctes = {};  // scans of these read no table
+        // A search on the table's own integer key reads the row itself, as
+        // narrow as an index of it would be (the answer history).
+        bool ownKey = false;
     };
     const std::vector<std::string> buckets{"edge", "counted"};
     const std::vector<Case> cases{
         {"QuestionKeys_all.sql", {}, {}},
         {"QuestionKeys_bySubject.sql", {"METEOROLOGY"}, {"QuestionEntity_subject_id_licenses"}},
+        {"QuestionKeys_openSnapshot.sql", {}, {}},
+        {"QuestionKeys_answersBefore.sql", {std::int64_t{1000}, std::int64_t{256}}, {}, {}, true},
         {"PalomirDatabase_answersByDay.sql", {"+60 minutes", "2025-02-05T12:00:00Z"},
          {"AnswerHistoryEntity_answeredAt_wasCorrect_questionId"}},
         {"PalomirDatabase_answersBySubjectSince.sql", {"2025-02-05T12:00:00Z"},
@@ -126,7 +131,9 @@ TEST(CoveringIndexes, EachReadUsesOne) {
             words >> verb >> name;
             if (std::find(c.ctes.begin(), c.ctes.end(), name) != c.ctes.end()) continue;
             ++reads;
-            EXPECT_NE(detail.find("USING COVERING INDEX"), std::string::npos) << c.file << ": " << detail;
+            const bool covered = detail.find("USING COVERING INDEX") != std::string::npos ||
+                                 (c.ownKey && detail.find("USING INTEGER PRIMARY KEY") != std::string::npos);
+            EXPECT_TRUE(covered) << c.file << ": " << detail;
         }
         EXPECT_GT(reads, 0) << c.file << "\n" << plan;
         for (const auto& index : c.indexes) EXPECT_NE(plan.find(index), std::string::npos) << c.file << "\n" << plan;
@@ -186,8 +193,10 @@ TEST(CoveringIndexes, ReadsGiveWhatTheWholeRowReadsGave) {
     auto everything = [&] {
         Results r{stats.activityNow(30), stats.rhythmNow(90), stats.coverageNow(std::nullopt),
                   stats.coverageNow(std::string("PPL_A")), stats.historyCountNow(), {}};
+        // A reader of its own, so the keys are read on the indexes there are now.
+        auto keys = std::make_shared<QuestionKeyReader>(w.t.database, w.questions);
         for (std::uint64_t seed : {1u, 7u}) {
-            StartRoundUseCase light{w.questions, w.state, std::make_shared<SeededRandomSource>(seed), w.keys};
+            StartRoundUseCase light{w.questions, w.state, std::make_shared<SeededRandomSource>(seed), keys};
             for (auto subject : {std::optional<Subject>{}, std::optional<Subject>{Subject::NAVIGATION}})
                 for (auto license : {std::optional<std::string>{}, std::optional<std::string>{"SPL"}}) {
                     r.rounds.emplace_back();
