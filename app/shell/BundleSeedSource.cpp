@@ -1,11 +1,11 @@
 #include "app/shell/BundleSeedSource.h"
 
-#include <fstream>
-#include <iterator>
+#include <exception>
 
 #include "app/platform/AppLog.h"
 #include "app/shell/AppPaths.h"
 #include "core/data/catalog/FallbackQuestions.h"
+#include "core/data/catalog/QuestionSeedSource.h"
 #include "core/util/async/WorkerPool.h"
 
 namespace brevanto::app {
@@ -47,10 +47,12 @@ BundleSeedSource::BundleSeedSource(std::string resourceName, std::string resourc
       resourceDir_(std::move(dir)) {}
 
 std::string BundleSeedSource::readNow() const {
-    std::ifstream in(resourceDir_ + "/" + resourceName_ + "." + resourceExtension_, std::ios::binary);
-    if (in) {
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.bad() && isValidUtf8(text)) return text;
+    try {
+        // Read whole at its known size: a growing string costs the first start far more.
+        std::string text =
+            palomir::trainer::data::FileSeedSource::readNow(resourceDir_ + "/" + resourceName_ + "." + resourceExtension_);
+        if (isValidUtf8(text)) return text;
+    } catch (const std::exception&) {
     }
     logLine("[BundleSeedSource] Falling back to in-source FallbackQuestions.JSON");
     return std::string(palomir::trainer::data::FallbackQuestions::JSON);
