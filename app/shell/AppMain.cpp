@@ -6,6 +6,8 @@
 
 #include <exception>
 
+#include "app/home/HomeArt.h"
+#include "app/home/MenuSubjects.h"
 #include "app/platform/AppLog.h"
 #include "app/platform/AuthLinks.h"
 #include "app/shell/DatabaseCheck.h"
@@ -37,6 +39,10 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     int rc = 0;
     {
         MacApp app;
+        // The stage picture is the largest thing the first frame decodes: a
+        // worker reads it while the window is built.
+        const auto subjects = MenuSubjects::forSelectedLicense();
+        if (!subjects.empty()) HomeArt::prefetchSubjectPictures({subjects.front()});
         QWidget* window = app.buildWindow();
         window->show();
         // Once the first screen is up: a damaged file stops all writing.
