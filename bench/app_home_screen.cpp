@@ -7,6 +7,8 @@
 // what they marked dirty, as on a desktop. Figures per frame: the main-thread
 // work (ms), the worst frame, the frames a 60 Hz display would show per
 // second, and the share of the window repainted (mean and largest frame).
+// Beside wall times, the GUI thread's CPU time per frame: on a loaded machine
+// a frame's wall time also holds the time others had the core.
 // BM_PagerFrameFullRender paints the whole screen every frame: the cost of
 // a frame that cannot limit its repaint.
 #include <benchmark/benchmark.h>
@@ -19,6 +21,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+
+#include <time.h>
 
 #include <cmath>
 #include <memory>
@@ -33,6 +37,12 @@
 
 namespace {
 using namespace brevanto::app;
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 namespace bg = palomir::trainer::benchgen;
 
 class NoSeed : public palomir::trainer::data::QuestionSeedSource {
@@ -121,7 +131,7 @@ void BM_PagerFrame(benchmark::State& state) {
     const double windowPixels = double(view.width()) * view.height() * dpr * dpr;
     int page = 0;
     int frame = 0;
-    double worst = 0, work = 0;
+    double worst = 0, work = 0, worstCpu = 0, cpu = 0;
     long vsyncs = 0;  // display intervals the frames took, at least one each
     double peak = 0;  // largest share of the window one frame repainted
     QElapsedTimer pace;
@@ -138,9 +148,13 @@ void BM_PagerFrame(benchmark::State& state) {
         const double before = meter.devicePixels();
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpuMs();
         QApplication::processEvents();
         QApplication::sendPostedEvents();
         const double ms = t.nsecsElapsed() / 1e6;
+        const double cpuMs = threadCpuMs() - cpu0;
+        worstCpu = std::max(worstCpu, cpuMs);
+        cpu += cpuMs;
         peak = std::max(peak, (meter.devicePixels() - before) / windowPixels);
         worst = std::max(worst, ms);
         work += ms;
@@ -152,6 +166,8 @@ void BM_PagerFrame(benchmark::State& state) {
     const double frames = double(state.iterations());
     state.counters["dpr"] = view.devicePixelRatioF();
     state.counters["worst_ms"] = worst;
+    state.counters["worst_cpu_ms"] = worstCpu;
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
     // Frames shown per second on a 60 Hz display: a frame that overruns its
     // 16.7 ms slot holds the previous picture for the slots it takes.
     state.counters["fps"] = 60.0 * frames / double(vsyncs);

@@ -217,10 +217,11 @@ QImage cachedPicture(Subject s) {
     return decodedPicture(s);
 }
 
-// The picture filling `px` (aspect kept, overflow cut off); safe on any thread.
-QImage filled(const QImage& img, QSize px) {
-    const QImage fill = img.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return fill.copy(QRect((fill.width() - px.width()) / 2, (fill.height() - px.height()) / 2, px.width(), px.height()));
+// The picture scaled to cover `px` (aspect kept); the stage shows the part
+// `fillCrop` gives, so nothing is copied. Safe on any thread.
+QImage filled(const QImage& img, QSize px) { return img.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation); }
+QRect fillCrop(const QSize& fill, const QSize& px) {
+    return QRect((fill.width() - px.width()) / 2, (fill.height() - px.height()) / 2, px.width(), px.height());
 }
 
 // Decoded subject pictures; the nine of them stay once found. A miss is not
@@ -369,12 +370,12 @@ void PaletteStage::prepare(const std::vector<Subject>& next) {
             QImage fill = img.isNull() ? QImage() : filled(img, px);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, s, px, dpr, fill = std::move(fill)] {
+                [self, s, px, dpr, fill = std::move(fill)]() mutable {
                     if (!self) return;
                     auto& pending = self->pending_;
                     pending.erase(std::remove(pending.begin(), pending.end(), std::make_pair(s, px)), pending.end());
                     if (fill.isNull() || px != self->pixelSize() || self->hasScaled(s)) return;
-                    QPixmap pm = QPixmap::fromImage(fill);
+                    QPixmap pm = QPixmap::fromImage(std::move(fill));
                     pm.setDevicePixelRatio(dpr);
                     self->keep(s, px, std::move(pm));
                 },
@@ -394,11 +395,11 @@ void PaletteStage::drawPicture(QPainter& p, Subject s, qreal opacity) {
     if (slot == scaled_.end()) {
         QPixmap pm = QPixmap::fromImage(filled(img, px));
         pm.setDevicePixelRatio(dpr);
-        keep(s, px, pm);
+        keep(s, px, std::move(pm));
         slot = scaled_.end() - 1;
     }
     p.setOpacity(opacity);
-    p.drawPixmap(QPointF(0, pictureOffset()), slot->pixmap);
+    p.drawPixmap(QPointF(0, pictureOffset()), slot->pixmap, fillCrop(slot->pixmap.size(), px));
     p.setOpacity(1);
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/AppMain.h"
 
+#include <QEvent>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
@@ -18,6 +19,33 @@
 #include "core/data/DriverFactory.h"
 
 namespace brevanto::app {
+
+namespace {
+// Runs `work` once the window has painted its first frame (or after 2 s,
+// should it never paint): what the first screen does not need waits for it.
+class AfterFirstFrame : public QObject {
+public:
+    AfterFirstFrame(QWidget* window, std::function<void()> work) : QObject(window), work_(std::move(work)) {
+        window->installEventFilter(this);
+        QTimer::singleShot(2000, this, [this] { run(); });
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        // The frame is out once this event has been handled.
+        if (e->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { run(); });
+        return false;
+    }
+
+private:
+    void run() {
+        if (!work_) return;
+        auto work = std::move(work_);
+        work_ = nullptr;
+        deleteLater();
+        work();
+    }
+    std::function<void()> work_;
+};
+}  // namespace
 
 int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     // A second start (the desktop handing over a sign-in callback, or the
@@ -46,7 +74,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         QWidget* window = app.buildWindow();
         window->show();
         // Once the first screen is up: a damaged file stops all writing.
-        QTimer::singleShot(0, window, [window] { checkDatabaseInBackground(window); });
+        new AfterFirstFrame(window, [window] { checkDatabaseInBackground(window); });
         AuthCallbackReceiver links(window, [] {
             auto* facade = dynamic_cast<PalomirAppCoreFacade*>(&PalomirAppHolder::shared().app());
             return facade ? facade->app().authRepository() : nullptr;
