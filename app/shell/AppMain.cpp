@@ -1,6 +1,9 @@
 #include "app/shell/AppMain.h"
 
+#include <QBuffer>
 #include <QEvent>
+#include <QImageReader>
+#include <QThreadPool>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
@@ -45,6 +48,17 @@ private:
     }
     std::function<void()> work_;
 };
+// The first picture Qt reads (an icon of the menu bar) makes it load every
+// image-format plugin and its libraries, about a dozen, on the GUI thread;
+// a worker does it now, beside the start of the core.
+void warmImagePlugins() {
+    QThreadPool::globalInstance()->start([] {
+        QByteArray none;
+        QBuffer device(&none);
+        device.open(QIODevice::ReadOnly);
+        QImageReader(&device, "png").canRead();
+    });
+}
 }  // namespace
 
 int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
@@ -52,6 +66,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     // launcher) goes to the running instance, before anything opens the database.
     const QStringList callbacks = authCallbacksIn(qapp.arguments());
     if (SingleInstance::forward(SingleInstance::defaultName(), callbacks)) return 0;
+    warmImagePlugins();
     // The core first: when it cannot start, nothing else may touch it.
     try {
         PalomirAppHolder::shared();
