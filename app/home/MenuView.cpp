@@ -556,8 +556,8 @@ void MenuView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     active_ = true;
     settingsPoll_.start();
-    // Once the first frame is out.
-    QTimer::singleShot(250, this, [this] { prepareStage(); });
+    // After the paint this show asks for; the scaling runs on a worker.
+    QTimer::singleShot(0, this, [this] { prepareStage(); });
     relabel();
     if (!passRunning_) loadPass();
     if (HomePager* p = pager()) p->setFocus();
