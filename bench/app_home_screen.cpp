@@ -109,10 +109,14 @@ QScreen* screenWithDensity(int dpr) {
 
 // One frame of the page animation as the window runs it: wait for the next
 // 60 Hz frame, fire the due animation timers and repaint what they dirtied.
-// A new page is asked for every 30 frames, after the last one has settled.
+// A new page is asked for every 30 frames, after the last one has settled:
+// back and forth between the first two pages (range(1) = 0), or through all
+// pages and back (range(1) = 1), where every page shows a picture the stage
+// has not drawn at this size yet.
 void BM_PagerFrame(benchmark::State& state) {
     auto app = facade();
     const int dpr = int(state.range(0));
+    const bool walk = state.range(1) != 0;
     QScreen* screen = screenWithDensity(dpr);
     MenuView view(HomeCore::fromFacade(*app), {});
     view.setScreen(screen);
@@ -129,7 +133,7 @@ void BM_PagerFrame(benchmark::State& state) {
     // wherever the window repaints.
     if (stage) stage->installEventFilter(&meter);
     const double windowPixels = double(view.width()) * view.height() * dpr * dpr;
-    int page = 0;
+    int page = 0, step = 1;
     int frame = 0;
     double worst = 0, work = 0, worstCpu = 0, cpu = 0;
     long vsyncs = 0;  // display intervals the frames took, at least one each
@@ -139,7 +143,13 @@ void BM_PagerFrame(benchmark::State& state) {
     qint64 nextFrame = 0;
     for (auto _ : state) {
         if (frame++ % 30 == 0) {
-            page = page == 0 ? 1 : 0;
+            const int n = view.pager()->count();
+            if (!walk) {
+                page = page == 0 ? 1 : 0;
+            } else {
+                if (page + step < 0 || page + step >= n) step = -step;
+                page += step;
+            }
             view.pager()->go(page);
         }
         nextFrame += 16667;
@@ -211,7 +221,11 @@ void BM_PagerFrameFullRender(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PagerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(240)->Arg(1)->Arg(2);
+BENCHMARK(BM_PagerFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(480)
+    ->ArgsProduct({{1, 2}, {0, 1}});
 BENCHMARK(BM_PagerFrameFullRender)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -353,6 +353,19 @@ void PaletteStage::keep(Subject s, QSize px, QPixmap pixmap) {
     scaled_.push_back(Scaled{s, px, std::move(pixmap)});
 }
 
+bool PaletteStage::pendingFill(Subject s, QSize px) const {
+    return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& j) { return j.subject == s && j.px == px; });
+}
+
+// The worker's result for `s` at `px`, waited for; none when no worker has it.
+std::optional<QImage> PaletteStage::takePending(Subject s, QSize px) {
+    auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& j) { return j.subject == s && j.px == px; });
+    if (it == pending_.end()) return std::nullopt;
+    std::shared_future<QImage> fill = it->fill;
+    pending_.erase(it);
+    return fill.get();
+}
+
 // Scaling a picture to a stage of two device pixels per point takes longer
 // than a frame: the neighbours are scaled on a worker while the strip rests.
 void PaletteStage::prepare(const std::vector<Subject>& next) {
@@ -361,21 +374,20 @@ void PaletteStage::prepare(const std::vector<Subject>& next) {
     const qreal dpr = devicePixelRatioF();
     for (Subject s : next) {
         if (hasScaled(s)) continue;
-        const auto job = std::make_pair(s, px);
-        if (std::find(pending_.begin(), pending_.end(), job) != pending_.end()) continue;
-        pending_.push_back(job);
+        if (pendingFill(s, px)) continue;
+        auto promise = std::make_shared<std::promise<QImage>>();
+        pending_.push_back(Pending{s, px, promise->get_future().share()});
         QPointer<PaletteStage> self(this);
-        QThreadPool::globalInstance()->start([self, s, px, dpr] {
+        QThreadPool::globalInstance()->start([self, s, px, dpr, promise] {
             const QImage img = cachedPicture(s);
-            QImage fill = img.isNull() ? QImage() : filled(img, px);
+            promise->set_value(img.isNull() ? QImage() : filled(img, px));
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, s, px, dpr, fill = std::move(fill)]() mutable {
+                [self, s, px, dpr] {
                     if (!self) return;
-                    auto& pending = self->pending_;
-                    pending.erase(std::remove(pending.begin(), pending.end(), std::make_pair(s, px)), pending.end());
-                    if (fill.isNull() || px != self->pixelSize() || self->hasScaled(s)) return;
-                    QPixmap pm = QPixmap::fromImage(std::move(fill));
+                    auto fill = self->takePending(s, px);
+                    if (!fill || fill->isNull() || px != self->pixelSize() || self->hasScaled(s)) return;
+                    QPixmap pm = QPixmap::fromImage(std::move(*fill));
                     pm.setDevicePixelRatio(dpr);
                     self->keep(s, px, std::move(pm));
                 },
@@ -393,7 +405,8 @@ void PaletteStage::drawPicture(QPainter& p, Subject s, qreal opacity) {
     const QSize px = (QSizeF(size()) * dpr).toSize();
     auto slot = std::find_if(scaled_.begin(), scaled_.end(), [&](const Scaled& c) { return c.subject == s && c.px == px; });
     if (slot == scaled_.end()) {
-        QPixmap pm = QPixmap::fromImage(filled(img, px));
+        std::optional<QImage> ahead = takePending(s, px);
+        QPixmap pm = QPixmap::fromImage(ahead && !ahead->isNull() ? std::move(*ahead) : filled(img, px));
         pm.setDevicePixelRatio(dpr);
         keep(s, px, std::move(pm));
         slot = scaled_.end() - 1;

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,6 +145,8 @@ private:
     void drawPicture(QPainter& p, palomir::trainer::domain::Subject s, qreal opacity);
     QSize pixelSize() const;
     void keep(palomir::trainer::domain::Subject s, QSize px, QPixmap pixmap);
+    bool pendingFill(palomir::trainer::domain::Subject s, QSize px) const;
+    std::optional<QImage> takePending(palomir::trainer::domain::Subject s, QSize px);
     std::optional<palomir::trainer::domain::Subject> subject_, previous_;
     qreal scrollY_ = 0;
     double fadeStart_ = 0;
@@ -158,7 +161,13 @@ private:
     };
     static constexpr std::size_t kKept = 4;
     std::vector<Scaled> scaled_;
-    std::vector<std::pair<palomir::trainer::domain::Subject, QSize>> pending_;
+    // Scalings a worker is doing: a paint that needs one waits for it.
+    struct Pending {
+        palomir::trainer::domain::Subject subject;
+        QSize px;
+        std::shared_future<QImage> fill;
+    };
+    std::vector<Pending> pending_;
 };
 
 // The scenes' compass rose (CompassView) under the pager.
