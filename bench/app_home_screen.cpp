@@ -7,6 +7,8 @@
 // what they marked dirty, as on a desktop. Figures per frame: the main-thread
 // work (ms), the worst frame, the frames a 60 Hz display would show per
 // second, and the share of the window repainted (mean and largest frame).
+// Beside wall times, the GUI thread's CPU time per frame: on a loaded machine
+// a frame's wall time also holds the time others had the core.
 // BM_PagerFrameFullRender paints the whole screen every frame: the cost of
 // a frame that cannot limit its repaint.
 #include <benchmark/benchmark.h>
@@ -19,6 +21,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+
+#include <time.h>
 
 #include <cmath>
 #include <memory>
@@ -33,6 +37,12 @@
 
 namespace {
 using namespace brevanto::app;
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 namespace bg = palomir::trainer::benchgen;
 
 class NoSeed : public palomir::trainer::data::QuestionSeedSource {
@@ -99,10 +109,14 @@ QScreen* screenWithDensity(int dpr) {
 
 // One frame of the page animation as the window runs it: wait for the next
 // 60 Hz frame, fire the due animation timers and repaint what they dirtied.
-// A new page is asked for every 30 frames, after the last one has settled.
+// A new page is asked for every 30 frames, after the last one has settled:
+// back and forth between the first two pages (range(1) = 0), or through all
+// pages and back (range(1) = 1), where every page shows a picture the stage
+// has not drawn at this size yet.
 void BM_PagerFrame(benchmark::State& state) {
     auto app = facade();
     const int dpr = int(state.range(0));
+    const bool walk = state.range(1) != 0;
     QScreen* screen = screenWithDensity(dpr);
     MenuView view(HomeCore::fromFacade(*app), {});
     view.setScreen(screen);
@@ -119,9 +133,9 @@ void BM_PagerFrame(benchmark::State& state) {
     // wherever the window repaints.
     if (stage) stage->installEventFilter(&meter);
     const double windowPixels = double(view.width()) * view.height() * dpr * dpr;
-    int page = 0;
+    int page = 0, step = 1;
     int frame = 0;
-    double worst = 0, work = 0;
+    double worst = 0, work = 0, worstCpu = 0, cpu = 0;
     long vsyncs = 0;  // display intervals the frames took, at least one each
     double peak = 0;  // largest share of the window one frame repainted
     QElapsedTimer pace;
@@ -129,7 +143,13 @@ void BM_PagerFrame(benchmark::State& state) {
     qint64 nextFrame = 0;
     for (auto _ : state) {
         if (frame++ % 30 == 0) {
-            page = page == 0 ? 1 : 0;
+            const int n = view.pager()->count();
+            if (!walk) {
+                page = page == 0 ? 1 : 0;
+            } else {
+                if (page + step < 0 || page + step >= n) step = -step;
+                page += step;
+            }
             view.pager()->go(page);
         }
         nextFrame += 16667;
@@ -138,9 +158,13 @@ void BM_PagerFrame(benchmark::State& state) {
         const double before = meter.devicePixels();
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpuMs();
         QApplication::processEvents();
         QApplication::sendPostedEvents();
         const double ms = t.nsecsElapsed() / 1e6;
+        const double cpuMs = threadCpuMs() - cpu0;
+        worstCpu = std::max(worstCpu, cpuMs);
+        cpu += cpuMs;
         peak = std::max(peak, (meter.devicePixels() - before) / windowPixels);
         worst = std::max(worst, ms);
         work += ms;
@@ -152,6 +176,8 @@ void BM_PagerFrame(benchmark::State& state) {
     const double frames = double(state.iterations());
     state.counters["dpr"] = view.devicePixelRatioF();
     state.counters["worst_ms"] = worst;
+    state.counters["worst_cpu_ms"] = worstCpu;
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
     // Frames shown per second on a 60 Hz display: a frame that overruns its
     // 16.7 ms slot holds the previous picture for the slots it takes.
     state.counters["fps"] = 60.0 * frames / double(vsyncs);
@@ -195,7 +221,11 @@ void BM_PagerFrameFullRender(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PagerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(240)->Arg(1)->Arg(2);
+BENCHMARK(BM_PagerFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(480)
+    ->ArgsProduct({{1, 2}, {0, 1}});
 BENCHMARK(BM_PagerFrameFullRender)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

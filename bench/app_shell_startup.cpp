@@ -1,17 +1,15 @@
-// Process start to first painted main window: the app's own start-up path
-// against the smallest Qt Widgets program that opens one window. Each
-// sample forks and execs this program in a child mode; the child writes one
-// byte to fd 3 once its window has painted, and the parent times that.
+// Process start to first painted main window: the app's own start-up path,
+// linked as `brevanto` is, against the smallest Qt Widgets program that opens
+// one window (linked with Qt Widgets only). Each sample forks and execs one
+// of the two sibling programs (bench/startup); the child writes one byte to
+// fd 3 once its window has painted, and the parent times that. The child's
+// CPU time is reported beside the wall time: on a loaded machine it moves less.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <QApplication>
-#include <QEvent>
-#include <QMainWindow>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -20,62 +18,26 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/MacApp.h"
-#include "app/shell/PalomirAppHolder.h"
-
 namespace {
 
-std::string selfPath;
+// Sibling programs: "minimal" and "app" (see bench/startup).
+std::string benchDir;
 
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            // The frame is flushed once this event is handled.
-            QTimer::singleShot(0, [] {
-                char b = 'x';
-                (void)!write(3, &b, 1);
-                _exit(0);
-            });
-        }
-        return false;
-    }
-
-private:
-    bool done_ = false;
+struct Sample {
+    double wallMs = -1;  // fork to the child's byte
+    double cpuMs = -1;   // the child's user + system time, to its end right after
 };
 
-int childMain(int argc, char** argv, const std::string& mode) {
-    qputenv("QT_LOGGING_RULES", "*.warning=false");
-    QApplication qapp(argc, argv);
-    FirstPaint watch;
-    if (mode == "minimal") {
-        QMainWindow w;
-        w.resize(1280, 840);
-        w.installEventFilter(&watch);
-        w.show();
-        return qapp.exec();
-    }
-    QApplication::setApplicationName(QStringLiteral("Brevanto"));
-    brevanto::app::MacApp app;
-    brevanto::app::PalomirAppHolder::shared();
-    QMainWindow* w = app.buildWindow();
-    w->installEventFilter(&watch);
-    w->show();
-    return qapp.exec();
-}
-
-// Milliseconds from fork to the child's byte.
-double sample(const char* mode) {
+Sample sample(const char* mode) {
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe(fds) != 0) return {};
+    const std::string program = benchDir + "/bench_app_shell_startup_" + mode;
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         if (fds[0] != 3) close(fds[0]);
         dup2(fds[1], 3);
-        execl(selfPath.c_str(), selfPath.c_str(), "--child", mode, static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -84,47 +46,58 @@ double sample(const char* mode) {
     auto t1 = std::chrono::steady_clock::now();
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
-    if (n != 1) return -1;
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    struct rusage use {};
+    wait4(pid, &status, 0, &use);
+    if (n != 1) return {};
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return {std::chrono::duration<double, std::milli>(t1 - t0).count(), ms(use.ru_utime) + ms(use.ru_stime)};
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void runMode(benchmark::State& state, const char* mode) {
+    std::vector<double> cpu;
     for (auto _ : state) {
-        double ms = sample(mode);
-        if (ms < 0) {
+        Sample s = sample(mode);
+        if (s.wallMs < 0) {
             state.SkipWithError("child did not paint");
             return;
         }
-        state.SetIterationTime(ms / 1000.0);
+        cpu.push_back(s.cpuMs);
+        state.SetIterationTime(s.wallMs / 1000.0);
     }
+    state.counters["cpu_ms"] = median(cpu);
 }
 
 void BM_StartupMinimalQtWindow(benchmark::State& state) { runMode(state, "minimal"); }
-void BM_StartupBrevantoMainWindow(benchmark::State& state) { runMode(state, "brevanto"); }
+void BM_StartupBrevantoMainWindow(benchmark::State& state) { runMode(state, "app"); }
 
 // Interleaved medians of both, and their ratio.
 void BM_StartupRatio(benchmark::State& state) {
-    std::vector<double> app, minimal;
+    std::vector<double> app, minimal, appCpu, minimalCpu;
     for (auto _ : state) {
-        double m = sample("minimal");
-        double a = sample("brevanto");
-        if (m < 0 || a < 0) {
+        Sample m = sample("minimal");
+        Sample a = sample("app");
+        if (m.wallMs < 0 || a.wallMs < 0) {
             state.SkipWithError("child did not paint");
             return;
         }
-        minimal.push_back(m);
-        app.push_back(a);
-        state.SetIterationTime((a + m) / 1000.0);
+        minimal.push_back(m.wallMs);
+        app.push_back(a.wallMs);
+        minimalCpu.push_back(m.cpuMs);
+        appCpu.push_back(a.cpuMs);
+        state.SetIterationTime((a.wallMs + m.wallMs) / 1000.0);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     double a = median(app), m = median(minimal);
     state.counters["brevanto_ms"] = a;
     state.counters["minimal_ms"] = m;
     state.counters["ratio"] = a / m;
+    state.counters["brevanto_cpu_ms"] = median(appCpu);
+    state.counters["minimal_cpu_ms"] = median(minimalCpu);
+    state.counters["cpu_ratio"] = median(appCpu) / median(minimalCpu);
 }
 
 BENCHMARK(BM_StartupMinimalQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
@@ -134,10 +107,10 @@ BENCHMARK(BM_StartupRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) return childMain(argc, argv, argv[2]);
     char buf[4096];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    selfPath = n > 0 ? std::string(buf, std::size_t(n)) : std::string(argv[0]);
+    const std::string self = n > 0 ? std::string(buf, std::size_t(n)) : std::string(argv[0]);
+    benchDir = self.substr(0, self.find_last_of('/'));
     // Children run offscreen unless a display is asked for, on throwaway data folders.
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     char dataDir[] = "/tmp/brevanto-bench-XXXXXX";
@@ -146,7 +119,7 @@ int main(int argc, char** argv) {
         setenv("XDG_CONFIG_HOME", dataDir, 1);
     }
     // The first start creates and seeds the database; the timed ones find it.
-    sample("brevanto");
+    sample("app");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

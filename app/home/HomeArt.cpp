@@ -3,14 +3,19 @@
 #include "app/platform/ResourceDir.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -166,6 +171,7 @@ void HomeArt::paintRatingBadge(QPainter& p, const QRectF& box, const std::string
 
 HomeStageView* HomeArt::makeStage(QWidget* parent) { return new PaletteStage(parent); }
 
+
 HomeCompassView* HomeArt::makeCompass(QWidget* parent) { return new HomeCompass(parent); }
 
 std::optional<HomeTopicEntry> HomeArt::dailyTopic(const QDateTime& now) {
@@ -188,9 +194,39 @@ QColor mix(const QColor& a, const QColor& b, double t) {
 
 QColor inkOf(Subject s) { return Color(BrandTokens::paletteFor(s).ink); }
 
+// Pictures a worker is decoding now: whoever needs one waits for it rather
+// than decoding it a second time.
+struct InFlight {
+    std::mutex mutex;
+    std::map<Subject, std::shared_future<void>> running;
+};
+InFlight& inFlight() {
+    static InFlight f;
+    return f;
+}
+
+QImage decodedPicture(Subject s);
+
+QImage cachedPicture(Subject s) {
+    std::shared_future<void> wait;
+    {
+        std::lock_guard lock(inFlight().mutex);
+        if (auto it = inFlight().running.find(s); it != inFlight().running.end()) wait = it->second;
+    }
+    if (wait.valid()) wait.wait();
+    return decodedPicture(s);
+}
+
+// The picture scaled to cover `px` (aspect kept); the stage shows the part
+// `fillCrop` gives, so nothing is copied. Safe on any thread.
+QImage filled(const QImage& img, QSize px) { return img.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation); }
+QRect fillCrop(const QSize& fill, const QSize& px) {
+    return QRect((fill.width() - px.width()) / 2, (fill.height() - px.height()) / 2, px.width(), px.height());
+}
+
 // Decoded subject pictures; the nine of them stay once found. A miss is not
 // remembered, so a picture added later is found on the next change.
-QImage cachedPicture(Subject s) {
+QImage decodedPicture(Subject s) {
     HomeArt::SubjectPicture source;
     {
         std::lock_guard lock(hooks().mutex);
@@ -213,6 +249,29 @@ QImage cachedPicture(Subject s) {
     return {};
 }
 }  // namespace
+
+void HomeArt::prefetchSubjectPictures(std::vector<Subject> subjects) {
+    auto promises = std::make_shared<std::vector<std::pair<Subject, std::promise<void>>>>();
+    {
+        std::lock_guard lock(inFlight().mutex);
+        for (Subject s : subjects) {
+            if (inFlight().running.count(s)) continue;
+            promises->emplace_back(s, std::promise<void>());
+            inFlight().running.emplace(s, promises->back().second.get_future().share());
+        }
+    }
+    if (promises->empty()) return;
+    QThreadPool::globalInstance()->start([promises] {
+        for (auto& [s, done] : *promises) {
+            decodedPicture(s);
+            {
+                std::lock_guard lock(inFlight().mutex);
+                inFlight().running.erase(s);
+            }
+            done.set_value();
+        }
+    });
+}
 
 PaletteStage::PaletteStage(QWidget* parent) : HomeStageView(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -273,6 +332,70 @@ QColor PaletteStage::inkNow() const {
     return previous_ ? mix(inkOf(*previous_), inkOf(*subject_), t) : inkOf(*subject_);
 }
 
+QSize PaletteStage::pixelSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
+bool PaletteStage::hasScaled(Subject s) const {
+    const QSize px = pixelSize();
+    return std::any_of(scaled_.begin(), scaled_.end(), [&](const Scaled& c) { return c.subject == s && c.px == px; });
+}
+
+// Keeps at most kKept pictures, never dropping the shown one or the one
+// fading out.
+void PaletteStage::keep(Subject s, QSize px, QPixmap pixmap) {
+    scaled_.erase(std::remove_if(scaled_.begin(), scaled_.end(), [&](const Scaled& c) { return c.subject == s || c.px != px; }),
+                  scaled_.end());
+    while (scaled_.size() >= kKept) {
+        auto drop = std::find_if(scaled_.begin(), scaled_.end(),
+                                 [&](const Scaled& c) { return c.subject != subject_ && c.subject != previous_; });
+        if (drop == scaled_.end()) break;
+        scaled_.erase(drop);
+    }
+    scaled_.push_back(Scaled{s, px, std::move(pixmap)});
+}
+
+bool PaletteStage::pendingFill(Subject s, QSize px) const {
+    return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& j) { return j.subject == s && j.px == px; });
+}
+
+// The worker's result for `s` at `px`, waited for; none when no worker has it.
+std::optional<QImage> PaletteStage::takePending(Subject s, QSize px) {
+    auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& j) { return j.subject == s && j.px == px; });
+    if (it == pending_.end()) return std::nullopt;
+    std::shared_future<QImage> fill = it->fill;
+    pending_.erase(it);
+    return fill.get();
+}
+
+// Scaling a picture to a stage of two device pixels per point takes longer
+// than a frame: the neighbours are scaled on a worker while the strip rests.
+void PaletteStage::prepare(const std::vector<Subject>& next) {
+    const QSize px = pixelSize();
+    if (px.isEmpty()) return;
+    const qreal dpr = devicePixelRatioF();
+    for (Subject s : next) {
+        if (hasScaled(s)) continue;
+        if (pendingFill(s, px)) continue;
+        auto promise = std::make_shared<std::promise<QImage>>();
+        pending_.push_back(Pending{s, px, promise->get_future().share()});
+        QPointer<PaletteStage> self(this);
+        QThreadPool::globalInstance()->start([self, s, px, dpr, promise] {
+            const QImage img = cachedPicture(s);
+            promise->set_value(img.isNull() ? QImage() : filled(img, px));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, s, px, dpr] {
+                    if (!self) return;
+                    auto fill = self->takePending(s, px);
+                    if (!fill || fill->isNull() || px != self->pixelSize() || self->hasScaled(s)) return;
+                    QPixmap pm = QPixmap::fromImage(std::move(*fill));
+                    pm.setDevicePixelRatio(dpr);
+                    self->keep(s, px, std::move(pm));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
 // The picture scaled to fill the stage (aspect kept, overflow cut off).
 void PaletteStage::drawPicture(QPainter& p, Subject s, qreal opacity) {
     if (opacity <= 0) return;
@@ -280,22 +403,16 @@ void PaletteStage::drawPicture(QPainter& p, Subject s, qreal opacity) {
     if (img.isNull()) return;
     const qreal dpr = paintDevicePixelRatio(p);
     const QSize px = (QSizeF(size()) * dpr).toSize();
-    Scaled* slot = nullptr;
-    for (Scaled& c : scaled_)
-        if (c.subject == s && c.px == px) slot = &c;
-    if (!slot) {
-        // Keep the other subject of a cross-fade.
-        slot = &scaled_[0];
-        for (Scaled& c : scaled_)
-            if (c.subject != subject_ && c.subject != previous_) slot = &c;
-        const QImage fill = img.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        const QRect crop((fill.width() - px.width()) / 2, (fill.height() - px.height()) / 2, px.width(), px.height());
-        QPixmap pm = QPixmap::fromImage(fill.copy(crop));
+    auto slot = std::find_if(scaled_.begin(), scaled_.end(), [&](const Scaled& c) { return c.subject == s && c.px == px; });
+    if (slot == scaled_.end()) {
+        std::optional<QImage> ahead = takePending(s, px);
+        QPixmap pm = QPixmap::fromImage(ahead && !ahead->isNull() ? std::move(*ahead) : filled(img, px));
         pm.setDevicePixelRatio(dpr);
-        *slot = Scaled{s, px, pm};
+        keep(s, px, std::move(pm));
+        slot = scaled_.end() - 1;
     }
     p.setOpacity(opacity);
-    p.drawPixmap(QPointF(0, pictureOffset()), slot->pixmap);
+    p.drawPixmap(QPointF(0, pictureOffset()), slot->pixmap, fillCrop(slot->pixmap.size(), px));
     p.setOpacity(1);
 }
 

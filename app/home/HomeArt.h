@@ -9,9 +9,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/design/Motion.h"
 #include "app/design/Theme.h"
@@ -47,6 +49,9 @@ public:
     using QWidget::QWidget;
     virtual void setSubject(palomir::trainer::domain::Subject subject) = 0;
     virtual void setScrollY(qreal scrollY) = 0;
+    // Subjects the stage may change to next (the pager's neighbours): their
+    // pictures may be made ready ahead, off the GUI thread.
+    virtual void prepare(const std::vector<palomir::trainer::domain::Subject>&) {}
 
     // The part of the stage that opaque content in front of it hides now, in
     // stage coordinates; asked on every animation frame.
@@ -95,6 +100,9 @@ struct HomeArt {
     static void paintRatingBadge(QPainter& p, const QRectF& box, const std::string& ratingId,
                                  std::optional<QColor> tint);
     static HomeStageView* makeStage(QWidget* parent);
+    // Decodes the subject pictures on a worker, in this order, so that the
+    // first frame and the first page changes find them ready.
+    static void prefetchSubjectPictures(std::vector<palomir::trainer::domain::Subject> subjects);
     static HomeCompassView* makeCompass(QWidget* parent);
     static std::optional<HomeTopicEntry> dailyTopic(const QDateTime& now);
     static bool paintTeaser(QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e,
@@ -114,7 +122,10 @@ public:
     explicit PaletteStage(QWidget* parent = nullptr);
     void setSubject(palomir::trainer::domain::Subject subject) override;
     void setScrollY(qreal scrollY) override;
+    void prepare(const std::vector<palomir::trainer::domain::Subject>& next) override;
     std::optional<palomir::trainer::domain::Subject> subject() const { return subject_; }
+    // Whether the picture of `s` is ready at the stage's size and density.
+    bool hasScaled(palomir::trainer::domain::Subject s) const;
     qreal pictureOffset() const;  // 0.12 × scrollY, 0 under reduce motion
     bool fading() const { return frames_.isActive(); }
     // Ink drawn now (blended while fading).
@@ -132,17 +143,31 @@ protected:
 private:
     double progress() const;
     void drawPicture(QPainter& p, palomir::trainer::domain::Subject s, qreal opacity);
+    QSize pixelSize() const;
+    void keep(palomir::trainer::domain::Subject s, QSize px, QPixmap pixmap);
+    bool pendingFill(palomir::trainer::domain::Subject s, QSize px) const;
+    std::optional<QImage> takePending(palomir::trainer::domain::Subject s, QSize px);
     std::optional<palomir::trainer::domain::Subject> subject_, previous_;
     qreal scrollY_ = 0;
     double fadeStart_ = 0;
     MotionClock clock_ = defaultMotionClock();
     QTimer frames_;
+    // Pictures scaled to the stage: the shown one, the one fading out and
+    // the neighbours made ready ahead.
     struct Scaled {
-        std::optional<palomir::trainer::domain::Subject> subject;
+        palomir::trainer::domain::Subject subject;
         QSize px;
         QPixmap pixmap;
     };
-    Scaled scaled_[2];
+    static constexpr std::size_t kKept = 4;
+    std::vector<Scaled> scaled_;
+    // Scalings a worker is doing: a paint that needs one waits for it.
+    struct Pending {
+        palomir::trainer::domain::Subject subject;
+        QSize px;
+        std::shared_future<QImage> fill;
+    };
+    std::vector<Pending> pending_;
 };
 
 // The scenes' compass rose (CompassView) under the pager.

@@ -171,7 +171,7 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
     statusButton_ = button(
         nullptr,
         [this, observerLang](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
-            if (observer_->state()) StatsBar::paint(p, r, *observer_->state(), observerLang(), t);
+            if (observer_->state()) StatsBar::paintCached(p, r, *observer_->state(), observerLang(), t);
         },
         60,
         [this] {
@@ -472,6 +472,17 @@ void MenuView::refreshLower() {
     dots_->parentWidget()->setVisible(n >= 2);
     compass_->setHeadingFromIndex(page_);
     stage_->setSubject(stageSubject());
+    prepareStage();
+}
+
+// The pictures of the pages next to this one, made ready while the strip rests.
+void MenuView::prepareStage() {
+    if (!radioAreas_.empty() || subjects_.empty() || !isVisible()) return;
+    const int cur = std::clamp(page_, 0, int(subjects_.size()) - 1);
+    std::vector<Subject> next;
+    for (int i : {cur + 1, cur - 1})
+        if (i >= 0 && i < int(subjects_.size())) next.push_back(subjects_[std::size_t(i)]);
+    stage_->prepare(next);
 }
 
 void MenuView::relabel() {
@@ -545,6 +556,8 @@ void MenuView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     active_ = true;
     settingsPoll_.start();
+    // After the paint this show asks for; the scaling runs on a worker.
+    QTimer::singleShot(0, this, [this] { prepareStage(); });
     relabel();
     if (!passRunning_) loadPass();
     if (HomePager* p = pager()) p->setFocus();
@@ -561,6 +574,7 @@ void MenuView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     stage_->setGeometry(rect());
     stage_->lower();
+    prepareStage();
 }
 
 // Arrow keys page the pager wherever the focus sits on this screen; Return,

@@ -92,6 +92,7 @@ protected:
 private:
     void buildPager();
     void refreshFromState();
+    void prepareStage();
     void refreshLower();
     void relabel();
     void finishPass(const std::optional<std::string>& license, std::vector<Area> areas, bool settle);

@@ -2,10 +2,12 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmap>
 
 #include <cmath>
 
 #include "app/design/QVFont.h"
+#include "app/design/Shapes.h"
 #include "app/home/HomeArt.h"
 #include "core/design/BrandTokens.h"
 #include "core/domain/FlightTime.h"
@@ -187,6 +189,38 @@ void StatsBar::paint(QPainter& p, const QRectF& rect, const GameState& s, const 
 }
 
 QSize StatsBar::sizeHint() const { return QSize(600, int(heightFor(state_))); }
+
+void StatsBar::paintCached(QPainter& p, const QRectF& rect, const GameState& s, const std::string& lang,
+                           const PalomirThemeColors& theme) {
+    const qreal dpr = paintDevicePixelRatio(p);
+    // Scaled (a pressed button) or off the pixel grid, a picture would blur.
+    const QPointF at = p.transform().map(rect.topLeft());
+    if (p.transform().type() > QTransform::TxTranslate || at != at.toPoint() || rect.isEmpty()) {
+        paint(p, rect, s, lang, theme);
+        return;
+    }
+    struct Kept {
+        std::optional<GameState> state;
+        std::string lang;
+        std::optional<PalomirThemeColors> theme;
+        QSizeF size;
+        qreal dpr = 0;
+        QPixmap picture;
+    };
+    static Kept kept;
+    if (!(kept.state == s) || kept.lang != lang || !(kept.theme == theme) || kept.size != rect.size() ||
+        kept.dpr != dpr) {
+        QPixmap pm((rect.size() * dpr).toSize());
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        {
+            QPainter pp(&pm);
+            paint(pp, QRectF(QPointF(0, 0), rect.size()), s, lang, theme);
+        }
+        kept = Kept{s, lang, theme, rect.size(), dpr, pm};
+    }
+    p.drawPixmap(rect.topLeft(), kept.picture);
+}
 
 void StatsBar::paintEvent(QPaintEvent*) {
     QPainter p(this);

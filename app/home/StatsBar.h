@@ -34,6 +34,11 @@ public:
     static qreal heightFor(const GameState& s);
     static void paint(QPainter& p, const QRectF& rect, const GameState& s, const std::string& lang,
                       const PalomirThemeColors& theme);
+    // The same, from a picture kept while state, language, theme, size and
+    // density stay: the bar lies over the animated stage and is repainted
+    // with every frame of it.
+    static void paintCached(QPainter& p, const QRectF& rect, const GameState& s, const std::string& lang,
+                            const PalomirThemeColors& theme);
 
     QSize sizeHint() const override;
 

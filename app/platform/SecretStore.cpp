@@ -1,14 +1,10 @@
 #include "app/platform/SecretStore.h"
 
-#include <QEventLoop>
+#include <QByteArray>
 #include <QString>
-#include <QTimer>
 
 #include "app/platform/AppLog.h"
-
-#if defined(BREVANTO_HAVE_KEYCHAIN)
-#include <qt6keychain/keychain.h>
-#endif
+#include "app/platform/PlatformModule.h"
 
 namespace brevanto::app {
 
@@ -16,6 +12,27 @@ namespace {
 bool validUtf8(const std::string& s) {
     QByteArray bytes(s.data(), static_cast<qsizetype>(s.size()));
     return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+// The Secret Service is reached through its module (app/modules), loaded on
+// the first call; its answers, as the module numbers them.
+enum Answer { Ok = 0, NotFound = 1, NoService = 2, Failed = 3 };
+enum Op { ReadOp = 0, WriteOp = 1, RemoveOp = 2 };
+using ValueSink = void (*)(void* ctx, const char* data, std::size_t size);
+using RunFn = int (*)(int, const char*, const char*, const char*, std::size_t, int, int*, ValueSink, void*);
+
+void toValue(void* ctx, const char* data, std::size_t size) { static_cast<std::string*>(ctx)->assign(data, size); }
+
+int runKeychain(Op op, const std::string& service, const std::string& key, const std::string& data,
+                std::chrono::milliseconds timeout, bool& timedOut, std::string* value = nullptr) {
+    timedOut = false;
+    auto run = reinterpret_cast<RunFn>(platformModuleSymbol("keychain", "brevanto_keychain_run"));
+    if (!run) return NoService;
+    int late = 0;
+    const int r = run(op, service.c_str(), key.c_str(), data.data(), data.size(), int(timeout.count()), &late,
+                      &toValue, value);
+    timedOut = late != 0;
+    return r;
 }
 }  // namespace
 
@@ -42,66 +59,26 @@ void SecretStore::fallBackToMemory(const char* why) {
     logFailure("Keychain", "open", std::string(why) + "; secrets kept in memory for this run");
 }
 
-
-#if defined(BREVANTO_HAVE_KEYCHAIN)
-namespace {
-// A Secret Service that is locked and has no prompt to show never answers:
-// every call waits a few seconds at most, then counts as refused.
-template <class Job>
-QKeychain::Error runJob(Job& job, std::chrono::milliseconds timeout, bool& timedOut) {
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timedOut = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
-    job.start();
-    timer.start(timeout);
-    loop.exec();
-    return timedOut ? QKeychain::OtherError : job.error();
-}
-bool noService(QKeychain::Error e) { return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented; }
-}  // namespace
-#endif
-
 // Any answer but "not found" ends the use of the Secret Service for this run:
 // a refused, locked or silent one would only make every later call wait too.
 void SecretStore::giveUp(int error, bool timedOut) {
-#if defined(BREVANTO_HAVE_KEYCHAIN)
-    const auto e = static_cast<QKeychain::Error>(error);
     if (timedOut) fallBackToMemory("the Secret Service did not answer in time");
-    else if (noService(e)) fallBackToMemory("no Secret Service available");
+    else if (error == NoService) fallBackToMemory("no Secret Service available");
     else fallBackToMemory("the Secret Service refused access");
-#else
-    (void)error;
-    (void)timedOut;
-#endif
 }
 
 SecretStore::Read SecretStore::read(const std::string& key) {
     std::lock_guard lock(mutex_);
-#if defined(BREVANTO_HAVE_KEYCHAIN)
     if (!memoryOnly_) {
-        QKeychain::ReadPasswordJob job(QString::fromStdString(service_));
-        job.setInsecureFallback(false);
-        job.setKey(QString::fromStdString(key));
+        std::string value;
         bool timedOut = false;
-        auto e = runJob(job, timeout_, timedOut);
-        if (e == QKeychain::NoError) {
-            QByteArray data = job.binaryData();
-            std::string value(data.constData(), static_cast<std::size_t>(data.size()));
-            return {Kind::Found, validUtf8(value) ? value : std::string()};
-        }
-        if (e == QKeychain::EntryNotFound) return {Kind::Missing, {}};
+        const int e = runKeychain(ReadOp, service_, key, {}, timeout_, timedOut, &value);
+        if (e == Ok) return {Kind::Found, validUtf8(value) ? value : std::string()};
+        if (e == NotFound) return {Kind::Missing, {}};
         giveUp(e, timedOut);
         // What the keychain may still hold is unknown, not absent.
-        if (timedOut || !noService(e)) return {Kind::Unavailable, {}};
+        if (timedOut || e != NoService) return {Kind::Unavailable, {}};
     }
-#endif
     auto it = memory_.find(key);
     if (it == memory_.end()) return {Kind::Missing, {}};
     return {Kind::Found, it->second};
@@ -109,35 +86,24 @@ SecretStore::Read SecretStore::read(const std::string& key) {
 
 bool SecretStore::write(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
-#if defined(BREVANTO_HAVE_KEYCHAIN)
     if (!memoryOnly_) {
-        QKeychain::WritePasswordJob job(QString::fromStdString(service_));
-        job.setInsecureFallback(false);
-        job.setKey(QString::fromStdString(key));
-        job.setBinaryData(QByteArray(value.data(), static_cast<qsizetype>(value.size())));
         bool timedOut = false;
-        auto e = runJob(job, timeout_, timedOut);
-        if (e == QKeychain::NoError) return true;
+        const int e = runKeychain(WriteOp, service_, key, value, timeout_, timedOut);
+        if (e == Ok) return true;
         giveUp(e, timedOut);
     }
-#endif
     memory_[key] = value;
     return true;
 }
 
 bool SecretStore::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
-#if defined(BREVANTO_HAVE_KEYCHAIN)
     if (!memoryOnly_) {
-        QKeychain::DeletePasswordJob job(QString::fromStdString(service_));
-        job.setInsecureFallback(false);
-        job.setKey(QString::fromStdString(key));
         bool timedOut = false;
-        auto e = runJob(job, timeout_, timedOut);
-        if (e == QKeychain::NoError || e == QKeychain::EntryNotFound) return true;
+        const int e = runKeychain(RemoveOp, service_, key, {}, timeout_, timedOut);
+        if (e == Ok || e == NotFound) return true;
         giveUp(e, timedOut);
     }
-#endif
     memory_.erase(key);
     return true;
 }

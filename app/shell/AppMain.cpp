@@ -1,11 +1,17 @@
 #include "app/shell/AppMain.h"
 
+#include <QBuffer>
+#include <QEvent>
+#include <QImageReader>
+#include <QThreadPool>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <exception>
 
+#include "app/home/HomeArt.h"
+#include "app/home/MenuSubjects.h"
 #include "app/platform/AppLog.h"
 #include "app/platform/AuthLinks.h"
 #include "app/shell/DatabaseCheck.h"
@@ -17,11 +23,50 @@
 
 namespace brevanto::app {
 
+namespace {
+// Runs `work` once the window has painted its first frame (or after 2 s,
+// should it never paint): what the first screen does not need waits for it.
+class AfterFirstFrame : public QObject {
+public:
+    AfterFirstFrame(QWidget* window, std::function<void()> work) : QObject(window), work_(std::move(work)) {
+        window->installEventFilter(this);
+        QTimer::singleShot(2000, this, [this] { run(); });
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        // The frame is out once this event has been handled.
+        if (e->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { run(); });
+        return false;
+    }
+
+private:
+    void run() {
+        if (!work_) return;
+        auto work = std::move(work_);
+        work_ = nullptr;
+        deleteLater();
+        work();
+    }
+    std::function<void()> work_;
+};
+// The first picture Qt reads (an icon of the menu bar) makes it load every
+// image-format plugin and its libraries, about a dozen, on the GUI thread;
+// a worker does it now, beside the start of the core.
+void warmImagePlugins() {
+    QThreadPool::globalInstance()->start([] {
+        QByteArray none;
+        QBuffer device(&none);
+        device.open(QIODevice::ReadOnly);
+        QImageReader(&device, "png").canRead();
+    });
+}
+}  // namespace
+
 int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     // A second start (the desktop handing over a sign-in callback, or the
     // launcher) goes to the running instance, before anything opens the database.
     const QStringList callbacks = authCallbacksIn(qapp.arguments());
     if (SingleInstance::forward(SingleInstance::defaultName(), callbacks)) return 0;
+    warmImagePlugins();
     // The core first: when it cannot start, nothing else may touch it.
     try {
         PalomirAppHolder::shared();
@@ -37,10 +82,14 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     int rc = 0;
     {
         MacApp app;
+        // The stage picture is the largest thing the first frame decodes: a
+        // worker reads it while the window is built.
+        const auto subjects = MenuSubjects::forSelectedLicense();
+        if (!subjects.empty()) HomeArt::prefetchSubjectPictures({subjects.front()});
         QWidget* window = app.buildWindow();
         window->show();
         // Once the first screen is up: a damaged file stops all writing.
-        QTimer::singleShot(0, window, [window] { checkDatabaseInBackground(window); });
+        new AfterFirstFrame(window, [window] { checkDatabaseInBackground(window); });
         AuthCallbackReceiver links(window, [] {
             auto* facade = dynamic_cast<PalomirAppCoreFacade*>(&PalomirAppHolder::shared().app());
             return facade ? facade->app().authRepository() : nullptr;
