@@ -41,7 +41,7 @@ struct Hooks {
     HomeArt::SubjectPicture picture;
 };
 Hooks& hooks() {
-    static Hooks h;
+    static Hooks& h = *new Hooks;  // never destroyed: workers read it at exit
     return h;
 }
 
@@ -201,7 +201,7 @@ struct InFlight {
     std::map<Subject, std::shared_future<void>> running;
 };
 InFlight& inFlight() {
-    static InFlight f;
+    static InFlight& f = *new InFlight;  // never destroyed: workers may use it at exit
     return f;
 }
 
@@ -233,8 +233,9 @@ QImage decodedPicture(Subject s) {
         source = hooks().picture;
     }
     if (source) return source(s);
-    static std::mutex m;
-    static std::map<Subject, QImage> found;
+    // Never destroyed: a worker may still decode while the process exits.
+    static std::mutex& m = *new std::mutex;
+    static std::map<Subject, QImage>& found = *new std::map<Subject, QImage>;
     std::lock_guard lock(m);
     if (auto it = found.find(s); it != found.end()) return it->second;
     const QString id = QString::fromUtf8(palomir::trainer::domain::storageId(s).data());

@@ -207,7 +207,7 @@ void StatsBar::paintCached(QPainter& p, const QRectF& rect, const GameState& s, 
         qreal dpr = 0;
         QPixmap picture;
     };
-    static Kept kept;
+    static Kept& kept = *new Kept;  // never destroyed: its pixmap must not outlive the application
     if (!(kept.state == s) || kept.lang != lang || !(kept.theme == theme) || kept.size != rect.size() ||
         kept.dpr != dpr) {
         QPixmap pm((rect.size() * dpr).toSize());

@@ -25,8 +25,9 @@ struct Loaded {
 }  // namespace
 
 void* platformModuleSymbol(const char* name, const char* symbol, std::string* why) {
-    static std::mutex mutex;
-    static std::map<std::string, Loaded> modules;
+    // Never destroyed: a worker may still ask for a symbol while the process exits.
+    static std::mutex& mutex = *new std::mutex;
+    static std::map<std::string, Loaded>& modules = *new std::map<std::string, Loaded>;
     std::lock_guard lock(mutex);
     auto [it, fresh] = modules.try_emplace(name);
     Loaded& m = it->second;
