@@ -74,10 +74,7 @@ void BM_FirstStartSeed(benchmark::State& s) {
 void bind(sqlite3_stmt* st, int i, const std::string& v) { sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC); }
 
 // The same rows by hand: one prepared insert in one transaction.
-void bareInsert(const std::string& path, const std::vector<db::QuestionEntity>& rows) {
-    sqlite3* conn = nullptr;
-    sqlite3_open(path.c_str(), &conn);
-    sqlite3_exec(conn, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+void insertAll(sqlite3* conn, const std::vector<db::QuestionEntity>& rows) {
     sqlite3_exec(conn, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_exec(conn, "DELETE FROM QuestionEntity", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -101,6 +98,13 @@ void bareInsert(const std::string& path, const std::vector<db::QuestionEntity>& 
     }
     sqlite3_finalize(st);
     sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void bareInsert(const std::string& path, const std::vector<db::QuestionEntity>& rows) {
+    sqlite3* conn = nullptr;
+    sqlite3_open(path.c_str(), &conn);
+    sqlite3_exec(conn, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    insertAll(conn, rows);
     sqlite3_close(conn);
 }
 
@@ -203,29 +207,7 @@ void BM_BareSqliteInsert(benchmark::State& s) {
         sqlite3_exec(conn, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         s.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        sqlite3_exec(conn, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_exec(conn, "DELETE FROM QuestionEntity", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(conn,
-                           "INSERT INTO QuestionEntity(id, subjectId, translations, correctIndex, licenses, imageRef, "
-                           "explanation, difficulty, isFree) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           -1, &st, nullptr);
-        for (const auto& r : seedData.rows) {
-            bind(st, 1, r.id);
-            bind(st, 2, r.subjectId);
-            bind(st, 3, r.translations);
-            sqlite3_bind_int64(st, 4, r.correctIndex);
-            bind(st, 5, r.licenses);
-            if (r.imageRef) bind(st, 6, *r.imageRef);
-            else sqlite3_bind_null(st, 6);
-            bind(st, 7, r.explanation);
-            sqlite3_bind_int64(st, 8, r.difficulty);
-            sqlite3_bind_int64(st, 9, r.isFree);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+        insertAll(conn, seedData.rows);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         s.PauseTiming();
         sqlite3_close(conn);

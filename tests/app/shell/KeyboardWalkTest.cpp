@@ -19,6 +19,7 @@
 #include "app/shell/MacNavigator.h"
 #include "app/shell/PalomirAppCoreFacade.h"
 #include "tests/app/shell/OfflineArgs.h"
+#include "tests/app/shell/RealWindow.h"
 
 using namespace brevanto::app;
 using brevanto::app::testing::DataHome;
@@ -31,25 +32,9 @@ namespace {
 const Qt::Key kAnswerKeys[4] = {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_D};
 
 // The main window over the real core, driven by keys only.
-class KeyboardWalk : public ::testing::Test {
+class KeyboardWalk : public brevanto::app::testing::RealWindow {
 protected:
-    void SetUp() override {
-        core = std::make_unique<PalomirAppCoreFacade>(offlineArgs("en-GB"));
-        ASSERT_GT(core->loadQuestions(false).get(), 0);
-        window = std::make_unique<MacMainWindow>();
-        content = new MacContentView(nav, *core, window.get());
-        window->setCentralWidget(content);
-        window->resize(1280, 840);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override {
-        window.reset();
-        spin(50);
-        core.reset();
-    }
+    void SetUp() override { open(true); }
 
     // A key as a person presses it: to whatever has the focus.
     void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -83,12 +68,6 @@ protected:
         }
         ASSERT_TRUE(waitFor([&] { return screen<ResultView>() != nullptr; }, 5000)) << "no result screen";
     }
-
-    DataHome home;
-    std::unique_ptr<PalomirAppCoreFacade> core;
-    MacNavigator nav;
-    std::unique_ptr<MacMainWindow> window;
-    MacContentView* content = nullptr;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/shell/MacNavigator.h"
 #include "app/shell/PalomirAppCoreFacade.h"
 #include "tests/app/shell/OfflineArgs.h"
+#include "tests/app/shell/RealWindow.h"
 
 using namespace brevanto::app;
 using brevanto::app::testing::DataHome;
@@ -27,29 +28,8 @@ using brevanto::app::testing::waitFor;
 namespace {
 
 // The main window's content over the real core on a throwaway data folder.
-class RealScreens : public ::testing::Test {
+class RealScreens : public brevanto::app::testing::RealWindow {
 protected:
-    void SetUp() override {
-        core = std::make_unique<PalomirAppCoreFacade>(offlineArgs("en-GB"));
-        ASSERT_GT(core->loadQuestions(false).get(), 0);
-        window = std::make_unique<MacMainWindow>();
-        content = new MacContentView(nav, *core, window.get());
-        window->setCentralWidget(content);
-        window->resize(1280, 840);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void TearDown() override {
-        window.reset();
-        spin(50);  // deferred deletes of dropped screens
-        core.reset();
-    }
-
-    DataHome home;
-    std::unique_ptr<PalomirAppCoreFacade> core;
-    MacNavigator nav;
-    std::unique_ptr<MacMainWindow> window;
-    MacContentView* content = nullptr;
 };
 
 }  // namespace
