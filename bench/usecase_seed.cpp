@@ -3,7 +3,9 @@
 // same rows in one transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "core/data/JsonModule.h"
 #include "core/data/QuestionRepository.h"
 #include "core/usecase/LoadQuestionsUseCase.h"
+#include "core/usecase/SeedDecoder.h"
 #include "gen/StorageData.h"
 
 using namespace palomir::trainer;
@@ -117,9 +120,24 @@ std::string sqlQuoted(const std::string& v) {
     return out + "'";
 }
 
+// CPU time of finished child processes so far, in milliseconds.
+double childCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 // The seed as a whole process each (this program started again to seed a
 // fresh file from the catalogue file), next to the sqlite3 tool running a
-// script that inserts the same rows in one transaction.
+// script that inserts the same rows in one transaction. The CPU counters of
+// the pair are the parent's; the children's are counted apart.
 std::string self;
 void BM_SeedProcessVsSqliteTool(benchmark::State& s) {
     auto& seedData = seed();
@@ -144,18 +162,21 @@ void BM_SeedProcessVsSqliteTool(benchmark::State& s) {
         return database->driver().path();
     };
     std::string toolDb, seedDb;
+    std::vector<double> childCpu[2];
+    auto run = [&](int side, const std::string& command, const char* failure) {
+        const double c0 = childCpuMs();
+        if (std::system(command.c_str()) != 0) s.SkipWithError(failure);
+        childCpu[side].push_back(childCpuMs() - c0);
+    };
     benchgen::pairedRun(
-        s,
+        s, [&] { run(0, "sqlite3 '" + toolDb + "' < '" + scriptPath + "' > /dev/null", "the sqlite3 tool failed"); },
         [&] {
-            if (std::system(("sqlite3 '" + toolDb + "' < '" + scriptPath + "' > /dev/null").c_str()) != 0)
-                s.SkipWithError("the sqlite3 tool failed");
-        },
-        [&] {
-            if (std::system(("'" + self + "' --seed-into '" + seedDb + "' '" + jsonPath + "'").c_str()) != 0)
-                s.SkipWithError("the seeding process failed");
+            run(1, "'" + self + "' --seed-into '" + seedDb + "' '" + jsonPath + "'", "the seeding process failed");
         },
         [&](int side) { (side == 0 ? toolDb : seedDb) = fresh(side == 0 ? "tool" : "process"); });
     s.counters["process_over_tool"] = s.counters["speedup"].value > 0 ? 1.0 / s.counters["speedup"].value : 0;
+    s.counters["tool_child_cpu_ms"] = median(childCpu[0]);
+    s.counters["process_child_cpu_ms"] = median(childCpu[1]);
 }
 
 // The child of the pair above: seeds `db` from the catalogue file and exits.
@@ -221,6 +242,11 @@ void BM_DecodeOnly(benchmark::State& s) {
     auto& seedData = seed();
     for (auto _ : s) benchmark::DoNotOptimize(usecase::LoadQuestionsUseCase::decode(seedData.json));
 }
+// The seed's own reader: rows in stored form, viewed in the document.
+void BM_DecodeStoredOnly(benchmark::State& s) {
+    auto& seedData = seed();
+    for (auto _ : s) benchmark::DoNotOptimize(usecase::SeedDecoder::decodeStored(seedData.json));
+}
 void BM_ParseOnly(benchmark::State& s) {
     auto& seedData = seed();
     for (auto _ : s) benchmark::DoNotOptimize(parseJson(seedData.json));
@@ -236,6 +262,7 @@ void BM_ReplaceAllOnly(benchmark::State& s) {
 }  // namespace
 
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DecodeStoredOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReplaceAllOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FirstStartSeed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -1,5 +1,7 @@
 #include "core/data/JsonModule.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 
@@ -188,6 +190,42 @@ public:
         return false;
     }
 
+    const char* pos() const { return p_; }
+    void rewind(const char* p) { p_ = p; }
+    // A string as the compact writer puts one (no escapes but of quote,
+    // backslash and the short controls; well-formed UTF-8), given as it lies
+    // between its quotes.
+    bool storedString(std::string_view& raw, bool& escaped) {
+        if (!eat('"')) return false;
+        const char* start = p_;
+        escaped = false;
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                raw = std::string_view(start, static_cast<std::size_t>(p_ - start));
+                ++p_;
+                return true;
+            }
+            if (c >= 0x20 && c < 0x80 && c != '\\') {
+                ++p_;
+                continue;
+            }
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                if (++p_ == end_) return false;
+                switch (*p_++) {
+                    case '"': case '\\': case 'b': case 'f': case 'n': case 'r': case 't': escaped = true; break;
+                    default: return false;  // "\/" and code points: not the writer's form
+                }
+                continue;
+            }
+            const int n = utf8Length();
+            if (n == 0) return false;
+            p_ += n;
+        }
+        return false;
+    }
+
 private:
     // Length of a well-formed UTF-8 sequence at p_, 0 when it is not one.
     int utf8Length() const {
@@ -280,6 +318,151 @@ std::optional<domain::Question> JsonFormat::decodeQuestionFast(std::string_view 
     } catch (const std::exception&) {
         return std::nullopt;  // the full reader gives the error
     }
+}
+
+namespace {
+// A text value in place, or unescaped into `owned`.
+bool textValue(FastReader& r, std::string_view& out, std::deque<std::string>& owned) {
+    r.ws();
+    const char* start = r.pos();
+    bool escaped = false;
+    if (!r.storedString(out, escaped)) return false;
+    if (!escaped) return true;
+    r.rewind(start);
+    std::string value;
+    if (!r.string(value)) return false;
+    out = owned.emplace_back(std::move(value));
+    return true;
+}
+
+// The translations in the stored form encodeTranslations writes, appended to
+// `out`: "q" then "options" in each language, each language once. Counts the
+// fewest options of a language.
+bool storedTranslations(FastReader& r, std::string& out, std::size_t& fewestOptions) {
+    std::array<std::string_view, 32> langs;
+    std::size_t langCount = 0;
+    std::string_view raw;
+    bool escaped = false;
+    auto text = [&] {
+        if (!r.storedString(raw, escaped)) return false;
+        out += '"';
+        out += raw;
+        out += '"';
+        return true;
+    };
+    auto key = [&](std::string_view name) { return r.storedString(raw, escaped) && raw == name && r.eat(':'); };
+    if (!r.eat('{') || r.peek('}')) return false;
+    out += '{';
+    fewestOptions = SIZE_MAX;
+    do {
+        if (langCount == langs.size() || !text()) return false;
+        for (std::size_t i = 0; i < langCount; ++i)
+            if (langs[i] == raw) return false;
+        langs[langCount++] = raw;
+        if (!r.eat(':') || !r.eat('{') || !key("q")) return false;
+        out += ":{\"q\":";
+        if (!text() || !r.eat(',') || !key("options") || !r.eat('[')) return false;
+        out += ",\"options\":[";
+        std::size_t options = 0;
+        if (!r.eat(']')) {
+            do {
+                if (options) out += ',';
+                if (!text()) return false;
+                ++options;
+            } while (r.eat(','));
+            if (!r.eat(']')) return false;
+        }
+        if (!r.eat('}')) return false;
+        out += "]}";
+        fewestOptions = std::min(fewestOptions, options);
+        if (r.peek(',')) out += ',';
+    } while (r.eat(','));
+    if (!r.eat('}')) return false;
+    out += '}';
+    return true;
+}
+}  // namespace
+
+std::optional<db::QuestionEntityView> JsonFormat::storedQuestionFast(std::string_view text,
+                                                                     std::deque<std::string>& owned) {
+    FastReader r(text);
+    if (!r.eat('{') || r.eat('}')) return std::nullopt;
+    db::QuestionEntityView row;
+    std::string_view key, subject, license;
+    bool escaped = false;
+    std::int32_t correctIndex = 0, difficulty = 1;
+    std::size_t fewestOptions = 0;
+    thread_local std::string translations;
+    unsigned seen = 0;
+    auto once = [&](unsigned bit) {
+        if (seen & bit) return false;
+        seen |= bit;
+        return true;
+    };
+    do {
+        // A key with an escape is none of the known ones: the decoding path decides.
+        if (!r.storedString(key, escaped) || escaped || !r.eat(':')) return std::nullopt;
+        bool ok = false;
+        if (key == "id") ok = once(1) && textValue(r, row.id, owned);
+        else if (key == "subject") ok = once(2) && textValue(r, subject, owned);
+        else if (key == "correctIndex") ok = once(4) && r.int32(correctIndex);
+        else if (key == "translations") {
+            ok = once(8);
+            if (ok) {
+                r.ws();
+                const char* start = r.pos();
+                translations.clear();
+                ok = storedTranslations(r, translations, fewestOptions);
+                const std::string_view inPlace(start, static_cast<std::size_t>(r.pos() - start));
+                // Of the same length only when nothing but the stored form was there.
+                if (ok) row.translations = translations.size() == inPlace.size() ? inPlace : owned.emplace_back(translations);
+            }
+        } else if (key == "licenses") {
+            ok = once(16) && r.eat('[');
+            if (ok && !r.eat(']')) {
+                std::size_t count = 0;
+                std::string joined;
+                do {
+                    ok = textValue(r, license, owned);
+                    if (ok && count++) {
+                        if (count == 2) joined = row.licenses;
+                        joined += ',';
+                        joined += license;
+                    } else if (ok) {
+                        row.licenses = license;
+                    }
+                } while (ok && r.eat(','));
+                ok = ok && r.eat(']');
+                if (ok && count > 1) row.licenses = owned.emplace_back(std::move(joined));
+            }
+        } else if (key == "imageRef") {
+            ok = once(32);
+            if (ok && !r.literal("null")) {
+                std::string_view v;
+                ok = textValue(r, v, owned);
+                row.imageRef = v;
+            }
+        } else if (key == "difficulty") ok = once(64) && r.int32(difficulty);
+        else if (key == "isFree") {
+            ok = once(128);
+            if (ok) {
+                if (r.literal("true")) row.isFree = 1;
+                else if (r.literal("false")) row.isFree = 0;
+                else ok = false;
+            }
+        } else if (key == "explanation") ok = once(256) && textValue(r, row.explanation, owned);
+        if (!ok) return std::nullopt;
+    } while (r.eat(','));
+    if (!r.eat('}') || !r.atEnd() || (seen & 15) != 15) return std::nullopt;
+    // The construction rules and the option checks of a decoded question.
+    if (correctIndex < 0 || correctIndex > 3 || difficulty < 1 || difficulty > 3 || fewestOptions < 4)
+        return std::nullopt;
+    auto s = domain::subjectFromStorageId(subject);
+    if (!s || domain::storageId(*s) != subject) return std::nullopt;
+    row.subjectId = domain::storageId(*s);
+    row.correctIndex = correctIndex;
+    row.difficulty = difficulty;
+    return row;
 }
 
 std::optional<domain::Translations> JsonFormat::decodeTranslationsFast(std::string_view text) {

@@ -1,8 +1,10 @@
 #pragma once
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/db/Entities.h"
 #include "core/domain/Question.h"
 #include "core/util/Json.h"
 
@@ -24,6 +26,14 @@ public:
     // value in its simplest form. Gives nothing where the full reader must
     // decide (and name the error).
     static std::optional<domain::Question> decodeQuestionFast(std::string_view text);
+    // One catalogue question straight into its stored row, the bytes
+    // decodeQuestionFast and the row mapping would give: texts are viewed in
+    // `text` where they already are in stored form, the others are written
+    // to `owned`. Gives nothing for anything decodeQuestionFast would not
+    // read, for escapes the compact writer would not write, and for a
+    // question that breaks a rule: the decoding path decides those.
+    static std::optional<db::QuestionEntityView> storedQuestionFast(std::string_view text,
+                                                                    std::deque<std::string>& owned);
 };
 
 struct JsonModule {

@@ -102,6 +102,12 @@ async::Future<void> QuestionRepository::deleteNonFree() {
 
 void QuestionRepository::replaceAllNow(const std::vector<Question>& questions, const std::string* seedRecord) {
     auto kept = firstOfEachId(questions);
+    replaceAllNow([&] {
+        for (const Question* q : kept) queries_.insertQuestion(toEntity(*q));
+    }, seedRecord);
+}
+
+void QuestionRepository::replaceAllNow(const std::function<void()>& insertRows, const std::string* seedRecord) {
     queries_.transaction([&] {
         // A whole catalogue is tens of megabytes of new pages: with a small
         // writer cache they spill to the log as the transaction grows instead
@@ -117,7 +123,7 @@ void QuestionRepository::replaceAllNow(const std::vector<Question>& questions, c
         setCache(-2048);
         try {
             queries_.clearQuestions();
-            for (const Question* q : kept) queries_.insertQuestion(toEntity(*q));
+            insertRows();
             if (seedRecord) queries_.upsertSetting(KEY_SEED, *seedRecord);
         } catch (...) {
             setCache(cache);
@@ -134,6 +140,21 @@ async::Future<void> QuestionRepository::replaceAll(std::vector<Question> questio
 async::Future<void> QuestionRepository::replaceAll(std::vector<Question> questions, std::string seedRecord) {
     return pool_.submit([this, questions = std::move(questions), seedRecord = std::move(seedRecord)] {
         replaceAllNow(questions, &seedRecord);
+    });
+}
+
+async::Future<void> QuestionRepository::replaceAll(std::shared_ptr<const SeedCatalogue> catalogue,
+                                                  std::string seedRecord) {
+    return pool_.submit([this, catalogue = std::move(catalogue), seedRecord = std::move(seedRecord)] {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(catalogue->size());
+        replaceAllNow([&] {
+            for (const auto& e : catalogue->entries) {
+                if (!seen.insert(catalogue->idOf(e)).second) continue;  // the first of each id
+                if (e.decoded < 0) queries_.insertQuestion(e.row);
+                else queries_.insertQuestion(toEntity(catalogue->decoded[static_cast<std::size_t>(e.decoded)]));
+            }
+        }, &seedRecord);
     });
 }
 

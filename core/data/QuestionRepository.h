@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/data/JsonModule.h"
+#include "core/data/catalog/SeedCatalogue.h"
 #include "core/db/PalomirDatabase.h"
 #include "core/domain/Question.h"
 #include "core/util/async/Future.h"
@@ -34,6 +36,9 @@ public:
     // The same, and records in the same transaction what was stored
     // (SEED_FULL or SEED_SAMPLE), so a start after a failed seed knows.
     async::Future<void> replaceAll(std::vector<Question> questions, std::string seedRecord);
+    // The same for a seed read into its stored form; the rows are bound
+    // where they lie.
+    async::Future<void> replaceAll(std::shared_ptr<const SeedCatalogue> catalogue, std::string seedRecord);
     // The record of the last seeding; none for a catalogue stored before
     // records were kept.
     async::Future<std::optional<std::string>> seedRecord();
@@ -52,7 +57,9 @@ public:
 
 private:
     std::vector<Question> mapAll(const std::vector<db::QuestionEntity>& rows) const;
-    // The body of both replaceAll; `seedRecord` stored too when given.
+    // The body of every replaceAll: `insertRows` writes the new rows;
+    // `seedRecord` is stored too when given.
+    void replaceAllNow(const std::function<void()>& insertRows, const std::string* seedRecord);
     void replaceAllNow(const std::vector<Question>& questions, const std::string* seedRecord);
     static std::vector<const Question*> firstOfEachId(const std::vector<Question>& questions);
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace palomir::trainer::db {
 
@@ -21,6 +22,20 @@ struct QuestionEntity {
     std::int64_t isFree = 1;
     bool operator==(const QuestionEntity&) const = default;
     std::string toString() const;
+};
+
+// The same row with its texts viewed where they lie (a seed document read in
+// place): nothing copied on the way to the insert.
+struct QuestionEntityView {
+    std::string_view id;
+    std::string_view subjectId;
+    std::string_view translations;
+    std::int64_t correctIndex = 0;
+    std::string_view licenses;
+    std::optional<std::string_view> imageRef;
+    std::string_view explanation;
+    std::int64_t difficulty = 1;
+    std::int64_t isFree = 1;
 };
 
 struct SettingEntity {

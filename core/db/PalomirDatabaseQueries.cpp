@@ -20,6 +20,15 @@ SqlParams questionParams(const QuestionEntity& q) {
     return {q.id, q.subjectId, q.translations, q.correctIndex, q.licenses, sqlOptText(q.imageRef), q.explanation,
             q.difficulty, q.isFree};
 }
+SqlParams questionParams(const QuestionEntityView& q) {
+    SqlParams p;
+    p.reserve(9);
+    for (SqlValue v : {SqlValue(SqlTextRef{q.id}), SqlValue(SqlTextRef{q.subjectId}), SqlValue(SqlTextRef{q.translations}),
+                       SqlValue(q.correctIndex), SqlValue(SqlTextRef{q.licenses}), sqlOptTextRef(q.imageRef),
+                       SqlValue(SqlTextRef{q.explanation}), SqlValue(q.difficulty), SqlValue(q.isFree)})
+        p.push_back(v);
+    return p;
+}
 }  // namespace
 
 std::string_view PalomirDatabaseQueries::sqlText(std::string_view name) {
@@ -69,6 +78,9 @@ std::int64_t PalomirDatabaseQueries::clearQuestions() const {
     return write(Stmt::clearQuestions, "clearQuestions", {}, {"QuestionEntity"});
 }
 std::int64_t PalomirDatabaseQueries::insertQuestion(const QuestionEntity& q) const {
+    return write(Stmt::insertQuestion, "insertQuestion", questionParams(q), {"QuestionEntity"});
+}
+std::int64_t PalomirDatabaseQueries::insertQuestion(const QuestionEntityView& q) const {
     return write(Stmt::insertQuestion, "insertQuestion", questionParams(q), {"QuestionEntity"});
 }
 std::int64_t PalomirDatabaseQueries::upsertQuestion(const QuestionEntity& q) const {

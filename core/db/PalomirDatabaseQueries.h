@@ -156,6 +156,7 @@ public:
     // ---- writes: each returns the rows its (last) statement changed ----------
     std::int64_t clearQuestions() const;
     std::int64_t insertQuestion(const QuestionEntity& q) const;
+    std::int64_t insertQuestion(const QuestionEntityView& q) const;
     std::int64_t upsertQuestion(const QuestionEntity& q) const;
     std::int64_t deleteNonFreeQuestions() const;
     std::int64_t upsertSetting(const std::string& key, const std::string& value) const;

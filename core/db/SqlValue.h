@@ -10,13 +10,22 @@ struct sqlite3_stmt;
 
 namespace palomir::trainer::db {
 
-// A bound parameter: NULL, a signed 64-bit integer or text.
-using SqlValue = std::variant<std::monostate, std::int64_t, std::string>;
+// Text bound where it lies, not copied: the bytes must outlive the statement's run.
+struct SqlTextRef {
+    std::string_view text;
+};
+
+// A bound parameter: NULL, a signed 64-bit integer, text, or text in place.
+using SqlValue = std::variant<std::monostate, std::int64_t, std::string, SqlTextRef>;
 using SqlParams = std::vector<SqlValue>;
 
 inline SqlValue sqlOptText(std::optional<std::string> v) {
     if (!v) return std::monostate{};
     return std::move(*v);
+}
+inline SqlValue sqlOptTextRef(std::optional<std::string_view> v) {
+    if (!v) return std::monostate{};
+    return SqlTextRef{*v};
 }
 
 // One result row while a statement steps. Typed reads of the columns; a

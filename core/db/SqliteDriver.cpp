@@ -367,6 +367,10 @@ std::int64_t SqliteDriver::run(Connection& c, int id, std::string_view label, st
             rc = sqlite3_bind_int64(stmt, index, *v);
         } else if (auto s = std::get_if<std::string>(&params[i])) {
             rc = sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+        } else if (auto r = std::get_if<SqlTextRef>(&params[i])) {
+            // An empty view may have no address, which would bind NULL.
+            rc = sqlite3_bind_text(stmt, index, r->text.data() ? r->text.data() : "", static_cast<int>(r->text.size()),
+                                   SQLITE_STATIC);
         } else {
             rc = sqlite3_bind_null(stmt, index);
         }

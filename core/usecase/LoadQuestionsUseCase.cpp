@@ -120,19 +120,21 @@ async::Future<std::int32_t> LoadQuestionsUseCase::Parts::keep(std::int64_t store
 }
 
 async::Future<std::int32_t> LoadQuestionsUseCase::Parts::seed() {
-    // The text is read where the finished read keeps it, not copied.
-    auto read = seedSource_->readJson();
-    return chain::then(read, [self = shared_from_this(), read](const std::string& t) {
+    // The text is read where it lies (the mapped file, the finished read), not
+    // copied, and most rows are stored straight from it.
+    return chain::then(seedSource_->readText(), [self = shared_from_this()](const data::SeedText& t) {
         // A seed source that could not read its file hands over the sample.
-        const bool sample = t == data::FallbackQuestions::JSON;
-        const std::string_view text = t;
-        auto decoded = async::WorkerPool::shared().submit(
-            [read, text] { return std::make_shared<std::vector<Question>>(decode(text)); });
-        return chain::then(decoded, [self, sample](const Decoded& qs) {
-            const auto n = static_cast<std::int32_t>(qs->size());
+        const bool sample = t.text == data::FallbackQuestions::JSON;
+        auto decoded = async::WorkerPool::shared().submit([t] {
+            auto c = std::make_shared<data::SeedCatalogue>(SeedDecoder::decodeStored(t.text));
+            c->document = t.owner;
+            return std::shared_ptr<const data::SeedCatalogue>(std::move(c));
+        });
+        return chain::then(decoded, [self, sample](const std::shared_ptr<const data::SeedCatalogue>& c) {
+            const auto n = static_cast<std::int32_t>(c->size());
             return chain::then(
-                self->repository_->replaceAll(std::move(*qs), sample ? data::QuestionRepository::SEED_SAMPLE
-                                                                     : data::QuestionRepository::SEED_FULL),
+                self->repository_->replaceAll(c, sample ? data::QuestionRepository::SEED_SAMPLE
+                                                        : data::QuestionRepository::SEED_FULL),
                 [n] { return n; });
         });
     });
@@ -141,11 +143,8 @@ async::Future<std::int32_t> LoadQuestionsUseCase::Parts::seed() {
 // The catalogue travels between the steps by pointer: copying ten thousand
 // questions per step would cost more than the insert.
 async::Future<LoadQuestionsUseCase::Parts::Decoded> LoadQuestionsUseCase::Parts::decodedSeed() {
-    auto read = seedSource_->readJson();
-    return chain::then(read, [read](const std::string& t) {
-        const std::string_view text = t;
-        return async::WorkerPool::shared().submit(
-            [read, text] { return std::make_shared<std::vector<Question>>(decode(text)); });
+    return chain::then(seedSource_->readText(), [](const data::SeedText& t) {
+        return async::WorkerPool::shared().submit([t] { return std::make_shared<std::vector<Question>>(decode(t.text)); });
     });
 }
 

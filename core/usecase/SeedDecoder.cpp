@@ -1,6 +1,7 @@
 #include "core/usecase/SeedDecoder.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <thread>
 
@@ -86,62 +87,125 @@ std::optional<domain::Question> SeedDecoder::element(const Json& value, std::siz
     }
 }
 
-std::vector<domain::Question> SeedDecoder::decode(std::string_view text) {
-    std::vector<std::optional<domain::Question>> out;
-    std::vector<std::string> errors;
+namespace {
+// One element the decoding way: the quick question reader, else the full
+// reader. False when the element is no JSON at all.
+bool decodeElement(std::string_view text, std::size_t index, std::optional<domain::Question>& out, std::string& error) {
+    if (auto quick = data::JsonFormat::decodeQuestionFast(text)) {
+        out = checked(std::move(*quick), error);
+        return true;
+    }
+    Json value;
+    try {
+        value = parseJson(text);
+    } catch (...) {
+        return false;
+    }
+    out = SeedDecoder::element(value, index, error);
+    return true;
+}
+
+// What one reader thread found, in the order of its elements.
+struct Found {
+    std::vector<std::pair<std::size_t, domain::Question>> decoded;
+    std::vector<std::pair<std::size_t, std::string>> skipped;
+    std::deque<std::string> texts;
+    bool malformed = false;
+};
+
+// Reads the document into `c`: in stored form where `stored` and the element
+// allows, else decoded. A malformed document fails whole with the error and
+// position of the one-thread reader.
+void read(std::string_view text, bool stored, data::SeedCatalogue& c) {
     std::vector<std::string_view> elements;
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    bool parallel = text.size() >= PARALLEL_FROM && threads >= 2 && splitArray(text, elements);
-    if (parallel) {
-        out.resize(elements.size());
-        errors.resize(elements.size());
-        std::vector<char> malformed(threads, 0);
+    std::vector<Found> found;
+    std::vector<char> inPlace;  // per element: read in stored form
+    bool split = SeedDecoder::splitArray(text, elements);
+    if (split) {
+        const unsigned threads =
+            text.size() >= PARALLEL_FROM ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
+        found.resize(threads);
+        c.entries.resize(elements.size());
+        inPlace.assign(elements.size(), 0);
         auto work = [&](unsigned t) {
+            Found& f = found[t];
             for (std::size_t k = t; k < elements.size(); k += threads) {
-                // The plain form without a JSON tree; anything else the full reader decides.
-                if (auto quick = data::JsonFormat::decodeQuestionFast(elements[k])) {
-                    out[k] = checked(std::move(*quick), errors[k]);
-                    continue;
+                if (stored) {
+                    if (auto row = data::JsonFormat::storedQuestionFast(elements[k], f.texts)) {
+                        c.entries[k].row = *row;
+                        inPlace[k] = 1;
+                        continue;
+                    }
                 }
-                Json value;
-                try {
-                    value = parseJson(elements[k]);
-                } catch (...) {
-                    malformed[t] = 1;  // a syntax error breaks the document, not one question
+                std::optional<domain::Question> q;
+                std::string error;
+                if (!decodeElement(elements[k], k, q, error)) {
+                    f.malformed = true;  // a syntax error breaks the document, not one question
                     return;
                 }
-                out[k] = element(value, k, errors[k]);
+                if (q) f.decoded.emplace_back(k, std::move(*q));
+                else f.skipped.emplace_back(k, std::move(error));
             }
         };
         std::vector<std::thread> pool;
         for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
         work(0);
         for (auto& th : pool) th.join();
-        for (char m : malformed) parallel = parallel && !m;
+        for (const auto& f : found) split = split && !f.malformed;
     }
-    if (!parallel) {
+    if (!split) {
         // One reader over the whole text: a malformed document fails here with its position.
         const Json doc = parseJson(text);
         json::expectArray(doc, "questions");
-        out.assign(doc.size(), std::nullopt);
-        errors.assign(doc.size(), std::string());
-        for (std::size_t k = 0; k < doc.size(); ++k) out[k] = element(doc[k], k, errors[k]);
-    }
-
-    std::vector<domain::Question> questions;
-    questions.reserve(out.size());
-    std::string firstError;
-    for (std::size_t k = 0; k < out.size(); ++k) {
-        if (out[k]) {
-            questions.push_back(std::move(*out[k]));
-        } else {
-            // One bad question costs that question, not the catalogue.
-            log::line("[LoadQuestions] skipped questions[" + std::to_string(k) + "]: " + errors[k]);
-            if (firstError.empty()) firstError = errors[k];
+        found.assign(1, Found{});
+        c.entries.assign(doc.size(), {});
+        inPlace.assign(doc.size(), 0);
+        for (std::size_t k = 0; k < doc.size(); ++k) {
+            std::string error;
+            if (auto q = SeedDecoder::element(doc[k], k, error)) found[0].decoded.emplace_back(k, std::move(*q));
+            else found[0].skipped.emplace_back(k, std::move(error));
         }
     }
-    if (questions.empty() && !out.empty()) throw JsonError("no usable question in the seed: " + firstError);
-    return questions;
+
+    // Back into document order: element k was read by thread k % threads.
+    const std::size_t threads = found.size();
+    std::vector<std::size_t> nextDecoded(threads, 0), nextSkipped(threads, 0);
+    std::vector<data::SeedCatalogue::Entry> kept;
+    kept.reserve(c.entries.size());
+    std::string firstError;
+    for (std::size_t k = 0; k < c.entries.size(); ++k) {
+        Found& f = found[k % threads];
+        auto& d = nextDecoded[k % threads];
+        auto& e = nextSkipped[k % threads];
+        if (inPlace[k]) {
+            kept.push_back(c.entries[k]);
+        } else if (d < f.decoded.size() && f.decoded[d].first == k) {
+            kept.push_back({{}, static_cast<std::int32_t>(c.decoded.size())});
+            c.decoded.push_back(std::move(f.decoded[d++].second));
+        } else if (e < f.skipped.size() && f.skipped[e].first == k) {
+            // One bad question costs that question, not the catalogue.
+            const std::string& error = f.skipped[e++].second;
+            log::line("[LoadQuestions] skipped questions[" + std::to_string(k) + "]: " + error);
+            if (firstError.empty()) firstError = error;
+        }
+    }
+    if (kept.empty() && !c.entries.empty()) throw JsonError("no usable question in the seed: " + firstError);
+    c.entries = std::move(kept);
+    for (auto& f : found)
+        if (!f.texts.empty()) c.texts.push_back(std::move(f.texts));
+}
+}  // namespace
+
+std::vector<domain::Question> SeedDecoder::decode(std::string_view text) {
+    data::SeedCatalogue c;
+    read(text, false, c);
+    return std::move(c.decoded);
+}
+
+data::SeedCatalogue SeedDecoder::decodeStored(std::string_view text) {
+    data::SeedCatalogue c;
+    read(text, true, c);
+    return c;
 }
 
 }  // namespace palomir::trainer::usecase

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/data/catalog/SeedCatalogue.h"
 #include "core/domain/Question.h"
 
 namespace palomir::trainer::usecase {
@@ -18,6 +19,9 @@ struct SeedDecoder {
     // when the text is not a well-delimited array (then nothing is promised).
     static bool splitArray(std::string_view text, std::vector<std::string_view>& elements);
     static std::vector<domain::Question> decode(std::string_view text);
+    // The same questions (same rules, same log lines and errors) ready to
+    // store: rows viewed in `text`, which must outlive the result.
+    static data::SeedCatalogue decodeStored(std::string_view text);
     // One element, or none with `error` saying why: the construction rules,
     // at least four options per language and the correct one among them.
     static std::optional<domain::Question> element(const Json& value, std::size_t index, std::string& error);

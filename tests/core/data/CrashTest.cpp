@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <thread>
 
 #include "core/data/GameStateRepository.h"
+#include "core/data/QuestionRepository.h"
+#include "core/usecase/SeedDecoder.h"
 #include "tests/core/db/TestDb.h"
 
 using namespace palomir::trainer;
@@ -116,4 +119,72 @@ TEST(Crash, SigkillDuringUpdatesLeavesOldOrNewStateAndAnIntactFile) {
         d.reset();
         EXPECT_EQ(integrity(path), "ok") << "round " << round;
     }
+}
+
+// A first start killed while the seed's transaction is open, its pages
+// already spilling to the log: the next open finds the old catalogue whole.
+TEST(Crash, SeedKilledBeforeItsCommitLeavesTheOldCatalogue) {
+    storetest::TempDir dir;
+    const auto path = dir.file("palomir.db");
+    std::string seed = "[";
+    for (int i = 0; i < 3000; ++i) {
+        seed += std::string(i ? "," : "") + R"({"id":"n)" + std::to_string(i) +
+                R"(","subject":"AIR_LAW","correctIndex":0,"translations":{"EN":{"q":")" + std::string(2000, 'q') +
+                R"(","options":["a","b","c","d"]}}})";
+    }
+    seed += "]";
+    {
+        auto driver = storetest::openDriver(path);
+        auto database = db::PalomirDatabase::invoke(driver);
+        async::WorkerPool pool(1);
+        QuestionRepository(database, JsonModule::json(), pool)
+            .replaceAll({domain::Question("old", Subject::AIR_LAW, 0,
+                                          [] {
+                                              domain::Translations t;
+                                              t.put("EN", domain::QuestionText{"?", {"a", "b", "c", "d"}});
+                                              return t;
+                                          }())},
+                        "full")
+            .get();
+        // The last row never gets stored: its insert counts a table against itself, endlessly.
+        driver->execute(db::SqliteDriver::kNoCache, "CREATE TABLE Filler(x)", {});
+        driver->execute(db::SqliteDriver::kNoCache,
+                        "INSERT INTO Filler(x) SELECT 1 FROM QuestionEntity a, (SELECT 1 UNION ALL SELECT 2 UNION ALL "
+                        "SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL "
+                        "SELECT 8 UNION ALL SELECT 9 UNION ALL SELECT 10)",
+                        {});
+        driver->execute(db::SqliteDriver::kNoCache,
+                        "CREATE TRIGGER stall BEFORE INSERT ON QuestionEntity WHEN NEW.id = 'n2999' BEGIN "
+                        "SELECT count(*) FROM Filler a, Filler b, Filler c, Filler d, Filler e, Filler f, Filler g, "
+                        "Filler h, Filler i, Filler j, Filler k; END",
+                        {});
+    }
+    const pid_t child = spawn([&] {
+        auto driver = storetest::openDriver(path);
+        auto database = db::PalomirDatabase::invoke(driver);
+        async::WorkerPool pool(1);
+        auto catalogue = std::make_shared<SeedCatalogue>(usecase::SeedDecoder::decodeStored(seed));
+        QuestionRepository(database, JsonModule::json(), pool).replaceAll(catalogue, "full").get();
+    });
+    ASSERT_GT(child, 0);
+    // Killed once the uncommitted rows fill the log well past the writer's cache.
+    std::error_code ec;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::filesystem::file_size(path + "-wal", ec) < (2u << 20) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(std::filesystem::file_size(path + "-wal", ec), 2u << 20);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(integrity(path), "ok");
+    auto driver = storetest::openDriver(path);
+    auto database = db::PalomirDatabase::invoke(driver);
+    async::WorkerPool pool(1);
+    QuestionRepository repo(database, JsonModule::json(), pool);
+    const auto stored = repo.all().get();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id(), "old");
+    EXPECT_EQ(repo.seedRecord().get(), std::optional<std::string>("full"));
 }

@@ -468,6 +468,13 @@ TEST(LoadQuestions, FileSeedSourceReadsTheWholeFileOrFails) {
     EXPECT_EQ(data::FileSeedSource(dir.file("empty.json")).readJson().get(), "");
     EXPECT_THROW(data::FileSeedSource(dir.file("missing.json")).readJson().get(), std::runtime_error);
     EXPECT_THROW(data::FileSeedSource(dir.path().string()).readJson().get(), std::runtime_error);  // a folder
+    // Mapped in place, the same bytes and the same failures.
+    for (const auto& [name, expected] : std::vector<std::pair<std::string, std::string>>{{"seed.json", bytes}, {"empty.json", ""}}) {
+        const auto text = data::FileSeedSource(dir.file(name)).readText().get();
+        EXPECT_EQ(std::string(text.text), expected) << name;
+    }
+    EXPECT_THROW(data::FileSeedSource(dir.file("missing.json")).readText().get(), std::runtime_error);
+    EXPECT_THROW(data::FileSeedSource(dir.path().string()).readText().get(), std::runtime_error);
 
     LoadFixture f;
     const auto qs = std::vector<Question>{question("1", Subject::AIR_LAW), question("2", Subject::METEOROLOGY)};
