@@ -255,6 +255,17 @@ private:
 }  // namespace
 
 namespace {
+// The members of an object read so far, one bit each; each may come once.
+struct MemberSet {
+    unsigned seen = 0;
+    bool once(unsigned bit) {
+        if (seen & bit) return false;
+        seen |= bit;
+        return true;
+    }
+    bool all(unsigned bits) const { return (seen & bits) == bits; }
+};
+
 bool readTranslations(FastReader& r, domain::Translations& out);
 bool readStringList(FastReader& r, std::vector<std::string>& out) {
     if (!r.eat('[')) return false;
@@ -277,12 +288,8 @@ std::optional<domain::Question> JsonFormat::decodeQuestionFast(std::string_view 
     std::vector<std::string> licenses;
     std::optional<std::string> imageRef;
     bool isFree = true;
-    unsigned seen = 0;
-    auto once = [&](unsigned bit) {
-        if (seen & bit) return false;
-        seen |= bit;
-        return true;
-    };
+    MemberSet members;
+    auto once = [&](unsigned bit) { return members.once(bit); };
     do {
         if (!r.string(key) || !r.eat(':')) return std::nullopt;
         bool ok = false;
@@ -309,7 +316,7 @@ std::optional<domain::Question> JsonFormat::decodeQuestionFast(std::string_view 
         } else if (key == "explanation") ok = once(256) && r.string(explanation);
         if (!ok) return std::nullopt;
     } while (r.eat(','));
-    if (!r.eat('}') || !r.atEnd() || (seen & 15) != 15) return std::nullopt;
+    if (!r.eat('}') || !r.atEnd() || !members.all(15)) return std::nullopt;
     auto s = domain::subjectFromStorageId(subject);
     if (!s || std::string(domain::storageId(*s)) != subject) return std::nullopt;
     try {
@@ -393,12 +400,8 @@ std::optional<db::QuestionEntityView> JsonFormat::storedQuestionFast(std::string
     std::int32_t correctIndex = 0, difficulty = 1;
     std::size_t fewestOptions = 0;
     thread_local std::string translations;
-    unsigned seen = 0;
-    auto once = [&](unsigned bit) {
-        if (seen & bit) return false;
-        seen |= bit;
-        return true;
-    };
+    MemberSet members;
+    auto once = [&](unsigned bit) { return members.once(bit); };
     do {
         // A key with an escape is none of the known ones: the decoding path decides.
         if (!r.storedString(key, escaped) || escaped || !r.eat(':')) return std::nullopt;
@@ -453,7 +456,7 @@ std::optional<db::QuestionEntityView> JsonFormat::storedQuestionFast(std::string
         } else if (key == "explanation") ok = once(256) && textValue(r, row.explanation, owned);
         if (!ok) return std::nullopt;
     } while (r.eat(','));
-    if (!r.eat('}') || !r.atEnd() || (seen & 15) != 15) return std::nullopt;
+    if (!r.eat('}') || !r.atEnd() || !members.all(15)) return std::nullopt;
     // The construction rules and the option checks of a decoded question.
     if (correctIndex < 0 || correctIndex > 3 || difficulty < 1 || difficulty > 3 || fewestOptions < 4)
         return std::nullopt;
