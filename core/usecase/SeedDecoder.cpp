@@ -1,6 +1,7 @@
 #include "core/usecase/SeedDecoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <thread>
@@ -37,8 +38,17 @@ bool SeedDecoder::splitArray(std::string_view text, std::vector<std::string_view
         for (; i < n; ++i) {
             const char c = text[i];
             if (inString) {
-                if (c == '\\') ++i;
-                else if (c == '"') inString = false;
+                // Most of a catalogue is text: jump to the next quote and see
+                // whether an odd run of backslashes escapes it.
+                const void* quote = std::memchr(text.data() + i, '"', n - i);
+                if (!quote) {
+                    i = n;
+                    break;
+                }
+                i = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+                std::size_t slashes = 0;
+                while (text[i - 1 - slashes] == '\\') ++slashes;
+                if (slashes % 2 == 0) inString = false;
             } else if (c == '"') {
                 inString = true;
             } else if (c == '{' || c == '[') {
@@ -170,17 +180,17 @@ void read(std::string_view text, bool stored, data::SeedCatalogue& c) {
     // Back into document order: element k was read by thread k % threads.
     const std::size_t threads = found.size();
     std::vector<std::size_t> nextDecoded(threads, 0), nextSkipped(threads, 0);
-    std::vector<data::SeedCatalogue::Entry> kept;
-    kept.reserve(c.entries.size());
+    // Kept entries move down in place: a second table would be fresh memory.
+    std::size_t kept = 0;
     std::string firstError;
     for (std::size_t k = 0; k < c.entries.size(); ++k) {
         Found& f = found[k % threads];
         auto& d = nextDecoded[k % threads];
         auto& e = nextSkipped[k % threads];
         if (inPlace[k]) {
-            kept.push_back(c.entries[k]);
+            c.entries[kept++] = c.entries[k];
         } else if (d < f.decoded.size() && f.decoded[d].first == k) {
-            kept.push_back({{}, static_cast<std::int32_t>(c.decoded.size())});
+            c.entries[kept++] = {{}, static_cast<std::int32_t>(c.decoded.size())};
             c.decoded.push_back(std::move(f.decoded[d++].second));
         } else if (e < f.skipped.size() && f.skipped[e].first == k) {
             // One bad question costs that question, not the catalogue.
@@ -189,8 +199,8 @@ void read(std::string_view text, bool stored, data::SeedCatalogue& c) {
             if (firstError.empty()) firstError = error;
         }
     }
-    if (kept.empty() && !c.entries.empty()) throw JsonError("no usable question in the seed: " + firstError);
-    c.entries = std::move(kept);
+    if (kept == 0 && !c.entries.empty()) throw JsonError("no usable question in the seed: " + firstError);
+    c.entries.resize(kept);
     for (auto& f : found)
         if (!f.texts.empty()) c.texts.push_back(std::move(f.texts));
 }
