@@ -484,6 +484,14 @@ TEST(LoadQuestions, FileSeedSourceReadsTheWholeFileOrFails) {
                   .get(),
               2);
     EXPECT_EQ(f.questions->all().get(), qs);
+    // A mapped file cut short replaces nothing.
+    const std::string whole = seedOf({question("3", Subject::NAVIGATION), question("4", Subject::NAVIGATION)});
+    std::ofstream(dir.file("cut.json"), std::ios::binary) << whole.substr(0, whole.size() - 7);
+    EXPECT_EQ(LoadQuestionsUseCase(f.questions, std::make_shared<data::FileSeedSource>(dir.file("cut.json")))
+                  .invoke(true)
+                  .get(),
+              2);
+    EXPECT_EQ(f.questions->all().get(), qs);
     Fixture g;
     EXPECT_EQ(LoadQuestionsUseCase(g.questions, std::make_shared<data::FileSeedSource>(dir.file("missing.json")))
                   .invoke(false)
