@@ -22,9 +22,10 @@ struct SeedCatalogue {
     std::vector<Entry> entries;
     std::vector<domain::Question> decoded;
     // What the views point into: the document, and the texts that had to be
-    // unescaped, joined or written anew (a deque keeps their addresses).
+    // unescaped, joined or written anew. Deques all the way: growing one
+    // never moves what it holds (a vector could copy the inner ones).
     std::shared_ptr<const void> document;
-    std::vector<std::deque<std::string>> texts;
+    std::deque<std::deque<std::string>> texts;
 
     std::size_t size() const { return entries.size(); }
     std::string_view idOf(const Entry& e) const {
