@@ -133,14 +133,14 @@ void HomeArt::setSubjectPicture(SubjectPicture source) {
 }
 
 bool HomeArt::paintTeaser(QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e,
-                          const std::string& lang) {
+                          const std::string& lang, std::function<void()> whenReady) {
     TeaserPainter painter;
     {
         std::lock_guard lock(hooks().mutex);
         painter = hooks().teaser;
     }
     if (!painter) return false;
-    painter(p, r, t, e, lang);
+    painter(p, r, t, e, lang, std::move(whenReady));
     return true;
 }
 

@@ -84,8 +84,12 @@ public:
 // pictures from the resources directly.
 struct HomeArt {
     using DailyTopic = std::function<std::optional<HomeTopicEntry>(const QDateTime&)>;
-    using TeaserPainter = std::function<void(QPainter&, const QRectF&, const PalomirThemeColors&,
-                                             const HomeTopicEntry&, const std::string& lang)>;
+    // `whenReady` repaints the row: a painter that has a picture cut on a
+    // worker shows its placeholder meanwhile and calls it on the GUI thread
+    // once the picture is there.
+    using TeaserPainter =
+        std::function<void(QPainter&, const QRectF&, const PalomirThemeColors&, const HomeTopicEntry&,
+                           const std::string& lang, std::function<void()> whenReady)>;
     using SubjectPicture = std::function<QImage(palomir::trainer::domain::Subject)>;
 
     static void setDailyTopic(DailyTopic source);
@@ -105,7 +109,7 @@ struct HomeArt {
     static HomeCompassView* makeCompass(QWidget* parent);
     static std::optional<HomeTopicEntry> dailyTopic(const QDateTime& now);
     static bool paintTeaser(QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e,
-                            const std::string& lang);
+                            const std::string& lang, std::function<void()> whenReady);
     static int teaserHeight();  // 48 for the stand-in
 };
 
