@@ -193,9 +193,13 @@ void BM_PagerFrame(benchmark::State& state) {
             worst = ms;
             worstStalls = stalls;
         }
-        if (std::getenv("BENCH_FRAMES") && ms > 4)
-            std::fprintf(stderr, "frame %d: %.2f ms wall %.2f ms cpu, %ld waits %ld preempted %ld faults\n", frame - 1,
-                         ms, cpuMs, stalls.waits, stalls.preempted, stalls.faults);
+        if (std::getenv("BENCH_FRAMES") && ms > 4) {
+            timespec end{};
+            clock_gettime(CLOCK_MONOTONIC, &end);
+            std::fprintf(stderr, "frame %d: %.2f ms wall %.2f ms cpu, %ld waits %ld preempted %ld faults, ended %.6f\n",
+                         frame - 1, ms, cpuMs, stalls.waits, stalls.preempted, stalls.faults,
+                         end.tv_sec + end.tv_nsec / 1e9);
+        }
         work += ms;
         vsyncs += std::max<long>(1, long(std::ceil(ms / 16.667)));
         state.SetIterationTime(ms / 1000);

@@ -251,6 +251,7 @@ void HomePager::placeCards() {
             c->show();
         }
         cards_[i]->setGeometry(int(std::lround((i - offset_) * w)), 0, w, height());
+        cards_[i]->prepareLabel();
     }
     prev_->raise();
     next_->raise();
