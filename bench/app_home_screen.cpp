@@ -129,7 +129,8 @@ QScreen* screenWithDensity(int dpr) {
 
 // One frame of the page animation as the window runs it: wait for the next
 // 60 Hz frame, fire the due animation timers and repaint what they dirtied.
-// A new page is asked for every 30 frames, after the last one has settled:
+// A new page is asked for at the start of every 30th frame, after the last
+// one has settled:
 // back and forth between the first two pages (range(1) = 0), or through all
 // pages and back (range(1) = 1), where every page shows a picture the stage
 // has not drawn at this size yet.
@@ -163,6 +164,18 @@ void BM_PagerFrame(benchmark::State& state) {
     pace.start();
     qint64 nextFrame = 0;
     for (auto _ : state) {
+        nextFrame += 16667;
+        const qint64 waitUs = nextFrame - pace.nsecsElapsed() / 1000;
+        if (waitUs > 0) QThread::usleep(unsigned(waitUs));
+        const double before = meter.devicePixels();
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = threadCpuMs();
+        const ThreadStalls stalls0 = ThreadStalls::now();
+        // The page change comes in at the start of a frame, as a key press
+        // would: the frame handles it and paints; the strip's first step is
+        // the next frame's. (Asked for before the wait, its paint and the
+        // first step's fell into one frame, which no display shows.)
         if (frame++ % 30 == 0) {
             const int n = view.pager()->count();
             if (!walk) {
@@ -173,14 +186,6 @@ void BM_PagerFrame(benchmark::State& state) {
             }
             view.pager()->go(page);
         }
-        nextFrame += 16667;
-        const qint64 waitUs = nextFrame - pace.nsecsElapsed() / 1000;
-        if (waitUs > 0) QThread::usleep(unsigned(waitUs));
-        const double before = meter.devicePixels();
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = threadCpuMs();
-        const ThreadStalls stalls0 = ThreadStalls::now();
         QApplication::processEvents();
         QApplication::sendPostedEvents();
         const double ms = t.nsecsElapsed() / 1e6;
@@ -196,9 +201,11 @@ void BM_PagerFrame(benchmark::State& state) {
         if (std::getenv("BENCH_FRAMES") && ms > 4) {
             timespec end{};
             clock_gettime(CLOCK_MONOTONIC, &end);
-            std::fprintf(stderr, "frame %d: %.2f ms wall %.2f ms cpu, %ld waits %ld preempted %ld faults, ended %.6f\n",
+            std::fprintf(stderr,
+                         "frame %d: %.2f ms wall %.2f ms cpu, %ld waits %ld preempted %ld faults, %.2f of the window"
+                         " repainted, ended %.6f\n",
                          frame - 1, ms, cpuMs, stalls.waits, stalls.preempted, stalls.faults,
-                         end.tv_sec + end.tv_nsec / 1e9);
+                         (meter.devicePixels() - before) / windowPixels, end.tv_sec + end.tv_nsec / 1e9);
         }
         work += ms;
         vsyncs += std::max<long>(1, long(std::ceil(ms / 16.667)));
