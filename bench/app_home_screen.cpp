@@ -9,6 +9,10 @@
 // second, and the share of the window repainted (mean and largest frame).
 // Beside wall times, the GUI thread's CPU time per frame: on a loaded machine
 // a frame's wall time also holds the time others had the core.
+// For the frame with the worst wall time it also counts what held it up:
+// waits (the GUI thread gave up its core: a lock, a future, the painter's
+// helper threads), preemptions and page faults. BENCH_FRAMES=1 lists every
+// frame over 4 ms.
 // BM_PagerFrameFullRender paints the whole screen every frame: the cost of
 // a frame that cannot limit its repaint.
 #include <benchmark/benchmark.h>
@@ -22,9 +26,12 @@
 #include <QScreen>
 #include <QThread>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/home/HomeArt.h"
@@ -43,6 +50,19 @@ double threadCpuMs() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+// The GUI thread's waits (it gave up the core), preemptions (the core was
+// taken from it) and page faults so far.
+struct ThreadStalls {
+    long waits = 0, preempted = 0, faults = 0;
+    static ThreadStalls now() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return {u.ru_nvcsw, u.ru_nivcsw, u.ru_minflt + u.ru_majflt};
+    }
+    ThreadStalls operator-(const ThreadStalls& o) const {
+        return {waits - o.waits, preempted - o.preempted, faults - o.faults};
+    }
+};
 namespace bg = palomir::trainer::benchgen;
 
 class NoSeed : public palomir::trainer::data::QuestionSeedSource {
@@ -109,7 +129,8 @@ QScreen* screenWithDensity(int dpr) {
 
 // One frame of the page animation as the window runs it: wait for the next
 // 60 Hz frame, fire the due animation timers and repaint what they dirtied.
-// A new page is asked for every 30 frames, after the last one has settled:
+// A new page is asked for at the start of every 30th frame, after the last
+// one has settled:
 // back and forth between the first two pages (range(1) = 0), or through all
 // pages and back (range(1) = 1), where every page shows a picture the stage
 // has not drawn at this size yet.
@@ -136,12 +157,25 @@ void BM_PagerFrame(benchmark::State& state) {
     int page = 0, step = 1;
     int frame = 0;
     double worst = 0, work = 0, worstCpu = 0, cpu = 0;
+    ThreadStalls worstStalls;  // of the frame with the worst wall time
     long vsyncs = 0;  // display intervals the frames took, at least one each
     double peak = 0;  // largest share of the window one frame repainted
     QElapsedTimer pace;
     pace.start();
     qint64 nextFrame = 0;
     for (auto _ : state) {
+        nextFrame += 16667;
+        const qint64 waitUs = nextFrame - pace.nsecsElapsed() / 1000;
+        if (waitUs > 0) QThread::usleep(unsigned(waitUs));
+        const double before = meter.devicePixels();
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = threadCpuMs();
+        const ThreadStalls stalls0 = ThreadStalls::now();
+        // The page change comes in at the start of a frame, as a key press
+        // would: the frame handles it and paints; the strip's first step is
+        // the next frame's. (Asked for before the wait, its paint and the
+        // first step's fell into one frame, which no display shows.)
         if (frame++ % 30 == 0) {
             const int n = view.pager()->count();
             if (!walk) {
@@ -152,21 +186,27 @@ void BM_PagerFrame(benchmark::State& state) {
             }
             view.pager()->go(page);
         }
-        nextFrame += 16667;
-        const qint64 waitUs = nextFrame - pace.nsecsElapsed() / 1000;
-        if (waitUs > 0) QThread::usleep(unsigned(waitUs));
-        const double before = meter.devicePixels();
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = threadCpuMs();
         QApplication::processEvents();
         QApplication::sendPostedEvents();
         const double ms = t.nsecsElapsed() / 1e6;
         const double cpuMs = threadCpuMs() - cpu0;
+        const ThreadStalls stalls = ThreadStalls::now() - stalls0;
         worstCpu = std::max(worstCpu, cpuMs);
         cpu += cpuMs;
         peak = std::max(peak, (meter.devicePixels() - before) / windowPixels);
-        worst = std::max(worst, ms);
+        if (ms > worst) {
+            worst = ms;
+            worstStalls = stalls;
+        }
+        if (std::getenv("BENCH_FRAMES") && ms > 4) {
+            timespec end{};
+            clock_gettime(CLOCK_MONOTONIC, &end);
+            std::fprintf(stderr,
+                         "frame %d: %.2f ms wall %.2f ms cpu, %ld waits %ld preempted %ld faults, %.2f of the window"
+                         " repainted, ended %.6f\n",
+                         frame - 1, ms, cpuMs, stalls.waits, stalls.preempted, stalls.faults,
+                         (meter.devicePixels() - before) / windowPixels, end.tv_sec + end.tv_nsec / 1e9);
+        }
         work += ms;
         vsyncs += std::max<long>(1, long(std::ceil(ms / 16.667)));
         state.SetIterationTime(ms / 1000);
@@ -177,6 +217,9 @@ void BM_PagerFrame(benchmark::State& state) {
     state.counters["dpr"] = view.devicePixelRatioF();
     state.counters["worst_ms"] = worst;
     state.counters["worst_cpu_ms"] = worstCpu;
+    state.counters["worst_waits"] = double(worstStalls.waits);
+    state.counters["worst_preempted"] = double(worstStalls.preempted);
+    state.counters["worst_faults"] = double(worstStalls.faults);
     state.counters["cpu_ms"] = cpu / double(state.iterations());
     // Frames shown per second on a 60 Hz display: a frame that overruns its
     // 16.7 ms slot holds the previous picture for the slots it takes.
@@ -236,15 +279,19 @@ BENCHMARK(BM_PagerFrameFullRender)
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Two offscreen screens, one of each density, side by side.
+    // Two offscreen screens side by side, the second scaled by two. The
+    // scale comes from Qt, as with QT_SCALE_FACTOR on a desktop: a screen
+    // the offscreen platform itself calls 2x reports the density but paints
+    // into a backing store of one pixel per point.
     const QString screens = QString::fromStdString(bg::tempFolder("app_home_screen_qpa")) + "/screens.json";
     {
         QFile f(screens);
         if (f.open(QIODevice::WriteOnly))
             f.write(R"({"screens":[{"name":"1x","x":0,"y":0,"width":1600,"height":1200,"dpr":1},)"
-                    R"({"name":"2x","x":1600,"y":0,"width":1600,"height":1200,"dpr":2}]})");
+                    R"({"name":"2x","x":1600,"y":0,"width":3200,"height":2400,"dpr":1}]})");
     }
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toUtf8());
+    qputenv("QT_SCREEN_SCALE_FACTORS", "1x=1;2x=2");
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

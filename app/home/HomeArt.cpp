@@ -133,14 +133,14 @@ void HomeArt::setSubjectPicture(SubjectPicture source) {
 }
 
 bool HomeArt::paintTeaser(QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e,
-                          const std::string& lang) {
+                          const std::string& lang, std::function<void()> whenReady) {
     TeaserPainter painter;
     {
         std::lock_guard lock(hooks().mutex);
         painter = hooks().teaser;
     }
     if (!painter) return false;
-    painter(p, r, t, e, lang);
+    painter(p, r, t, e, lang, std::move(whenReady));
     return true;
 }
 
@@ -220,6 +220,27 @@ QImage cachedPicture(Subject s) {
 // The picture scaled to cover `px` (aspect kept); the stage shows the part
 // `fillCrop` gives, so nothing is copied. Safe on any thread.
 QImage filled(const QImage& img, QSize px) { return img.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation); }
+
+// The fill in the format a pixmap keeps as it is: an opaque picture as
+// RGB32, else premultiplied. Turning it into a pixmap then neither scans
+// nor converts three and a half million pixels on the GUI thread.
+QImage pixmapReady(QImage img) {
+    if (!img.hasAlphaChannel()) return img;
+    if (img.format() != QImage::Format_ARGB32_Premultiplied) img.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(line[x]) != 255) return img;
+    }
+    img.reinterpretAsFormat(QImage::Format_RGB32);  // same bytes, alpha all 255
+    return img;
+}
+
+QPixmap toPixmap(QImage fill, qreal dpr) {
+    QPixmap pm = QPixmap::fromImage(std::move(fill), Qt::NoOpaqueDetection);
+    pm.setDevicePixelRatio(dpr);
+    return pm;
+}
 QRect fillCrop(const QSize& fill, const QSize& px) {
     return QRect((fill.width() - px.width()) / 2, (fill.height() - px.height()) / 2, px.width(), px.height());
 }
@@ -234,18 +255,22 @@ QImage decodedPicture(Subject s) {
     }
     if (source) return source(s);
     // Never destroyed: a worker may still decode while the process exits.
+    // The lock is not held while decoding: a paint asking for a picture
+    // found long ago must not wait for a worker decoding another one.
     static std::mutex& m = *new std::mutex;
     static std::map<Subject, QImage>& found = *new std::map<Subject, QImage>;
-    std::lock_guard lock(m);
-    if (auto it = found.find(s); it != found.end()) return it->second;
+    {
+        std::lock_guard lock(m);
+        if (auto it = found.find(s); it != found.end()) return it->second;
+    }
     const QString id = QString::fromUtf8(palomir::trainer::domain::storageId(s).data());
     const QString dir = QString::fromStdString(resourceRoot());
     for (const QString& path : {dir + "/SubjectArt/" + id + ".webp", dir + "/" + id + ".webp"}) {
         if (!QFileInfo::exists(path)) continue;
         QImage img(path);
         if (img.isNull()) return {};
-        found.emplace(s, img);
-        return img;
+        std::lock_guard lock(m);
+        return found.emplace(s, img).first->second;
     }
     return {};
 }
@@ -292,20 +317,41 @@ QImage PaletteStage::subjectPicture(Subject s) { return cachedPicture(s); }
 
 double PaletteStage::progress() const {
     if (!previous_) return 1;
+    if (waiting_) return 0;
     return std::clamp((clock_() - fadeStart_) / kFadeSeconds, 0.0, 1.0);
+}
+
+// Whether `s` has a picture that is not yet scaled to the stage: found or
+// still being decoded.
+bool PaletteStage::needsScaling(Subject s) const {
+    if (pixelSize().isEmpty() || hasScaled(s)) return false;
+    {
+        std::lock_guard lock(inFlight().mutex);
+        if (inFlight().running.count(s)) return true;
+    }
+    return !decodedPicture(s).isNull();
 }
 
 void PaletteStage::setSubject(Subject subject) {
     if (subject_ == subject) return;
     const bool animate = subject_ && isVisible() && !ReduceMotion::enabled();
-    // A change mid-fade starts from the subject being faded in.
-    previous_ = animate ? subject_ : std::nullopt;
+    // What the stage shows now: the picture held while one is on its way,
+    // else the subject being faded in (a change mid-fade starts from it).
+    const std::optional<Subject> shown = waiting_ ? previous_ : subject_;
     subject_ = subject;
-    if (animate) {
+    waiting_ = false;
+    previous_ = animate && shown != subject ? shown : std::nullopt;
+    frames_.stop();
+    if (shown && shown != subject && needsScaling(subject)) {
+        // Scaling takes longer than a frame: the stage keeps what it shows
+        // until a worker has the picture, then changes.
+        previous_ = shown;
+        waiting_ = true;
+        fadeAfterWait_ = animate;
+        request(subject);
+    } else if (previous_) {
         fadeStart_ = clock_();
         frames_.start();
-    } else {
-        frames_.stop();
     }
     updateUncovered();
 }
@@ -313,6 +359,7 @@ void PaletteStage::setSubject(Subject subject) {
 void PaletteStage::hideEvent(QHideEvent* e) {
     frames_.stop();
     previous_.reset();
+    waiting_ = false;
     HomeStageView::hideEvent(e);
 }
 
@@ -320,8 +367,8 @@ void PaletteStage::setScrollY(qreal scrollY) {
     if (scrollY_ == scrollY) return;
     scrollY_ = scrollY;
     // Only a picture moves with the scrolling; the ink stays put.
-    const bool picture = (subject_ && !cachedPicture(*subject_).isNull()) ||
-                         (previous_ && !cachedPicture(*previous_).isNull());
+    const bool picture = std::any_of(scaled_.begin(), scaled_.end(),
+                                     [&](const Scaled& c) { return c.subject == subject_ || c.subject == previous_; });
     if (picture && !ReduceMotion::enabled()) updateUncovered();
 }
 
@@ -333,7 +380,11 @@ QColor PaletteStage::inkNow() const {
     return previous_ ? mix(inkOf(*previous_), inkOf(*subject_), t) : inkOf(*subject_);
 }
 
-QSize PaletteStage::pixelSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+// At the density the stage was last painted at: a platform may report a
+// density its backing store does not paint at.
+QSize PaletteStage::pixelSize() const {
+    return (QSizeF(size()) * (paintDpr_ > 0 ? paintDpr_ : devicePixelRatioF())).toSize();
+}
 
 bool PaletteStage::hasScaled(Subject s) const {
     const QSize px = pixelSize();
@@ -358,72 +409,99 @@ bool PaletteStage::pendingFill(Subject s, QSize px) const {
     return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& j) { return j.subject == s && j.px == px; });
 }
 
-// The worker's result for `s` at `px`, waited for; none when no worker has it.
-std::optional<QImage> PaletteStage::takePending(Subject s, QSize px) {
-    auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& j) { return j.subject == s && j.px == px; });
-    if (it == pending_.end()) return std::nullopt;
-    std::shared_future<QImage> fill = it->fill;
-    pending_.erase(it);
-    return fill.get();
-}
-
 // Scaling a picture to a stage of two device pixels per point takes longer
-// than a frame: the neighbours are scaled on a worker while the strip rests.
-void PaletteStage::prepare(const std::vector<Subject>& next) {
+// than a frame, so a worker does it, and turns it into the format the
+// pixmap keeps; the GUI thread only takes the result.
+void PaletteStage::request(Subject s) {
     const QSize px = pixelSize();
-    if (px.isEmpty()) return;
-    const qreal dpr = devicePixelRatioF();
-    for (Subject s : next) {
-        if (hasScaled(s)) continue;
-        if (pendingFill(s, px)) continue;
-        auto promise = std::make_shared<std::promise<QImage>>();
-        pending_.push_back(Pending{s, px, promise->get_future().share()});
-        QPointer<PaletteStage> self(this);
-        QThreadPool::globalInstance()->start([self, s, px, dpr, promise] {
-            const QImage img = cachedPicture(s);
-            promise->set_value(img.isNull() ? QImage() : filled(img, px));
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, s, px, dpr] {
-                    if (!self) return;
-                    auto fill = self->takePending(s, px);
-                    if (!fill || fill->isNull() || px != self->pixelSize() || self->hasScaled(s)) return;
-                    QPixmap pm = QPixmap::fromImage(std::move(*fill));
-                    pm.setDevicePixelRatio(dpr);
-                    self->keep(s, px, std::move(pm));
-                },
-                Qt::QueuedConnection);
-        });
+    if (px.isEmpty() || hasScaled(s) || pendingFill(s, px)) return;
+    const qreal dpr = paintDpr_ > 0 ? paintDpr_ : devicePixelRatioF();
+    pending_.push_back(Pending{s, px});
+    QPointer<PaletteStage> self(this);
+    QThreadPool::globalInstance()->start([self, s, px, dpr] {
+        const QImage img = cachedPicture(s);
+        QImage fill = img.isNull() ? QImage() : pixmapReady(filled(img, px));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, s, px, dpr, fill = std::move(fill)]() mutable {
+                if (self) self->arrived(s, px, dpr, std::move(fill));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PaletteStage::arrived(Subject s, QSize px, qreal dpr, QImage fill) {
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [&](const Pending& j) { return j.subject == s && j.px == px; }),
+                   pending_.end());
+    const bool current = px == pixelSize();
+    if (current && !fill.isNull() && !hasScaled(s)) keep(s, px, toPixmap(std::move(fill), dpr));
+    if (waiting_ && s == subject_) {
+        waiting_ = false;
+        if (fadeAfterWait_ && isVisible() && !ReduceMotion::enabled()) {
+            fadeStart_ = clock_();
+            frames_.start();
+        } else {
+            previous_.reset();
+        }
+        updateUncovered();
+    } else if (current && (s == subject_ || s == previous_)) {
+        updateUncovered();
     }
 }
 
-// The picture scaled to fill the stage (aspect kept, overflow cut off).
-void PaletteStage::drawPicture(QPainter& p, Subject s, qreal opacity) {
-    if (opacity <= 0) return;
-    const QImage img = cachedPicture(s);
-    if (img.isNull()) return;
-    const qreal dpr = paintDevicePixelRatio(p);
-    const QSize px = (QSizeF(size()) * dpr).toSize();
+// The neighbours are scaled while the strip rests.
+void PaletteStage::prepare(const std::vector<Subject>& next) {
+    for (Subject s : next) request(s);
+}
+
+// The picture scaled to fill the stage (aspect kept, overflow cut off), or
+// a null pixmap: no picture, or a worker is still scaling it.
+QPixmap PaletteStage::pictureFor(Subject s, QSize px, qreal dpr) {
     auto slot = std::find_if(scaled_.begin(), scaled_.end(), [&](const Scaled& c) { return c.subject == s && c.px == px; });
-    if (slot == scaled_.end()) {
-        std::optional<QImage> ahead = takePending(s, px);
-        QPixmap pm = QPixmap::fromImage(ahead && !ahead->isNull() ? std::move(*ahead) : filled(img, px));
-        pm.setDevicePixelRatio(dpr);
-        keep(s, px, std::move(pm));
-        slot = scaled_.end() - 1;
-    }
-    p.setOpacity(opacity);
-    p.drawPixmap(QPointF(0, pictureOffset()), slot->pixmap, fillCrop(slot->pixmap.size(), px));
-    p.setOpacity(1);
+    if (slot != scaled_.end()) return slot->pixmap;
+    if (pendingFill(s, px)) return {};
+    // Nothing shown to hold on to (the first paint, a new size): scaled here.
+    const QImage img = cachedPicture(s);
+    if (img.isNull()) return {};
+    keep(s, px, toPixmap(pixmapReady(filled(img, px)), dpr));
+    return scaled_.back().pixmap;
 }
 
 void PaletteStage::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    p.fillRect(e->rect(), inkNow());
-    if (!subject_) return;
-    const double t = easeInOut(progress());
-    if (previous_) drawPicture(p, *previous_, 1 - t);
-    drawPicture(p, *subject_, previous_ ? t : 1.0);
+    const QColor ink = inkNow();
+    const qreal dpr = paintDevicePixelRatio(p);
+    paintDpr_ = dpr;
+    const QSize px = pixelSize();
+    struct Layer {
+        QPixmap pixmap;
+        qreal opacity;
+    };
+    std::vector<Layer> layers;
+    if (subject_) {
+        const double t = easeInOut(progress());
+        if (previous_ && t < 1) layers.push_back({pictureFor(*previous_, px, dpr), 1 - t});
+        if (!previous_ || (!waiting_ && t > 0)) layers.push_back({pictureFor(*subject_, px, dpr), previous_ ? t : 1.0});
+        layers.erase(std::remove_if(layers.begin(), layers.end(), [](const Layer& l) { return l.pixmap.isNull(); }),
+                     layers.end());
+    }
+    const QPointF at(0, pictureOffset());
+    const QRectF picture(at, QSizeF(px) / dpr);
+    const bool opaqueBase = !layers.empty() && layers[0].opacity >= 1 && !layers[0].pixmap.hasAlphaChannel();
+    // One rectangle at a time: under a clip of one rectangle the painter
+    // fills and copies on this thread, under a clip of many it splits the
+    // work over the shared pool and waits for it, and on a loaded machine
+    // that wait makes the frame late.
+    for (const QRect& r : e->region()) {
+        p.setClipRect(r);
+        if (!opaqueBase || !picture.contains(QRectF(r))) p.fillRect(r, ink);
+        for (const Layer& l : layers) {
+            p.setOpacity(l.opacity);
+            p.drawPixmap(at, l.pixmap, fillCrop(l.pixmap.size(), px));
+        }
+        p.setOpacity(1);
+    }
 }
 
 // ---- compass ----

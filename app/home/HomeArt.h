@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,8 +84,12 @@ public:
 // pictures from the resources directly.
 struct HomeArt {
     using DailyTopic = std::function<std::optional<HomeTopicEntry>(const QDateTime&)>;
-    using TeaserPainter = std::function<void(QPainter&, const QRectF&, const PalomirThemeColors&,
-                                             const HomeTopicEntry&, const std::string& lang)>;
+    // `whenReady` repaints the row: a painter that has a picture cut on a
+    // worker shows its placeholder meanwhile and calls it on the GUI thread
+    // once the picture is there.
+    using TeaserPainter =
+        std::function<void(QPainter&, const QRectF&, const PalomirThemeColors&, const HomeTopicEntry&,
+                           const std::string& lang, std::function<void()> whenReady)>;
     using SubjectPicture = std::function<QImage(palomir::trainer::domain::Subject)>;
 
     static void setDailyTopic(DailyTopic source);
@@ -106,14 +109,16 @@ struct HomeArt {
     static HomeCompassView* makeCompass(QWidget* parent);
     static std::optional<HomeTopicEntry> dailyTopic(const QDateTime& now);
     static bool paintTeaser(QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e,
-                            const std::string& lang);
+                            const std::string& lang, std::function<void()> whenReady);
     static int teaserHeight();  // 48 for the stand-in
 };
 
 // The subject stage: the subject's ink over the whole stage and, when the
 // resources have one, the subject's picture scaled to fill, moved down by
 // 0.12 × scrollY. A change of subject blends the ink and cross-fades the
-// pictures over 0.45 s (ease-in-out); at once under reduce motion.
+// pictures over 0.45 s (ease-in-out); at once under reduce motion. A picture
+// not yet scaled to the stage is scaled on a worker, and the stage keeps
+// what it shows until it is there.
 class PaletteStage : public HomeStageView {
     Q_OBJECT
 public:
@@ -142,13 +147,20 @@ protected:
 
 private:
     double progress() const;
-    void drawPicture(QPainter& p, palomir::trainer::domain::Subject s, qreal opacity);
     QSize pixelSize() const;
+    bool needsScaling(palomir::trainer::domain::Subject s) const;
+    QPixmap pictureFor(palomir::trainer::domain::Subject s, QSize px, qreal dpr);
     void keep(palomir::trainer::domain::Subject s, QSize px, QPixmap pixmap);
     bool pendingFill(palomir::trainer::domain::Subject s, QSize px) const;
-    std::optional<QImage> takePending(palomir::trainer::domain::Subject s, QSize px);
+    void request(palomir::trainer::domain::Subject s);
+    void arrived(palomir::trainer::domain::Subject s, QSize px, qreal dpr, QImage fill);
     std::optional<palomir::trainer::domain::Subject> subject_, previous_;
+    // The subject's picture is on its way from a worker: previous_ shows
+    // meanwhile, and the change (faded when fadeAfterWait_) follows.
+    bool waiting_ = false;
+    bool fadeAfterWait_ = false;
     qreal scrollY_ = 0;
+    qreal paintDpr_ = 0;
     double fadeStart_ = 0;
     MotionClock clock_ = defaultMotionClock();
     QTimer frames_;
@@ -161,11 +173,10 @@ private:
     };
     static constexpr std::size_t kKept = 4;
     std::vector<Scaled> scaled_;
-    // Scalings a worker is doing: a paint that needs one waits for it.
+    // Scalings a worker is doing.
     struct Pending {
         palomir::trainer::domain::Subject subject;
         QSize px;
-        std::shared_future<QImage> fill;
     };
     std::vector<Pending> pending_;
 };

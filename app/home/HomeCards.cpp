@@ -3,6 +3,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QCache>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
 #include <QTextLayout>
 
 #include <cmath>
@@ -212,48 +216,102 @@ void StageCard::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeCo
     paintCachedLabel(p, rect);
 }
 
+namespace {
+struct LabelJob {
+    StageCard::Layout layout;
+    StageCard::Texts texts;
+    palomir::trainer::design::SubjectPalette palette;
+    QFont chip, start;
+    QSize px;
+    qreal dpr;
+};
+
+// The card's chip, title and subtitle with their shadows, and start pill.
+// Safe on any thread: the fonts come with the job.
+QImage renderLabel(const LabelJob& j) {
+    QImage img(j.px, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(j.dpr);
+    img.fill(Qt::transparent);
+    QPainter cp(&img);
+    cp.setRenderHint(QPainter::Antialiasing);
+    cp.setRenderHint(QPainter::TextAntialiasing);
+    const QColor ink = Color(BrandTokens::Stage::INK);
+    const StageCard::Layout& l = j.layout;
+
+    paintPill(cp, l.chip, j.palette);
+    cp.setPen(Color(j.palette.onAccent));
+    cp.setFont(j.chip);
+    cp.drawText(l.chip.adjusted(kChipPadH, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, j.texts.chip);
+
+    cp.setPen(ink);
+    drawShadowedLines(cp, l.titleFont, l.titleLines, l.title, j.dpr);
+    cp.setPen(withOpacity(ink, BrandTokens::Stage::TIER2));
+    drawShadowedLines(cp, l.subtitleFont, {l.subtitleText}, l.subtitle, j.dpr);
+
+    paintPill(cp, l.start, j.palette);
+    cp.setPen(Color(j.palette.onAccent));
+    cp.setFont(j.start);
+    cp.drawText(l.start, Qt::AlignCenter, j.texts.start);
+    cp.end();
+    return img;
+}
+
+// Labels a worker is drawing, by cache key.
+QSet<QString>& labelsUnderWay() {
+    static QSet<QString>& s = *new QSet<QString>;  // GUI thread only
+    return s;
+}
+}  // namespace
+
+// Blurring the shadows takes longer than a frame at two device pixels per
+// point, so a card built beside the visible one has its label drawn on a
+// worker before the strip brings it in.
+void StageCard::prepareLabel() {
+    const qreal dpr = devicePixelRatioF();
+    if (size().isEmpty() || (preparedSize_ == size() && preparedDpr_ == dpr)) return;
+    preparedSize_ = size();
+    preparedDpr_ = dpr;
+    const Texts t = texts();
+    const auto pal = palette();
+    const QString key = cacheKey(t, size(), dpr, pal);
+    if (labelCache().contains(key) || labelsUnderWay().contains(key)) return;
+    labelsUnderWay().insert(key);
+    LabelJob job{layoutFor(QSizeF(size())), t, pal, chipFont(), startFont(), (QSizeF(size()) * dpr).toSize(), dpr};
+    QPointer<StageCard> self(this);
+    QThreadPool::globalInstance()->start([self, key, job = std::move(job)] {
+        QImage img = renderLabel(job);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, key, img = std::move(img)]() mutable {
+                labelsUnderWay().remove(key);
+                if (!labelCache().contains(key))
+                    labelCache().insert(key, new QPixmap(QPixmap::fromImage(std::move(img), Qt::NoOpaqueDetection)));
+                if (self) self->update();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void StageCard::paintCachedLabel(QPainter& p, const QRectF& rect) {
     const Texts t = texts();
     const auto pal = palette();
     const qreal dpr = paintDevicePixelRatio(p);
     if (cached_.isNull() || !(t == cachedTexts_) || cachedSize_ != size() || cachedDpr_ != dpr ||
         !(pal == cachedPalette_)) {
+        const QString key = cacheKey(t, size(), dpr, pal);
+        if (QPixmap* hit = labelCache().object(key)) {
+            cached_ = *hit;
+        } else {
+            // Not drawn ahead (a first paint, a new size): drawn here.
+            const LabelJob job{layoutFor(rect.size()), t, pal, chipFont(), startFont(), (rect.size() * dpr).toSize(), dpr};
+            cached_ = QPixmap::fromImage(renderLabel(job), Qt::NoOpaqueDetection);
+            labelCache().insert(key, new QPixmap(cached_));
+        }
         cachedTexts_ = t;
         cachedSize_ = size();
         cachedDpr_ = dpr;
         cachedPalette_ = pal;
         setAccessibleName(accessibleText());
-        const QString key = cacheKey(t, size(), dpr, pal);
-        if (QPixmap* hit = labelCache().object(key)) {
-            cached_ = *hit;
-            p.drawPixmap(rect.topLeft(), cached_);
-            return;
-        }
-        const Layout l = layoutFor(rect.size());
-        cached_ = QPixmap((rect.size() * dpr).toSize());
-        cached_.setDevicePixelRatio(dpr);
-        cached_.fill(Qt::transparent);
-        QPainter cp(&cached_);
-        cp.setRenderHint(QPainter::Antialiasing);
-        cp.setRenderHint(QPainter::TextAntialiasing);
-        const QColor ink = Color(BrandTokens::Stage::INK);
-
-        paintPill(cp, l.chip, pal);
-        cp.setPen(Color(pal.onAccent));
-        cp.setFont(chipFont());
-        cp.drawText(l.chip.adjusted(kChipPadH, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, t.chip);
-
-        cp.setPen(ink);
-        drawShadowedLines(cp, l.titleFont, l.titleLines, l.title, dpr);
-        cp.setPen(withOpacity(ink, BrandTokens::Stage::TIER2));
-        drawShadowedLines(cp, l.subtitleFont, {l.subtitleText}, l.subtitle, dpr);
-
-        paintPill(cp, l.start, pal);
-        cp.setPen(Color(pal.onAccent));
-        cp.setFont(startFont());
-        cp.drawText(l.start, Qt::AlignCenter, t.start);
-        cp.end();
-        labelCache().insert(key, new QPixmap(cached_));
     }
     p.drawPixmap(rect.topLeft(), cached_);
 }

@@ -48,6 +48,9 @@ public:
     // is the card that Return would start.
     void setFocusRing(bool on);
     bool focusRing() const { return focusRing_; }
+    // Draws the label for the card's size and density on a worker, unless
+    // it is drawn already; the card repaints when it is done.
+    void prepareLabel();
 
     QSize sizeHint() const override { return QSize(600, 320); }
 
@@ -63,6 +66,8 @@ private:
     QSize cachedSize_;
     qreal cachedDpr_ = 0;
     palomir::trainer::design::SubjectPalette cachedPalette_;
+    QSize preparedSize_;
+    qreal preparedDpr_ = 0;
 };
 
 class SubjectCard : public StageCard {

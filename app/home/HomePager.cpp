@@ -6,9 +6,12 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <array>
 #include <cmath>
+#include <map>
 
 #include "app/design/ReduceMotion.h"
+#include "app/design/Shapes.h"
 #include "app/home/HomeFocus.h"
 #include "core/design/BrandTokens.h"
 
@@ -69,20 +72,54 @@ bool PagerArrow::hitButton(const QPoint& pos) const {
     return d.x() * d.x() + d.y() * d.y() <= 20.0 * 20.0;
 }
 
-void PagerArrow::paintEvent(QPaintEvent*) {
+// The arrow's fill, ring and chevron, each drawn once per direction and
+// density. A paint only copies them under the arrow's opacity: drawn as
+// shapes at two device pixels per point, each of them is split over the
+// shared pool and waited for, in every frame the strip moves beneath.
+const std::array<QPixmap, 3>& PagerArrow::layers(bool forward, qreal dpr) {
+    static std::map<std::pair<bool, qreal>, std::array<QPixmap, 3>>& cache =
+        *new std::map<std::pair<bool, qreal>, std::array<QPixmap, 3>>;  // GUI thread only
+    auto it = cache.find({forward, dpr});
+    if (it != cache.end()) return it->second;
+    const QRectF circle = QRectF(0, 0, kArrowSize, kArrowSize).adjusted(0.5, 0.5, -0.5, -0.5);
+    std::array<QPixmap, 3> out;
+    for (int i = 0; i < 3; ++i) {
+        QImage img(QSize(kArrowSize, kArrowSize) * dpr, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (i == 0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
+            p.drawEllipse(circle);
+        } else if (i == 1) {
+            p.setPen(QPen(withOpacity(Color(BrandTokens::Stage::INK), BrandTokens::Stage::HAIRLINE), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(circle);
+        } else {
+            p.setPen(QPen(Color(BrandTokens::Stage::INK), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF c = circle.center();
+            const qreal dx = forward ? 3.5 : -3.5;
+            p.drawPolyline(QPolygonF({c + QPointF(-dx, -7), c + QPointF(dx, 0), c + QPointF(-dx, 7)}));
+        }
+        p.end();
+        out[std::size_t(i)] = QPixmap::fromImage(std::move(img), Qt::NoOpaqueDetection);
+    }
+    return cache.emplace(std::make_pair(forward, dpr), std::move(out)).first->second;
+}
+
+void PagerArrow::paintEvent(QPaintEvent* e) {
     const qreal o = opacity_.value(clock_());
     if (o <= 0.001) return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    const auto& art = layers(forward_, paintDevicePixelRatio(p));
     p.setOpacity(o);
-    const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(withOpacity(Color(BrandTokens::Stage::INK), BrandTokens::Stage::HAIRLINE), 1));
-    p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
-    p.drawEllipse(circle);
-    p.setPen(QPen(Color(BrandTokens::Stage::INK), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPointF c = circle.center();
-    const qreal dx = forward_ ? 3.5 : -3.5;
-    p.drawPolyline(QPolygonF({c + QPointF(-dx, -7), c + QPointF(dx, 0), c + QPointF(-dx, 7)}));
+    // A clip of one rectangle keeps the copies on this thread.
+    for (const QRect& r : e->region()) {
+        p.setClipRect(r);
+        for (const QPixmap& layer : art) p.drawPixmap(QPointF(0, 0), layer);
+    }
 }
 
 // ---- pager ----
@@ -214,6 +251,7 @@ void HomePager::placeCards() {
             c->show();
         }
         cards_[i]->setGeometry(int(std::lround((i - offset_) * w)), 0, w, height());
+        cards_[i]->prepareLabel();
     }
     prev_->raise();
     next_->raise();

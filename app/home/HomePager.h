@@ -1,10 +1,12 @@
 #pragma once
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -33,6 +35,7 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    static const std::array<QPixmap, 3>& layers(bool forward, qreal dpr);
     bool forward_;
     MotionClock clock_ = defaultMotionClock();
     AnimatedValue opacity_{AnimatedValue::Kind::EaseOut, 0.15, 0.0};

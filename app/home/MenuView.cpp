@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -236,10 +237,14 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
 
     teaser_ = button(
         nullptr,
-        [lang](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+        [this, lang](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
             auto e = HomeArt::dailyTopic(QDateTime::currentDateTime());
             if (!e) return;
-            if (HomeArt::paintTeaser(p, r, t, *e, lang())) return;
+            // The thumbnail is cut on a worker; the row repaints once it is.
+            auto repaint = [row = QPointer<QWidget>(teaser_)] {
+                if (row) row->update();
+            };
+            if (HomeArt::paintTeaser(p, r, t, *e, lang(), repaint)) return;
             PalomirCardModifier{14, false}.paint(p, r.adjusted(0, 2, 0, -2), t);
             p.setPen(Color(t.tokens.text));
             p.setFont(ht::headline());

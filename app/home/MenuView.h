@@ -77,6 +77,7 @@ public:
     QVButton* radioBox() const { return radio_; }
     QVButton* communityBox() const { return community_; }
     QVButton* topicsLink() const { return topics_; }
+    QVButton* teaserRow() const { return teaser_; }
     const std::vector<QuickActionButton*>& quickActions() const { return quick_; }
     bool loading() const { return loadTimer_.isActive() || passRunning_; }
 

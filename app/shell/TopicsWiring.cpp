@@ -23,8 +23,9 @@ void installTopicSources() {
         return HomeTopicEntry{e->slug, e->subjectId, e->title};
     });
     HomeArt::setTeaserPainter(
-        [](QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e, const std::string& lang) {
-            TopicTeaserRow::paintRow(p, r, t, {e.slug, e.subjectId, e.title}, lang);
+        [](QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e, const std::string& lang,
+           std::function<void()> whenReady) {
+            TopicTeaserRow::paintRow(p, r, t, {e.slug, e.subjectId, e.title}, lang, std::move(whenReady));
         },
         TopicTeaserRow::kMinHeight);
     HomeArt::setSubjectPicture([](palomir::trainer::domain::Subject s) { return SubjectArt::shared().image(s); });
