@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 
@@ -130,12 +131,18 @@ QImage SubjectArt::image(palomir::trainer::domain::Subject s) {
 
 namespace {
 
-// Cut thumbnails by slug, pixel size, density and corners: a few screens' worth.
+// Cut thumbnails by slug, pixel size, density and corners. It holds every
+// topic at the sizes of the feed, the grid and the teaser at two densities: a
+// limit below that drops the first pictures while the last ones of a pass are
+// cut, so each pass through the feed at twice the density (2.5 MB a picture)
+// cut all of them again.
 ImageCache& cutCache() {
     // Left alive at exit: a worker may still be storing into it.
-    static ImageCache* c = new ImageCache(96, 48LL * 1024 * 1024);
+    static ImageCache* c = new ImageCache(256, 160LL * 1024 * 1024);
     return *c;
 }
+
+std::atomic<int> cutsMade{0};
 
 QImage filled(const QImage& src, QSize px) {
     const QImage fill = src.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
@@ -152,6 +159,7 @@ void strokeFrame(QPainter& p, const QRectF& rect, qreal cornerRadius, const QCol
 // The picture scaled, cropped, cut to its corners and framed: a frame then
 // only copies it (a clip path or a stroke per frame costs far more).
 QImage cutThumb(const QImage& src, QSize px, qreal dpr, qreal cornerRadius, const QColor& line) {
+    cutsMade.fetch_add(1, std::memory_order_relaxed);
     QImage out(px, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter ip(&out);
@@ -254,6 +262,7 @@ private:
 }  // namespace
 
 void waitForTopicThumbCuts() { ThumbCuts::shared().wait(); }
+int topicThumbCutsMade() { return cutsMade.load(std::memory_order_relaxed); }
 
 bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
                      const PalomirThemeColors& theme, std::function<void()> whenCut) {

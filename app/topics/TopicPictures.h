@@ -98,6 +98,8 @@ bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, q
 // Waits for the cuts under way (tests and benchmarks); their `whenCut` calls
 // come with the next pass of the event loop.
 void waitForTopicThumbCuts();
+// How many thumbnails were cut so far, on workers or at once.
+int topicThumbCutsMade();
 
 // The thumbnail as a widget: the size comes from the parent; decoration only.
 class TopicThumbView : public QWidget {

@@ -209,10 +209,16 @@ QVButton::LabelPainter cachedLabel(QVButton* owner, QVButton::LabelPainter draw,
     };
     // Two entries: a window moved between screens of two densities keeps both.
     auto cache = std::make_shared<std::array<Entry, 2>>();
-    std::function<void()> landed = [weak = std::weak_ptr(cache), self = QPointer<QVButton>(owner)] {
-        if (auto c = weak.lock())
-            for (auto& e : *c) e.thumbLanded = !e.thumbShown;
-        if (self) self->update();
+    // Only the entry that waits for this cut takes it: a cut for the other
+    // density is not ready for it, and painting its placeholder again costs
+    // as much as the picture.
+    auto landed = [weak = std::weak_ptr(cache), self = QPointer<QVButton>(owner)](const QString& key) {
+        return [weak, self, key] {
+            if (auto c = weak.lock())
+                for (auto& e : *c)
+                    if (e.key == key && !e.thumbShown) e.thumbLanded = true;
+            if (self) self->update();
+        };
     };
     return [draw = std::move(draw), thumb = std::move(thumb), cache, landed](QPainter& p, const QRectF& r,
                                                                               const PalomirThemeColors& t) {
@@ -234,7 +240,7 @@ QVButton::LabelPainter cachedLabel(QVButton* owner, QVButton::LabelPainter draw,
             ip.setRenderHint(QPainter::Antialiasing);
             ip.translate(-r.topLeft());
             if (fresh) draw(ip, r, t);
-            e.thumbShown = thumb(ip, r, t, landed);
+            e.thumbShown = thumb(ip, r, t, landed(key));
             e.thumbLanded = false;
         }
         p.drawImage(r.topLeft(), e.image);
