@@ -242,8 +242,9 @@ private:
 
 // A card's label drawn once per size, density, theme and language and then
 // copied: scrolling repaints many cards per frame, and nothing on them moves.
-// The thumbnail is part of the copy; one that was cut later is painted into
-// the copy when it lands (one picture copied, the rest is not drawn again).
+// The thumbnail is part of the copy. When one that was cut later lands, the
+// label is drawn again whole: a picture painted over the placeholder kept a
+// trace of it at its rounded corners, unlike the same card drawn later.
 class CardRender {
 public:
     using ThumbPainter =
@@ -261,15 +262,16 @@ public:
         if (c[0].key != key) std::swap(c[0], c[1]);
         Entry& e = c[0];
         if (e.key != key || e.image.isNull() || e.thumbLanded) {
-            const bool fresh = e.key != key || e.image.isNull();
-            if (fresh) {
+            if (e.key != key || e.image.isNull()) {
                 LabelBuffers::shared().give(std::move(e.image));
                 e = Entry{key, LabelBuffers::shared().take(px, dpr)};
+            } else {
+                e.image.fill(Qt::transparent);
             }
             QPainter ip(&e.image);
             ip.setRenderHint(QPainter::Antialiasing);
             ip.translate(-r.topLeft());
-            if (fresh) draw_(ip, r, t);
+            draw_(ip, r, t);
             e.thumbShown = thumb_(ip, r, t, landed(key));
             e.thumbLanded = false;
         }
