@@ -264,6 +264,30 @@ private:
 void waitForTopicThumbCuts() { ThumbCuts::shared().wait(); }
 int topicThumbCutsMade() { return cutsMade.load(std::memory_order_relaxed); }
 
+namespace {
+// One cut: its pixel size and the key it is kept under.
+struct CutKey {
+    QSize px;
+    QColor line;
+    QString key;
+};
+CutKey cutKey(const QString& slug, QSizeF size, qreal dpr, qreal cornerRadius, const PalomirThemeColors& theme) {
+    const QSize px(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+    const QColor line = Color(theme.tokens.line);
+    return {px, line,
+            slug + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height()) + u'd' +
+                QString::number(dpr) + u'r' + QString::number(cornerRadius) + u'#' + QString::number(line.rgba(), 16)};
+}
+}  // namespace
+
+void prepareTopicThumb(QSizeF size, qreal dpr, const std::string& slug, qreal cornerRadius,
+                       const PalomirThemeColors& theme) {
+    if (size.width() <= 0 || size.height() <= 0) return;
+    const QString key = QString::fromStdString(slug);
+    const CutKey k = cutKey(key, size, dpr, cornerRadius, theme);
+    if (!cutCache().contains(k.key)) ThumbCuts::shared().request(k.key, key, k.px, dpr, cornerRadius, k.line, {});
+}
+
 bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
                      const PalomirThemeColors& theme, std::function<void()> whenCut) {
     if (rect.width() <= 0 || rect.height() <= 0) return false;
@@ -271,11 +295,10 @@ bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, q
     p.setRenderHint(QPainter::Antialiasing);
     const QString key = QString::fromStdString(slug);
     const qreal dpr = paintDevicePixelRatio(p);
-    const QSize px(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr)));
-    const QColor line = Color(theme.tokens.line);
-    const QString sk = key + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height()) + u'd' +
-                       QString::number(dpr) + u'r' + QString::number(cornerRadius) + u'#' +
-                       QString::number(line.rgba(), 16);
+    const CutKey k = cutKey(key, rect.size(), dpr, cornerRadius, theme);
+    const QSize px = k.px;
+    const QColor line = k.line;
+    const QString& sk = k.key;
     std::optional<QImage> img = cutCache().object(sk);
     if (!img && !whenCut) {
         // Nobody to tell later (a painter from outside the topic screens): cut now.

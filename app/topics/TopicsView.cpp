@@ -335,8 +335,7 @@ TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QW
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
     const auto thumb = [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t, std::function<void()> whenCut) {
-        const QRectF in = cardRect(r).adjusted(12, 12, -12, -12);
-        return paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), 172), topic_.slug, 12, t, std::move(whenCut));
+        return paintTopicThumb(p, thumbRect(r), topic_.slug, kThumbCorner, t, std::move(whenCut));
     };
     setLabelPainter(cachedLabel(render_, this, [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
         const std::string lang = TopicsEnvironment::lang();
@@ -389,6 +388,13 @@ TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QW
 }
 
 TopicFeedCard::~TopicFeedCard() = default;
+QRectF TopicFeedCard::thumbRect(const QRectF& r) {
+    const QRectF in = cardRect(r).adjusted(12, 12, -12, -12);
+    return QRectF(in.left(), in.top(), in.width(), 172);
+}
+void TopicFeedCard::prepareThumb(qreal dpr) {
+    prepareTopicThumb(thumbRect(QRectF(rect())).size(), dpr, topic_.slug, kThumbCorner, palomirTheme(this));
+}
 bool TopicFeedCard::holdsRender() const { return render_->held(); }
 void TopicFeedCard::releaseRender() { render_->release(); }
 
@@ -407,9 +413,7 @@ TopicGridTile::TopicGridTile(const Topic& topic, std::function<void()> onTap, QW
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
     const auto thumb = [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t, std::function<void()> whenCut) {
-        const QRectF in = cardRect(r).adjusted(10, 10, -10, -10);
-        return paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), in.width()), topic_.slug, 10, t,
-                               std::move(whenCut));
+        return paintTopicThumb(p, thumbRect(r), topic_.slug, kThumbCorner, t, std::move(whenCut));
     };
     setLabelPainter(cachedLabel(render_, this, [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
         const std::string lang = TopicsEnvironment::lang();
@@ -431,6 +435,13 @@ TopicGridTile::TopicGridTile(const Topic& topic, std::function<void()> onTap, QW
 }
 
 TopicGridTile::~TopicGridTile() = default;
+QRectF TopicGridTile::thumbRect(const QRectF& r) {
+    const QRectF in = cardRect(r).adjusted(10, 10, -10, -10);
+    return QRectF(in.left(), in.top(), in.width(), in.width());
+}
+void TopicGridTile::prepareThumb(qreal dpr) {
+    prepareTopicThumb(thumbRect(QRectF(rect())).size(), dpr, topic_.slug, kThumbCorner, palomirTheme(this));
+}
 
 // ---- screen ----
 
@@ -474,10 +485,7 @@ TopicsView::TopicsView(std::function<void()> onBack, std::function<void(const st
     scroll_->setWidget(content);
     content->setAutoFillBackground(false);  // the scroll area turns it on; the sky shows through
     col->addWidget(scroll_, 1);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        checkInView();
-        releaseFarCards();
-    });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TopicsView::viewMoved);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -619,7 +627,7 @@ void TopicsView::rebuildList() {
     }
     list_->setObjectName(gridMode_ ? QStringLiteral("grid") : QStringLiteral("feed"));
     listSlot_->addWidget(list_);
-    if (isVisible()) QTimer::singleShot(0, this, [this] { checkInView(); });
+    if (isVisible()) QTimer::singleShot(0, this, &TopicsView::viewMoved);
 }
 
 // Adds the cards up to `visible`, then the end card or the empty state.
@@ -664,7 +672,7 @@ void TopicsView::pageIn(int index) {
     if (visible_ >= count) return;
     visible_ = std::min(count, visible_ + kPageSize);
     growFeed();
-    if (isVisible()) QTimer::singleShot(0, this, [this] { checkInView(); });
+    if (isVisible()) QTimer::singleShot(0, this, &TopicsView::viewMoved);
 }
 
 // Tells pageIn about every feed card that is on screen now.
@@ -680,16 +688,27 @@ void TopicsView::checkInView() {
     checking_ = false;
 }
 
-// Feed cards more than a screen away from the visible part let their label
-// go: a feed at twice the density would keep 5 MB a card, and the card that
-// comes in next takes the memory over.
-void TopicsView::releaseFarCards() {
-    const QRect view = scroll_->viewport()->rect();
+void TopicsView::viewMoved() {
+    checkInView();
+    tendCards();
+}
+
+// Cards within a screen of the visible part have their thumbnails cut ahead
+// on the pool, so that they come in with their picture. Feed cards farther
+// away let their label go: a feed at twice the density would keep 5 MB a
+// card, and the card that comes in next takes the memory over.
+void TopicsView::tendCards() {
+    QWidget* vp = scroll_->viewport();
+    const QRect view = vp->rect();
     const QRect near = view.adjusted(0, -view.height(), 0, view.height());
+    const qreal dpr = devicePixelRatioF();
+    auto nearBy = [&](QWidget* c) { return QRect(c->mapTo(vp, QPoint(0, 0)), c->size()).intersects(near); };
     for (TopicFeedCard* c : cards_) {
-        const QRect r(c->mapTo(scroll_->viewport(), QPoint(0, 0)), c->size());
-        if (!r.intersects(near)) c->releaseRender();
+        if (!nearBy(c)) c->releaseRender();
+        else c->prepareThumb(dpr);
     }
+    for (TopicGridTile* t : tiles_)
+        if (nearBy(t)) t->prepareThumb(dpr);
 }
 
 std::vector<TopicFeedCard*> TopicsView::feedCards() const { return cards_; }
@@ -702,7 +721,7 @@ void TopicsView::resizeEvent(QResizeEvent* e) {
 
 void TopicsView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    QTimer::singleShot(0, this, [this] { checkInView(); });
+    QTimer::singleShot(0, this, &TopicsView::viewMoved);
 }
 
 }  // namespace brevanto::app

@@ -32,6 +32,10 @@ public:
     // the next card that needs one, and the next paint draws it again.
     bool holdsRender() const;
     void releaseRender();
+    // Has the thumbnail cut for `dpr` ahead of its first paint.
+    void prepareThumb(qreal dpr);
+    static constexpr qreal kThumbCorner = 12;
+    static QRectF thumbRect(const QRectF& label);
 
 private:
     const palomir::trainer::data::Topic& topic_;
@@ -47,6 +51,9 @@ public:
     // Height of a tile `width` wide: the square picture, chip and three lines.
     static int heightFor(int width);
     ~TopicGridTile() override;
+    void prepareThumb(qreal dpr);
+    static constexpr qreal kThumbCorner = 10;
+    static QRectF thumbRect(const QRectF& label);
 
 private:
     const palomir::trainer::data::Topic& topic_;
@@ -105,7 +112,8 @@ private:
     void rebuildList();
     void growFeed();
     void checkInView();
-    void releaseFarCards();
+    void tendCards();
+    void viewMoved();
 
     std::function<void()> onBack_;
     std::function<void(const std::string&)> onOpenTopic_;
