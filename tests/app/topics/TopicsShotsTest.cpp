@@ -25,13 +25,8 @@ TEST_F(TopicsShots, FeedAndGridLookTheSameAfterAPassAtBothDensities) {
     QDir().mkpath(dir);
     for (bool grid : {false, true})
         for (int dpr : {1, 2}) {
-            QSettings(TopicsEnvironment::userDefaultsFile(), QSettings::IniFormat).setValue("topics.viewMode.grid", grid);
-            TopicsView v({}, {});
-            v.setAttribute(Qt::WA_DontShowOnScreen);
-            v.resize(1028, 840);
-            v.show();
-            while (!grid && v.visibleCount() < int(v.filtered().size())) v.pageIn(v.visibleCount() - 1);
-            QCoreApplication::processEvents();
+            const auto screenPtr = screen(grid);
+            TopicsView& v = *screenPtr;
             auto shot = [&] {
                 QImage img(v.size() * dpr, QImage::Format_ARGB32_Premultiplied);
                 img.setDevicePixelRatio(dpr);

@@ -178,16 +178,10 @@ TEST_F(TopicsViewTest, FarCardsLetTheirLabelGoAndDrawTheSameAgain) {
 // whole feed and grid again, at either density, on a new screen, cuts nothing.
 TEST_F(TopicsViewTest, PassesThroughTheShippedTopicsCutEachPictureOnce) {
     auto pass = [](bool grid) {
-        QSettings(TopicsEnvironment::userDefaultsFile(), QSettings::IniFormat).setValue("topics.viewMode.grid", grid);
-        TopicsView v({}, {});
-        v.setAttribute(Qt::WA_DontShowOnScreen);
-        v.resize(1028, 840);
-        v.show();
-        while (!grid && v.visibleCount() < int(v.filtered().size())) v.pageIn(v.visibleCount() - 1);
-        QCoreApplication::processEvents();
+        const auto v = screen(grid);
         std::vector<QVButton*> cards;
-        for (auto* c : v.feedCards()) cards.push_back(c);
-        for (auto* t : v.gridTiles()) cards.push_back(t);
+        for (auto* c : v->feedCards()) cards.push_back(c);
+        for (auto* t : v->gridTiles()) cards.push_back(t);
         EXPECT_GT(cards.size(), 20u);
         for (int round = 0; round < 2; ++round)
             for (qreal dpr : {2.0, 1.0}) {
