@@ -230,7 +230,6 @@ public:
         bytes_ += img.sizeInBytes();
         free_.push_back(std::move(img));
     }
-    qint64 bytes() const { return bytes_; }
 
 private:
     static constexpr qint64 kLimit = 64LL * 1024 * 1024;
