@@ -1,7 +1,7 @@
 // Topic articles: decoding topics.json, decoding one thumbnail, and the
 // frames of a scrolling topics screen (grid and feed) rendered whole, at 1x
 // and 2x density. Figures: mean per iteration and, for frames, the worst
-// and how many took longer than 16 ms.
+// and how many took longer than 16 ms, and the first frame of a new screen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -78,7 +78,7 @@ void scrollFrames(benchmark::State& state, bool grid) {
     QImage img(view.size() * dpr, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);
     QScrollBar* bar = view.scrollArea()->verticalScrollBar();
-    double worst = 0;
+    double worst = 0, first = -1;
     int over = 0;
     int dir = 40;
     for (auto _ : state) {
@@ -96,10 +96,12 @@ void scrollFrames(benchmark::State& state, bool grid) {
         p.end();
         const double ms = t.nsecsElapsed() / 1e6;
         worst = std::max(worst, ms);
+        if (first < 0) first = ms;
         over += ms > 16;
         state.SetIterationTime(ms / 1000);
     }
     state.counters["worst_ms"] = worst;
+    state.counters["first_ms"] = first;
     state.counters["frames_over_16ms"] = over;
     state.counters["scroll_range"] = bar->maximum();
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 
@@ -130,12 +131,18 @@ QImage SubjectArt::image(palomir::trainer::domain::Subject s) {
 
 namespace {
 
-// Cut thumbnails by slug, pixel size, density and corners: a few screens' worth.
+// Cut thumbnails by slug, pixel size, density and corners. It holds every
+// topic at the sizes of the feed, the grid and the teaser at two densities: a
+// limit below that drops the first pictures while the last ones of a pass are
+// cut, so each pass through the feed at twice the density (2.5 MB a picture)
+// cut all of them again.
 ImageCache& cutCache() {
     // Left alive at exit: a worker may still be storing into it.
-    static ImageCache* c = new ImageCache(96, 48LL * 1024 * 1024);
+    static ImageCache* c = new ImageCache(256, 160LL * 1024 * 1024);
     return *c;
 }
+
+std::atomic<int> cutsMade{0};
 
 QImage filled(const QImage& src, QSize px) {
     const QImage fill = src.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
@@ -152,6 +159,7 @@ void strokeFrame(QPainter& p, const QRectF& rect, qreal cornerRadius, const QCol
 // The picture scaled, cropped, cut to its corners and framed: a frame then
 // only copies it (a clip path or a stroke per frame costs far more).
 QImage cutThumb(const QImage& src, QSize px, qreal dpr, qreal cornerRadius, const QColor& line) {
+    cutsMade.fetch_add(1, std::memory_order_relaxed);
     QImage out(px, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter ip(&out);
@@ -254,6 +262,31 @@ private:
 }  // namespace
 
 void waitForTopicThumbCuts() { ThumbCuts::shared().wait(); }
+int topicThumbCutsMade() { return cutsMade.load(std::memory_order_relaxed); }
+
+namespace {
+// One cut: its pixel size and the key it is kept under.
+struct CutKey {
+    QSize px;
+    QColor line;
+    QString key;
+};
+CutKey cutKey(const QString& slug, QSizeF size, qreal dpr, qreal cornerRadius, const PalomirThemeColors& theme) {
+    const QSize px(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+    const QColor line = Color(theme.tokens.line);
+    return {px, line,
+            slug + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height()) + u'd' +
+                QString::number(dpr) + u'r' + QString::number(cornerRadius) + u'#' + QString::number(line.rgba(), 16)};
+}
+}  // namespace
+
+void prepareTopicThumb(QSizeF size, qreal dpr, const std::string& slug, qreal cornerRadius,
+                       const PalomirThemeColors& theme) {
+    if (size.width() <= 0 || size.height() <= 0) return;
+    const QString key = QString::fromStdString(slug);
+    const CutKey k = cutKey(key, size, dpr, cornerRadius, theme);
+    if (!cutCache().contains(k.key)) ThumbCuts::shared().request(k.key, key, k.px, dpr, cornerRadius, k.line, {});
+}
 
 bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
                      const PalomirThemeColors& theme, std::function<void()> whenCut) {
@@ -262,11 +295,10 @@ bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, q
     p.setRenderHint(QPainter::Antialiasing);
     const QString key = QString::fromStdString(slug);
     const qreal dpr = paintDevicePixelRatio(p);
-    const QSize px(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr)));
-    const QColor line = Color(theme.tokens.line);
-    const QString sk = key + u'@' + QString::number(px.width()) + u'x' + QString::number(px.height()) + u'd' +
-                       QString::number(dpr) + u'r' + QString::number(cornerRadius) + u'#' +
-                       QString::number(line.rgba(), 16);
+    const CutKey k = cutKey(key, rect.size(), dpr, cornerRadius, theme);
+    const QSize px = k.px;
+    const QColor line = k.line;
+    const QString& sk = k.key;
     std::optional<QImage> img = cutCache().object(sk);
     if (!img && !whenCut) {
         // Nobody to tell later (a painter from outside the topic screens): cut now.

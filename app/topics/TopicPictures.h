@@ -95,9 +95,15 @@ public:
 // Without it the cut happens at once. Returns whether the picture was painted.
 bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
                      const PalomirThemeColors& theme, std::function<void()> whenCut = {});
+// Asks a worker for the cut `paintTopicThumb` will want for a thumbnail of
+// `size` points at `dpr`, unless it is there: a card about to scroll in.
+void prepareTopicThumb(QSizeF size, qreal dpr, const std::string& slug, qreal cornerRadius,
+                       const PalomirThemeColors& theme);
 // Waits for the cuts under way (tests and benchmarks); their `whenCut` calls
 // come with the next pass of the event loop.
 void waitForTopicThumbCuts();
+// How many thumbnails were cut so far, on workers or at once.
+int topicThumbCutsMade();
 
 // The thumbnail as a widget: the size comes from the parent; decoration only.
 class TopicThumbView : public QWidget {

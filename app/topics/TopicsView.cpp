@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -194,51 +195,131 @@ QVButton* filterChip(const QString& label, std::function<bool()> selected, std::
     return b;
 }
 
+// Label pictures of cards that scrolled far away or closed, kept for the next
+// card of the same size: a feed card's label at twice the density is 5 MB of
+// new memory, and touching new memory for the first time cost more than a
+// frame (the fill of a new label took 20–40 ms).
+class LabelBuffers {
+public:
+    static LabelBuffers& shared() {
+        static auto* b = new LabelBuffers;  // never freed: no picture teardown after the app object
+        return *b;
+    }
+    // A transparent picture of `px` pixels at `dpr`.
+    QImage take(QSize px, qreal dpr) {
+        QImage img;
+        for (auto it = free_.rbegin(); it != free_.rend(); ++it)
+            if (it->size() == px) {
+                img = std::move(*it);
+                free_.erase(std::next(it).base());
+                bytes_ -= img.sizeInBytes();
+                break;
+            }
+        if (img.isNull()) img = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        return img;
+    }
+    void give(QImage&& img) {
+        if (img.isNull()) return;
+        while (!free_.empty() && bytes_ + img.sizeInBytes() > kLimit) {
+            bytes_ -= free_.front().sizeInBytes();
+            free_.erase(free_.begin());
+        }
+        if (img.sizeInBytes() > kLimit) return;
+        bytes_ += img.sizeInBytes();
+        free_.push_back(std::move(img));
+    }
+
+private:
+    static constexpr qint64 kLimit = 64LL * 1024 * 1024;
+    std::vector<QImage> free_;  // GUI thread only; the most recent last
+    qint64 bytes_ = 0;
+};
+
+}  // namespace
+
 // A card's label drawn once per size, density, theme and language and then
 // copied: scrolling repaints many cards per frame, and nothing on them moves.
-// The thumbnail is part of the copy; one that was cut later is painted into
-// the copy when it lands (one picture copied, the rest is not drawn again).
-using ThumbPainter =
-    std::function<bool(QPainter&, const QRectF&, const PalomirThemeColors&, std::function<void()> whenCut)>;
-QVButton::LabelPainter cachedLabel(QVButton* owner, QVButton::LabelPainter draw, ThumbPainter thumb) {
+// The thumbnail is part of the copy. When one that was cut later lands, the
+// label is drawn again whole: a picture painted over the placeholder kept a
+// trace of it at its rounded corners, unlike the same card drawn later.
+class CardRender {
+public:
+    using ThumbPainter =
+        std::function<bool(QPainter&, const QRectF&, const PalomirThemeColors&, std::function<void()> whenCut)>;
+    CardRender(QVButton* owner, QVButton::LabelPainter draw, ThumbPainter thumb)
+        : owner_(owner), draw_(std::move(draw)), thumb_(std::move(thumb)) {}
+    ~CardRender() { release(); }
+
+    void paint(QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+        const qreal dpr = paintDevicePixelRatio(p);
+        const QSize px = (r.size() * dpr).toSize();
+        const QString key = QString::number(px.width()) + u'x' + QString::number(px.height()) + u'@' +
+                            QString::number(dpr) + QString::fromStdString(t.tokens.id + "/" + TopicsEnvironment::lang());
+        auto& c = *entries_;
+        if (c[0].key != key) std::swap(c[0], c[1]);
+        Entry& e = c[0];
+        if (e.key != key || e.image.isNull() || e.thumbLanded) {
+            if (e.key != key || e.image.isNull()) {
+                LabelBuffers::shared().give(std::move(e.image));
+                e = Entry{key, LabelBuffers::shared().take(px, dpr)};
+            } else {
+                e.image.fill(Qt::transparent);
+            }
+            QPainter ip(&e.image);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.translate(-r.topLeft());
+            draw_(ip, r, t);
+            e.thumbShown = thumb_(ip, r, t, landed(key));
+            e.thumbLanded = false;
+        }
+        p.drawImage(r.topLeft(), e.image);
+    }
+
+    // Gives the pictures back; the next paint draws the label again.
+    void release() {
+        for (Entry& e : *entries_) {
+            LabelBuffers::shared().give(std::move(e.image));
+            e = Entry{};
+        }
+    }
+    bool held() const {
+        return std::any_of(entries_->begin(), entries_->end(), [](const Entry& e) { return !e.image.isNull(); });
+    }
+
+private:
     struct Entry {
         QString key;
         QImage image;
         bool thumbShown = false;
         bool thumbLanded = false;
     };
+    // Only the entry that waits for this cut takes it: a cut for the other
+    // density is not ready for it, and painting its placeholder again costs
+    // as much as the picture.
+    std::function<void()> landed(const QString& key) const {
+        return [weak = std::weak_ptr(entries_), self = QPointer<QVButton>(owner_), key] {
+            if (auto c = weak.lock())
+                for (auto& e : *c)
+                    if (e.key == key && !e.thumbShown) e.thumbLanded = true;
+            if (self) self->update();
+        };
+    }
+
+    QVButton* owner_;
+    QVButton::LabelPainter draw_;
+    ThumbPainter thumb_;
     // Two entries: a window moved between screens of two densities keeps both.
-    auto cache = std::make_shared<std::array<Entry, 2>>();
-    std::function<void()> landed = [weak = std::weak_ptr(cache), self = QPointer<QVButton>(owner)] {
-        if (auto c = weak.lock())
-            for (auto& e : *c) e.thumbLanded = !e.thumbShown;
-        if (self) self->update();
-    };
-    return [draw = std::move(draw), thumb = std::move(thumb), cache, landed](QPainter& p, const QRectF& r,
-                                                                              const PalomirThemeColors& t) {
-        const qreal dpr = paintDevicePixelRatio(p);
-        const QSize px = (r.size() * dpr).toSize();
-        const QString key = QString::number(px.width()) + u'x' + QString::number(px.height()) + u'@' +
-                            QString::number(dpr) + QString::fromStdString(t.tokens.id + "/" + TopicsEnvironment::lang());
-        auto& c = *cache;
-        if (c[0].key != key) std::swap(c[0], c[1]);
-        Entry& e = c[0];
-        if (e.key != key || e.image.isNull() || e.thumbLanded) {
-            const bool fresh = e.key != key || e.image.isNull();
-            if (fresh) {
-                e = Entry{key, QImage(px, QImage::Format_ARGB32_Premultiplied)};
-                e.image.setDevicePixelRatio(dpr);
-                e.image.fill(Qt::transparent);
-            }
-            QPainter ip(&e.image);
-            ip.setRenderHint(QPainter::Antialiasing);
-            ip.translate(-r.topLeft());
-            if (fresh) draw(ip, r, t);
-            e.thumbShown = thumb(ip, r, t, landed);
-            e.thumbLanded = false;
-        }
-        p.drawImage(r.topLeft(), e.image);
-    };
+    std::shared_ptr<std::array<Entry, 2>> entries_ = std::make_shared<std::array<Entry, 2>>();
+};
+
+namespace {
+
+QVButton::LabelPainter cachedLabel(std::shared_ptr<CardRender>& render, QVButton* owner, QVButton::LabelPainter draw,
+                                   CardRender::ThumbPainter thumb) {
+    render = std::make_shared<CardRender>(owner, std::move(draw), std::move(thumb));
+    return [render](QPainter& p, const QRectF& r, const PalomirThemeColors& t) { render->paint(p, r, t); };
 }
 
 }  // namespace
@@ -253,10 +334,9 @@ TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QW
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
     const auto thumb = [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t, std::function<void()> whenCut) {
-        const QRectF in = cardRect(r).adjusted(12, 12, -12, -12);
-        return paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), 172), topic_.slug, 12, t, std::move(whenCut));
+        return paintTopicThumb(p, thumbRect(r), topic_.slug, kThumbCorner, t, std::move(whenCut));
     };
-    setLabelPainter(cachedLabel(this, [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+    setLabelPainter(cachedLabel(render_, this, [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
         const std::string lang = TopicsEnvironment::lang();
         const QRectF card = cardRect(r);
         PalomirCardModifier{18, false}.paint(p, card, t);
@@ -306,6 +386,17 @@ TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QW
     });
 }
 
+TopicFeedCard::~TopicFeedCard() = default;
+QRectF TopicFeedCard::thumbRect(const QRectF& r) {
+    const QRectF in = cardRect(r).adjusted(12, 12, -12, -12);
+    return QRectF(in.left(), in.top(), in.width(), 172);
+}
+void TopicFeedCard::prepareThumb(qreal dpr) {
+    prepareTopicThumb(thumbRect(QRectF(rect())).size(), dpr, topic_.slug, kThumbCorner, palomirTheme(this));
+}
+bool TopicFeedCard::holdsRender() const { return render_->held(); }
+void TopicFeedCard::releaseRender() { render_->release(); }
+
 // ---- grid tile ----
 
 int TopicGridTile::heightFor(int width) {
@@ -321,11 +412,9 @@ TopicGridTile::TopicGridTile(const Topic& topic, std::function<void()> onTap, QW
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(accessibleText(topic, TopicsEnvironment::lang()));
     const auto thumb = [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t, std::function<void()> whenCut) {
-        const QRectF in = cardRect(r).adjusted(10, 10, -10, -10);
-        return paintTopicThumb(p, QRectF(in.left(), in.top(), in.width(), in.width()), topic_.slug, 10, t,
-                               std::move(whenCut));
+        return paintTopicThumb(p, thumbRect(r), topic_.slug, kThumbCorner, t, std::move(whenCut));
     };
-    setLabelPainter(cachedLabel(this, [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+    setLabelPainter(cachedLabel(render_, this, [this](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
         const std::string lang = TopicsEnvironment::lang();
         const QRectF card = cardRect(r);
         PalomirCardModifier{12, false}.paint(p, card, t);
@@ -342,6 +431,15 @@ TopicGridTile::TopicGridTile(const Topic& topic, std::function<void()> onTap, QW
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) onTap();
     });
+}
+
+TopicGridTile::~TopicGridTile() = default;
+QRectF TopicGridTile::thumbRect(const QRectF& r) {
+    const QRectF in = cardRect(r).adjusted(10, 10, -10, -10);
+    return QRectF(in.left(), in.top(), in.width(), in.width());
+}
+void TopicGridTile::prepareThumb(qreal dpr) {
+    prepareTopicThumb(thumbRect(QRectF(rect())).size(), dpr, topic_.slug, kThumbCorner, palomirTheme(this));
 }
 
 // ---- screen ----
@@ -386,7 +484,7 @@ TopicsView::TopicsView(std::function<void()> onBack, std::function<void(const st
     scroll_->setWidget(content);
     content->setAutoFillBackground(false);  // the scroll area turns it on; the sky shows through
     col->addWidget(scroll_, 1);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkInView(); });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TopicsView::viewMoved);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -528,7 +626,7 @@ void TopicsView::rebuildList() {
     }
     list_->setObjectName(gridMode_ ? QStringLiteral("grid") : QStringLiteral("feed"));
     listSlot_->addWidget(list_);
-    if (isVisible()) QTimer::singleShot(0, this, [this] { checkInView(); });
+    if (isVisible()) QTimer::singleShot(0, this, &TopicsView::viewMoved);
 }
 
 // Adds the cards up to `visible`, then the end card or the empty state.
@@ -573,7 +671,7 @@ void TopicsView::pageIn(int index) {
     if (visible_ >= count) return;
     visible_ = std::min(count, visible_ + kPageSize);
     growFeed();
-    if (isVisible()) QTimer::singleShot(0, this, [this] { checkInView(); });
+    if (isVisible()) QTimer::singleShot(0, this, &TopicsView::viewMoved);
 }
 
 // Tells pageIn about every feed card that is on screen now.
@@ -589,6 +687,29 @@ void TopicsView::checkInView() {
     checking_ = false;
 }
 
+void TopicsView::viewMoved() {
+    checkInView();
+    tendCards();
+}
+
+// Cards within a screen of the visible part have their thumbnails cut ahead
+// on the pool, so that they come in with their picture. Feed cards farther
+// away let their label go: a feed at twice the density would keep 5 MB a
+// card, and the card that comes in next takes the memory over.
+void TopicsView::tendCards() {
+    QWidget* vp = scroll_->viewport();
+    const QRect view = vp->rect();
+    const QRect near = view.adjusted(0, -view.height(), 0, view.height());
+    const qreal dpr = devicePixelRatioF();
+    auto nearBy = [&](QWidget* c) { return QRect(c->mapTo(vp, QPoint(0, 0)), c->size()).intersects(near); };
+    for (TopicFeedCard* c : cards_) {
+        if (!nearBy(c)) c->releaseRender();
+        else c->prepareThumb(dpr);
+    }
+    for (TopicGridTile* t : tiles_)
+        if (nearBy(t)) t->prepareThumb(dpr);
+}
+
 std::vector<TopicFeedCard*> TopicsView::feedCards() const { return cards_; }
 std::vector<TopicGridTile*> TopicsView::gridTiles() const { return tiles_; }
 
@@ -599,7 +720,7 @@ void TopicsView::resizeEvent(QResizeEvent* e) {
 
 void TopicsView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    QTimer::singleShot(0, this, [this] { checkInView(); });
+    QTimer::singleShot(0, this, &TopicsView::viewMoved);
 }
 
 }  // namespace brevanto::app

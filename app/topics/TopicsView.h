@@ -2,6 +2,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ class QHBoxLayout;
 namespace brevanto::app {
 
 class ParallaxDrifter;
+class CardRender;
 
 // One article as a large feed card: thumbnail, chips and reading time, title,
 // sub line and "read more"; at least 330 high.
@@ -24,10 +26,20 @@ class TopicFeedCard : public QVButton {
 public:
     static constexpr int kHeight = 330;
     TopicFeedCard(const palomir::trainer::data::Topic& topic, std::function<void()> onTap, QWidget* parent = nullptr);
+    ~TopicFeedCard() override;
     const palomir::trainer::data::Topic& topic() const { return topic_; }
+    // Whether the finished label is kept; letting it go hands its memory to
+    // the next card that needs one, and the next paint draws it again.
+    bool holdsRender() const;
+    void releaseRender();
+    // Has the thumbnail cut for `dpr` ahead of its first paint.
+    void prepareThumb(qreal dpr);
+    static constexpr qreal kThumbCorner = 12;
+    static QRectF thumbRect(const QRectF& label);
 
 private:
     const palomir::trainer::data::Topic& topic_;
+    std::shared_ptr<CardRender> render_;
 };
 
 // One article as a square grid tile with its subject chip and a three-line title.
@@ -38,9 +50,14 @@ public:
     const palomir::trainer::data::Topic& topic() const { return topic_; }
     // Height of a tile `width` wide: the square picture, chip and three lines.
     static int heightFor(int width);
+    ~TopicGridTile() override;
+    void prepareThumb(qreal dpr);
+    static constexpr qreal kThumbCorner = 10;
+    static QRectF thumbRect(const QRectF& label);
 
 private:
     const palomir::trainer::data::Topic& topic_;
+    std::shared_ptr<CardRender> render_;
 };
 
 // All articles as a feed revealed twelve at a time or as a grid of tiles,
@@ -95,6 +112,8 @@ private:
     void rebuildList();
     void growFeed();
     void checkInView();
+    void tendCards();
+    void viewMoved();
 
     std::function<void()> onBack_;
     std::function<void(const std::string&)> onOpenTopic_;

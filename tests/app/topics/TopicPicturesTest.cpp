@@ -166,6 +166,24 @@ TEST(TopicThumbCuts, PlaceholderUntilTheWorkerHasCutThePicture) {
     }
 }
 
+// A cut asked for ahead is there at the first paint, at its density only.
+TEST(TopicThumbCuts, PreparedAheadIsPaintedAtOnce) {
+    const PalomirThemeColors theme = PalomirThemeColors::cirrus();
+    prepareTopicThumb(QSizeF(133, 47), 2, "winddreieck", 12, theme);
+    waitForTopicThumbCuts();
+    QCoreApplication::processEvents();
+    const int before = topicThumbCutsMade();
+    for (qreal dpr : {2.0, 1.0}) {
+        QImage img(QSize(133, 47) * dpr, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        QPainter p(&img);
+        EXPECT_EQ(paintTopicThumb(p, QRectF(0, 0, 133, 47), "winddreieck", 12, theme, [] {}), dpr == 2) << dpr;
+        if (dpr == 2) EXPECT_EQ(topicThumbCutsMade(), before);
+    }
+    waitForTopicThumbCuts();
+    QCoreApplication::processEvents();
+}
+
 class TeaserTest : public TopicsFixture {};
 
 TEST_F(TeaserTest, RowShowsTheEntryOrNothing) {

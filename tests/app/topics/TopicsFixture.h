@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QSettings>
+
 #include "app/design/Theme.h"
 #include "app/topics/TopicsEnvironment.h"
+#include "app/topics/TopicsView.h"
 #include "core/data/topics/TopicStore.h"
 
 namespace topicstest {
@@ -68,6 +72,19 @@ protected:
         brevanto::app::TopicsEnvironment::setStoreForTesting(nullptr);
         brevanto::app::TopicsEnvironment::setUserDefaultsFile({});
         brevanto::app::TopicsEnvironment::setLanguageSource(nullptr);
+    }
+    // The screen in feed or grid mode at 1028 × 840 and off screen, every
+    // feed card built, as after scrolling to the end once.
+    static std::unique_ptr<brevanto::app::TopicsView> screen(bool grid) {
+        QSettings(brevanto::app::TopicsEnvironment::userDefaultsFile(), QSettings::IniFormat)
+            .setValue("topics.viewMode.grid", grid);
+        auto v = std::make_unique<brevanto::app::TopicsView>(nullptr, nullptr);
+        v->setAttribute(Qt::WA_DontShowOnScreen);
+        v->resize(1028, 840);
+        v->show();
+        while (!grid && v->visibleCount() < int(v->filtered().size())) v->pageIn(v->visibleCount() - 1);
+        QCoreApplication::processEvents();
+        return v;
     }
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir_.path().toStdString() + "/" + name, std::ios::binary) << text;

@@ -1,9 +1,11 @@
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 
 #include "TopicsFixture.h"
+#include "app/topics/TopicPictures.h"
 #include "app/topics/TopicsView.h"
 #include "tests/app/WaitFor.h"
 
@@ -141,6 +143,64 @@ TEST_F(TopicsViewTest, ScrollingDownRevealsMoreCards) {
     }
     EXPECT_EQ(v.feedCards().size(), 30u);
     EXPECT_NE(v.endCard(), nullptr);
+}
+
+// A feed card far off screen lets its finished label go and draws the same
+// card again when it comes back.
+TEST_F(TopicsViewTest, FarCardsLetTheirLabelGoAndDrawTheSameAgain) {
+    install(many(30));
+    TopicsView v({}, {});
+    v.setAttribute(Qt::WA_DontShowOnScreen);
+    v.resize(1000, 800);
+    v.show();
+    while (v.visibleCount() < 30) v.pageIn(v.visibleCount() - 1);
+    ASSERT_TRUE(apptest::waitFor([&] { return v.scrollArea()->verticalScrollBar()->maximum() > 2000; }));
+    TopicFeedCard* first = v.feedCards().front();
+    auto shot = [&] {
+        QImage img(first->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(2);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        first->render(&p);
+        return img;
+    };
+    const QImage before = shot();
+    EXPECT_TRUE(first->holdsRender());
+    auto* bar = v.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(first->holdsRender());
+    bar->setValue(0);
+    EXPECT_EQ(shot(), before);
+    EXPECT_TRUE(first->holdsRender());
+}
+
+// Each shipped picture is cut once per size and density: going through the
+// whole feed and grid again, at either density, on a new screen, cuts nothing.
+TEST_F(TopicsViewTest, PassesThroughTheShippedTopicsCutEachPictureOnce) {
+    auto pass = [](bool grid) {
+        const auto v = screen(grid);
+        std::vector<QVButton*> cards;
+        for (auto* c : v->feedCards()) cards.push_back(c);
+        for (auto* t : v->gridTiles()) cards.push_back(t);
+        EXPECT_GT(cards.size(), 20u);
+        for (int round = 0; round < 2; ++round)
+            for (qreal dpr : {2.0, 1.0}) {
+                for (QVButton* c : cards) {
+                    QImage img(c->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+                    img.setDevicePixelRatio(dpr);
+                    QPainter p(&img);
+                    c->render(&p);
+                }
+                waitForTopicThumbCuts();
+                QCoreApplication::processEvents();
+            }
+    };
+    for (bool grid : {false, true}) {
+        pass(grid);
+        const int before = topicThumbCutsMade();
+        pass(grid);
+        EXPECT_EQ(topicThumbCutsMade(), before) << (grid ? "grid" : "feed");
+    }
 }
 
 TEST(TopicsGrid, ColumnsAtLeast150Wide) {

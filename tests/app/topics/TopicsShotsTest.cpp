@@ -1,0 +1,58 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+
+#include "TopicsFixture.h"
+#include "app/topics/TopicPictures.h"
+#include "app/topics/TopicsView.h"
+
+using namespace brevanto::app;
+using namespace topicstest;
+
+namespace {
+
+class TopicsShots : public TopicsFixture {};
+
+// The shipped topics as feed and grid at one and two points a pixel, at the
+// top, further down and back at the top, with every picture cut (under
+// build/shots). Back at the top the screen is what it was, though the cards
+// that scrolled away let their labels go meanwhile.
+TEST_F(TopicsShots, FeedAndGridLookTheSameAfterAPassAtBothDensities) {
+    const QString dir = QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots");
+    QDir().mkpath(dir);
+    for (bool grid : {false, true})
+        for (int dpr : {1, 2}) {
+            const auto screenPtr = screen(grid);
+            TopicsView& v = *screenPtr;
+            auto shot = [&] {
+                QImage img(v.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+                img.setDevicePixelRatio(dpr);
+                for (int pass = 0; pass < 2; ++pass) {  // the second once the pictures are cut
+                    img.fill(Qt::transparent);
+                    QPainter p(&img);
+                    v.render(&p);
+                    p.end();
+                    waitForTopicThumbCuts();
+                    QCoreApplication::processEvents();
+                }
+                return img;
+            };
+            auto* bar = v.scrollArea()->verticalScrollBar();
+            const QString name = dir + (grid ? "/topics-grid-" : "/topics-feed-") + QString::number(dpr) + "x-";
+            const QImage top = shot();
+            top.save(name + "top.png");
+            for (int y = 0; y <= bar->maximum(); y += 40) bar->setValue(y);
+            bar->setValue(bar->maximum() / 2);
+            shot().save(name + "middle.png");
+            for (int y = bar->maximum(); y >= 0; y -= 40) bar->setValue(y);
+            bar->setValue(0);
+            const QImage back = shot();
+            back.save(name + "back.png");
+            EXPECT_TRUE(back == top) << name.toStdString();
+        }
+}
+
+}  // namespace
