@@ -155,11 +155,14 @@ TEST(TopicThumbCuts, PlaceholderUntilTheWorkerHasCutThePicture) {
         }
         EXPECT_FALSE(first) << what;
         EXPECT_EQ(img.pixelColor(probe), placeholder) << what;
-        paint();  // a second paint while the cut runs asks for no second cut
+        // A second paint while the cut runs asks for no second cut. On a busy
+        // machine the worker may have finished already: then it shows the
+        // picture and waits for nothing.
+        const bool second = paint();
         waitForTopicThumbCuts();
         EXPECT_EQ(calls, 0) << "told off the GUI thread's event loop";
         QCoreApplication::processEvents();
-        EXPECT_EQ(calls, c.picture ? 2 : 0) << what;
+        EXPECT_EQ(calls, c.picture ? (second ? 1 : 2) : 0) << what;
         EXPECT_EQ(paint(), c.picture) << what;
         if (c.picture) EXPECT_NE(img.pixelColor(probe), placeholder) << what;
         else EXPECT_EQ(img.pixelColor(probe), placeholder) << what;
