@@ -88,8 +88,12 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         if (!subjects.empty()) HomeArt::prefetchSubjectPictures({subjects.front()});
         QWidget* window = app.buildWindow();
         window->show();
-        // Once the first screen is up: a damaged file stops all writing.
-        new AfterFirstFrame(window, [window] { checkDatabaseInBackground(window); });
+        // Once the first screen is up: a damaged file stops all writing, and
+        // the first round start's keys are read ahead.
+        new AfterFirstFrame(window, [window] {
+            checkDatabaseInBackground(window);
+            PalomirAppHolder::shared().app().warmRoundStart();
+        });
         AuthCallbackReceiver links(window, [] {
             auto* facade = dynamic_cast<PalomirAppCoreFacade*>(&PalomirAppHolder::shared().app());
             return facade ? facade->app().authRepository() : nullptr;
