@@ -59,6 +59,11 @@ void warmImagePlugins() {
         QImageReader(&device, "png").canRead();
     });
 }
+// The first font registered makes Qt read every system font first: a worker
+// registers the bundled ones beside the start of the core; MacApp waits for it.
+void registerFontsAhead() {
+    QThreadPool::globalInstance()->start([] { MacApp::registerFontsOnce(); });
+}
 }  // namespace
 
 int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
@@ -67,6 +72,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     const QStringList callbacks = authCallbacksIn(qapp.arguments());
     if (SingleInstance::forward(SingleInstance::defaultName(), callbacks)) return 0;
     warmImagePlugins();
+    registerFontsAhead();
     // The core first: when it cannot start, nothing else may touch it.
     try {
         PalomirAppHolder::shared();
@@ -74,6 +80,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         StartupError error =
             describeStartupError(std::current_exception(), palomir::trainer::data::DriverFactory().databasePath());
         logFailure("PalomirAppHolder", "start", error.file + ": " + error.error);
+        MacApp::registerFontsOnce();
         QMessageBox* box = makeStartupErrorDialog(error, QLocale::system().name());
         box->exec();
         delete box;
