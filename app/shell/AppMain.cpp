@@ -60,7 +60,7 @@ void warmImagePlugins() {
     });
 }
 // The first font registered makes Qt read every system font first: a worker
-// registers the bundled ones beside the start of the core; MacApp waits for it.
+// registers the bundled ones beside the start of the core; the window waits for it.
 void registerFontsAhead() {
     QThreadPool::globalInstance()->start([] { MacApp::registerFontsOnce(); });
 }

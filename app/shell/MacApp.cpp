@@ -36,7 +36,6 @@ void MacMainWindow::closeEvent(QCloseEvent* e) {
 MacApp::MacApp(QObject* parent) : QObject(parent), nav_(std::make_unique<MacNavigator>()) {
     delegate_ = new MacAppDelegate([]() -> CoreFacade& { return PalomirAppHolder::shared().app(); }, this);
     terminate_ = [] { QCoreApplication::quit(); };
-    registerFontsOnce();
     installScreenSources();
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Quitting goes through requestQuit, so the sync grace applies to the last window too.
@@ -52,6 +51,8 @@ MacApp::~MacApp() { delete window_; }
 
 MacMainWindow* MacApp::buildWindow() {
     if (window_) return window_;
+    // The first widget needs them; start-up may still be registering them.
+    registerFontsOnce();
     window_ = new MacMainWindow();
     window_->setObjectName("main");
     window_->setWindowTitle(QStringLiteral("Brevanto"));
