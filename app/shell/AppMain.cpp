@@ -95,11 +95,13 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         if (!subjects.empty()) HomeArt::prefetchSubjectPictures({subjects.front()});
         QWidget* window = app.buildWindow();
         window->show();
-        // Once the first screen is up: a damaged file stops all writing, and
-        // the first round start's keys are read ahead.
+        // Once the first screen is up: the first round start's keys are read
+        // ahead, then the file is checked (a damaged one stops all writing).
+        // Both read on the one reading connection: the keys go first, a
+        // large file's check takes half a second.
         new AfterFirstFrame(window, [window] {
-            checkDatabaseInBackground(window);
             PalomirAppHolder::shared().app().warmRoundStart();
+            checkDatabaseInBackground(window);
         });
         AuthCallbackReceiver links(window, [] {
             auto* facade = dynamic_cast<PalomirAppCoreFacade*>(&PalomirAppHolder::shared().app());
