@@ -8,7 +8,9 @@
 // after launch or after a catalogue change pays.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <map>
 
 #include "core/data/GameStateRepository.h"
@@ -96,6 +98,46 @@ void BM_KeyRead(benchmark::State& s, int scale) {
         s, [&] { read(w.withoutIndexes, w.before); }, [&] { read(w.withIndexes, w.after); });
 }
 
+void BM_FirstStartAfterWarmUp(benchmark::State& s, int scale, std::optional<Subject> subject) {
+    auto& w = world(scale);
+    std::unique_ptr<usecase::StartRoundUseCase> start;
+    const std::atomic<bool> go{false};
+    auto& side = w.withIndexes;
+    benchgen::pairedRun(
+        s, [&] { benchmark::DoNotOptimize(start->invoke(subject, kConfig, "PPL_A").get()); },
+        [&] { benchmark::DoNotOptimize(start->invoke(subject, kConfig, "PPL_A").get()); },
+        [&](int warmed) {
+            w.answer();
+            auto keys = std::make_shared<usecase::QuestionKeyReader>(w.after.database, side.questions);
+            if (warmed) keys->warm(go);
+            start = std::make_unique<usecase::StartRoundUseCase>(side.questions, side.state,
+                                                                 RandomSource::defaultSource(), keys);
+        });
+}
+void BM_FirstMixedStartAfterWarmUp(benchmark::State& s, int scale) { BM_FirstStartAfterWarmUp(s, scale, std::nullopt); }
+void BM_FirstSubjectStartAfterWarmUp(benchmark::State& s, int scale) {
+    BM_FirstStartAfterWarmUp(s, scale, Subject::METEOROLOGY);
+}
+
+// From the stop request to the warm-up's return, the read begun 5 ms before.
+void BM_WarmUpStop(benchmark::State& s, int scale) {
+    auto& w = world(scale);
+    for (auto _ : s) {
+        usecase::QuestionKeyReader keys(w.after.database, w.withIndexes.questions);
+        std::atomic<bool> stop{false};
+        std::chrono::steady_clock::time_point returned;
+        std::thread warm([&] {
+            keys.warm(stop);
+            returned = std::chrono::steady_clock::now();
+        });
+        std::this_thread::sleep_for(milliseconds(5));
+        const auto asked = std::chrono::steady_clock::now();
+        stop = true;
+        warm.join();
+        s.SetIterationTime(std::chrono::duration<double>(std::max(returned - asked, nanoseconds(0))).count());
+    }
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_MixedFlightStart, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
@@ -105,5 +147,9 @@ BENCHMARK_CAPTURE(BM_SubjectRoundStart, q100k_h3M, 1)->Unit(benchmark::kMillisec
 
 BENCHMARK_CAPTURE(BM_KeyRead, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_KeyRead, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+
+BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_FirstSubjectStartAfterWarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_WarmUpStop, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 
 BENCHMARK_MAIN();

@@ -59,6 +59,11 @@ void warmImagePlugins() {
         QImageReader(&device, "png").canRead();
     });
 }
+// The first font registered makes Qt read every system font first: a worker
+// registers the bundled ones beside the start of the core; the window waits for it.
+void registerFontsAhead() {
+    QThreadPool::globalInstance()->start([] { MacApp::registerFontsOnce(); });
+}
 }  // namespace
 
 int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
@@ -67,6 +72,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     const QStringList callbacks = authCallbacksIn(qapp.arguments());
     if (SingleInstance::forward(SingleInstance::defaultName(), callbacks)) return 0;
     warmImagePlugins();
+    registerFontsAhead();
     // The core first: when it cannot start, nothing else may touch it.
     try {
         PalomirAppHolder::shared();
@@ -74,6 +80,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         StartupError error =
             describeStartupError(std::current_exception(), palomir::trainer::data::DriverFactory().databasePath());
         logFailure("PalomirAppHolder", "start", error.file + ": " + error.error);
+        MacApp::registerFontsOnce();
         QMessageBox* box = makeStartupErrorDialog(error, QLocale::system().name());
         box->exec();
         delete box;
@@ -88,8 +95,14 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         if (!subjects.empty()) HomeArt::prefetchSubjectPictures({subjects.front()});
         QWidget* window = app.buildWindow();
         window->show();
-        // Once the first screen is up: a damaged file stops all writing.
-        new AfterFirstFrame(window, [window] { checkDatabaseInBackground(window); });
+        // Once the first screen is up: the first round start's keys are read
+        // ahead, then the file is checked (a damaged one stops all writing).
+        // Both read on the one reading connection: the keys go first, a
+        // large file's check takes half a second.
+        new AfterFirstFrame(window, [window] {
+            PalomirAppHolder::shared().app().warmRoundStart();
+            checkDatabaseInBackground(window);
+        });
         AuthCallbackReceiver links(window, [] {
             auto* facade = dynamic_cast<PalomirAppCoreFacade*>(&PalomirAppHolder::shared().app());
             return facade ? facade->app().authRepository() : nullptr;

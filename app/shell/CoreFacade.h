@@ -50,6 +50,9 @@ public:
     // core (installGuestCredentialStore).
     virtual void installKeychainGuestCredentialStore() = 0;
 
+    // warmRoundStartKeys(): the first round start's reads, ahead, off this thread.
+    virtual void warmRoundStart() {}
+
     // checkDatabase(): none when the file is sound; else writes have stopped
     // and the text says what is wrong.
     virtual palomir::trainer::async::Future<std::optional<std::string>> checkDatabase() {

@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <mutex>
+
 #include "app/community/CommentsSheet.h"
 #include "app/design/QVFont.h"
 #include "app/home/MenuSubjects.h"
@@ -34,7 +36,6 @@ void MacMainWindow::closeEvent(QCloseEvent* e) {
 MacApp::MacApp(QObject* parent) : QObject(parent), nav_(std::make_unique<MacNavigator>()) {
     delegate_ = new MacAppDelegate([]() -> CoreFacade& { return PalomirAppHolder::shared().app(); }, this);
     terminate_ = [] { QCoreApplication::quit(); };
-    MacFonts::registerFonts();
     installScreenSources();
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Quitting goes through requestQuit, so the sync grace applies to the last window too.
@@ -50,6 +51,8 @@ MacApp::~MacApp() { delete window_; }
 
 MacMainWindow* MacApp::buildWindow() {
     if (window_) return window_;
+    // The first widget needs them; start-up may still be registering them.
+    registerFontsOnce();
     window_ = new MacMainWindow();
     window_->setObjectName("main");
     window_->setWindowTitle(QStringLiteral("Brevanto"));
@@ -80,6 +83,11 @@ void MacApp::requestQuit() {
         if (ok && terminate_) terminate_();
     });
     if (reply == MacAppDelegate::TerminateReply::now && terminate_) terminate_();
+}
+
+void MacApp::registerFontsOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { MacFonts::registerFonts(); });
 }
 
 std::vector<std::string> MacApp::menuSubjects() {

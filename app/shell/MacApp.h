@@ -51,6 +51,9 @@ public:
 
     // The subjects of the selected licence, as storage ids, in menu order.
     static std::vector<std::string> menuSubjects();
+    // The bundled fonts, registered once per process; a second caller waits
+    // for the first (start-up runs it on a worker, buildWindow waits for it).
+    static void registerFontsOnce();
 
 private:
     static void installScreenSources();

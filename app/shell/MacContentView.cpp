@@ -4,6 +4,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/accounts/AccountSheets.h"
@@ -103,15 +104,14 @@ MacContentView::MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* par
         roundCore_ = std::make_unique<PalomirAppRoundCore>(*palomirApp_);
         roundResults_ = std::make_unique<RoundResultStoreAdapter<RoundResultStore>>(
             PalomirAppHolder::shared().roundResults());
+        // Started once the first frame is out (see startServices).
         notifications_ = std::make_shared<DesktopNotificationCenter>();
-        notifications_->start();
         studyCalendar_ = std::make_shared<DesktopStudyCalendar>();
         settingsObserver_ = std::make_unique<SettingsObserver>(SettingsObserverCore::fromFacade(*palomirApp_),
                                                                notifications_, studyCalendar_);
     } else {
         settingsObserver_ = std::make_unique<SettingsObserver>(readOnlySettings(core_), nullptr, nullptr);
     }
-    // The record as it stands now, before the first screen is built.
     settingsObserver_->poll();
     // A theme picked on the settings screen re-colours the window at once.
     connect(settingsObserver_.get(), &SettingsObserver::changed, this, [this](SettingsObserver::Field f) {
@@ -165,6 +165,24 @@ void MacContentView::showEvent(QShowEvent* e) {
     shownOnce_ = true;
     applyTheme();
     settingsObserver_->load();
+    // The notification centre's first look for its service connects to the
+    // session bus, which can hold the GUI thread for tens of milliseconds:
+    // it waits for the window's first frame (or 2 s, should it never paint).
+    if (window()) window()->installEventFilter(this);
+    QTimer::singleShot(2000, this, [this] { startServices(); });
+}
+
+bool MacContentView::eventFilter(QObject* watched, QEvent* e) {
+    // The frame is out once this event has been handled.
+    if (watched == window() && e->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { startServices(); });
+    return QWidget::eventFilter(watched, e);
+}
+
+void MacContentView::startServices() {
+    if (servicesStarted_) return;
+    servicesStarted_ = true;
+    if (window()) window()->removeEventFilter(this);
+    if (notifications_) notifications_->start();
 }
 
 // The theme is looked up afresh on every change; an unknown id gives Cirrus.

@@ -61,8 +61,10 @@ public:
 
 protected:
     void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void startServices();
     void syncDetail();
     void applyRoundRule();
     void applyTheme();
@@ -83,6 +85,7 @@ private:
     Columns columns_ = Columns::all;
     std::optional<bool> lastInRound_;
     bool shownOnce_ = false;
+    bool servicesStarted_ = false;
 
     QSplitter* split_;
     MacSidebar* sidebar_;

@@ -27,6 +27,7 @@ public:
     std::optional<std::string> anzeigeName() const override;
     void installKeychainGuestCredentialStore() override;
     palomir::trainer::async::Future<std::optional<std::string>> checkDatabase() override { return app_->checkDatabase(); }
+    void warmRoundStart() override { app_->warmRoundStartKeys(); }
 
 private:
     // Set up before the core so the backend session is kept in the secret store too.

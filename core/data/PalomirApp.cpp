@@ -147,10 +147,11 @@ PalomirApp::PalomirApp(const data::DriverFactory& driverFactory,
 
     // 7-17. One light-row reader serves the round start and the radio areas.
     auto random = RandomSource::defaultSource();
-    auto keys = std::make_shared<usecase::QuestionKeyReader>(database_, questionRepository_);
+    keyReader_ = std::make_shared<usecase::QuestionKeyReader>(database_, questionRepository_);
     loadQuestions_ = std::make_shared<usecase::LoadQuestionsUseCase>(questionRepository_, std::move(seedSource));
-    startRound_ = std::make_shared<usecase::StartRoundUseCase>(questionRepository_, gameStateRepository_, random, keys);
-    radioAreas_ = std::make_shared<usecase::RadioAreasUseCase>(questionRepository_, keys);
+    startRound_ =
+        std::make_shared<usecase::StartRoundUseCase>(questionRepository_, gameStateRepository_, random, keyReader_);
+    radioAreas_ = std::make_shared<usecase::RadioAreasUseCase>(questionRepository_, keyReader_);
     answerQuestion_ = std::make_shared<domain::AnswerQuestionUseCase>();
     advanceRound_ = std::make_shared<domain::AdvanceRoundUseCase>();
     endRound_ = std::make_shared<usecase::EndRoundUseCase>(gameStateRepository_, domain::CheckBadgesUseCase{},
@@ -259,6 +260,7 @@ PalomirApp::PalomirApp(const data::DriverFactory& driverFactory,
 }
 
 PalomirApp::~PalomirApp() {
+    stopping_->store(true);
     {
         std::lock_guard lock(subsMutex_);
         for (auto& s : subscriptions_) s.cancel();
@@ -408,6 +410,17 @@ void PalomirApp::setAnalyticsConsent(bool granted) {
 
 void PalomirApp::track(const std::string& name, const std::map<std::string, std::string>& params) {
     if (published_->consent.value()) analytics_->logEvent(name, params);
+}
+
+void PalomirApp::warmRoundStartKeys() {
+    scope_->launch([keys = keyReader_, stop = stopping_] {
+        try {
+            keys->warm(*stop);
+        } catch (const std::exception& e) {
+            // The start that needs them reads them itself and reports the fault.
+            log::line(std::string("[PalomirApp] question keys not read ahead: ") + e.what());
+        }
+    });
 }
 
 async::Future<std::optional<std::string>> PalomirApp::checkDatabase() {

@@ -2,6 +2,7 @@
 // The core's composition root: opens the local database, builds every
 // repository, use case and backend service once, runs the start-up jobs and
 // publishes the consent, the community profile and the display name.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -163,6 +164,10 @@ public:
     }
 
     // ---- operations ----
+    // Reads the round start's question keys in the background, so the first
+    // start after launch is as quick as later ones. The kept keys stay checked
+    // against the question table; the teardown stops a read in progress.
+    void warmRoundStartKeys();
     // Moves the daily streak to today's local date; fails when storing fails.
     async::Future<void> touchDailyStreakNow();
     async::Future<data::auth::GuestAccountResult> ensureCommunityAccount();
@@ -202,6 +207,7 @@ private:
     std::shared_ptr<data::GameStateRepository> gameStateRepository_;
     std::shared_ptr<data::StatsRepository> statsRepository_;
     std::shared_ptr<usecase::LoadQuestionsUseCase> loadQuestions_;
+    std::shared_ptr<usecase::QuestionKeyReader> keyReader_;
     std::shared_ptr<usecase::StartRoundUseCase> startRound_;
     std::shared_ptr<usecase::RadioAreasUseCase> radioAreas_;
     std::shared_ptr<domain::AnswerQuestionUseCase> answerQuestion_;
@@ -224,6 +230,8 @@ private:
     std::shared_ptr<data::sync::SyncManager> syncManager_;
     std::mutex subsMutex_;
     std::vector<async::Subscription> subscriptions_;
+    // Set first thing in the teardown: a key warm-up in progress gives up.
+    std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
     // Last member: destroyed first, so its jobs end before what they use.
     std::unique_ptr<async::TaskScope> scope_;
 };

@@ -57,6 +57,11 @@ struct OpenSnapshot {
 };
 thread_local OpenSnapshot open;
 
+// The stop flag of the warm-up running on this thread, if one is.
+thread_local const std::atomic<bool>* warmStop = nullptr;
+struct WarmStopped {};
+constexpr std::size_t STOP_CHECK_ROWS = 256;
+
 }  // namespace
 
 bool licenseListContains(std::string_view stored, std::string_view license) {
@@ -123,6 +128,8 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::readTable(std::option
     db::SqlParams params;
     if (only) params.emplace_back(std::string(domain::storageId(*only)));
     db_->driver().query(db::SqliteDriver::kNoCache, file, sql(file), params, [&](const db::SqlRow& r) {
+        if (warmStop && read.size() % STOP_CHECK_ROWS == 0 && warmStop->load(std::memory_order_relaxed))
+            throw WarmStopped{};
         const auto subjectId = r.textView(2);
         if (read.empty() || subjectId != lastSubjectId) {
             lastSubjectId = subjectId;
@@ -227,6 +234,20 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::keys(std::optional<do
         mine = Kept{table, *stamp};
     }
     return table;
+}
+
+bool QuestionKeyReader::warm(const std::atomic<bool>& stop) const {
+    if (stop.load()) return false;
+    struct Scope {
+        explicit Scope(const std::atomic<bool>* s) { warmStop = s; }
+        ~Scope() { warmStop = nullptr; }
+    } scope(&stop);
+    try {
+        keys();
+    } catch (const WarmStopped&) {
+        return false;
+    }
+    return true;
 }
 
 std::vector<QuestionKey> QuestionKeyReader::all() const {

@@ -10,6 +10,7 @@
 // write to the table (through any code of this process, or by another
 // connection to the file) is seen by the next start; answers leave them be.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -88,6 +89,11 @@ public:
     // them: of every question, or of `subject`'s at least (a first subject
     // round reads no more than its own).
     std::shared_ptr<const QuestionKeyTable> keys(std::optional<domain::Subject> subject = std::nullopt) const;
+    // Reads every question's keys now and keeps them, as a mixed start would,
+    // so the first start after launch finds them. `stop` set by another
+    // thread ends the read within a few hundred rows and keeps nothing; gives
+    // whether the keys were read.
+    bool warm(const std::atomic<bool>& stop) const;
     // Ids of up to `limit` questions whose latest answer was wrong, newest first.
     std::vector<std::string> recentIncorrectIds(std::int32_t limit) const;
     // The stored questions of `ids`, in that order; a missing id fails.

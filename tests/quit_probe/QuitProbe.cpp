@@ -42,7 +42,7 @@ void answerFirstOption(MacApp& app) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: app_quit_probe home|statistics|round|settings|shop|logbook|radio\n");
+        std::fprintf(stderr, "usage: app_quit_probe launch|home|statistics|round|settings|shop|logbook|radio\n");
         return 2;
     }
     const std::string screen = argv[1];
@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
     return runBrevanto(qapp, [screen](MacApp& app) {
         MacNavigator& nav = app.nav();
         int quitAfter = 1500;
-        if (screen == "statistics") nav.go(MacSection::statistics);
+        // At once: before the first frame, with the start-up workers and the
+        // key warm-up still to run.
+        if (screen == "launch") quitAfter = 0;
+        else if (screen == "statistics") nav.go(MacSection::statistics);
         else if (screen == "settings") nav.go(MacSection::settings);
         else if (screen == "shop") nav.go(MacSection::shop);
         else if (screen == "logbook") nav.go(MacSection::logbook);

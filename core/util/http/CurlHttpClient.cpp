@@ -1,6 +1,12 @@
+// libcurl and its TLS and protocol libraries (some twenty) are loaded with
+// the first request, not at program start: the program often runs offline.
+#define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <array>
+#include <string>
+#include <type_traits>
 #include <mutex>
 #include <vector>
 
@@ -23,6 +29,57 @@ std::string describeRequest(const HttpRequest& request) {
 
 namespace {
 
+// The functions used here, resolved from the loaded library.
+struct CurlApi {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_share_init) share_init;
+    decltype(&::curl_share_setopt) share_setopt;
+    decltype(&::curl_share_cleanup) share_cleanup;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_perform) easy_perform;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_easy_reset) easy_reset;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_slist_append) slist_append;
+    decltype(&::curl_slist_free_all) slist_free_all;
+    std::string missing;  // why the library is not usable; empty when it is
+};
+
+const CurlApi& curlApi() {
+    // Never unloaded: transfers may still run while the process exits.
+    static const CurlApi api = [] {
+        CurlApi a{};
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* e = dlerror();
+            a.missing = e ? e : "libcurl.so.4 not found";
+            return a;
+        }
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (!fn && a.missing.empty()) a.missing = std::string("libcurl has no ") + name;
+        };
+        get(a.global_init, "curl_global_init");
+        get(a.share_init, "curl_share_init");
+        get(a.share_setopt, "curl_share_setopt");
+        get(a.share_cleanup, "curl_share_cleanup");
+        get(a.easy_init, "curl_easy_init");
+        get(a.easy_setopt, "curl_easy_setopt");
+        get(a.easy_perform, "curl_easy_perform");
+        get(a.easy_getinfo, "curl_easy_getinfo");
+        get(a.easy_reset, "curl_easy_reset");
+        get(a.easy_cleanup, "curl_easy_cleanup");
+        get(a.easy_strerror, "curl_easy_strerror");
+        get(a.slist_append, "curl_slist_append");
+        get(a.slist_free_all, "curl_slist_free_all");
+        if (a.missing.empty()) a.global_init(CURL_GLOBAL_DEFAULT);
+        return a;
+    }();
+    return api;
+}
+
 size_t collect(char* data, size_t size, size_t n, void* out) {
     static_cast<std::string*>(out)->append(data, size * n);
     return size * n;
@@ -34,72 +91,81 @@ size_t collect(char* data, size_t size, size_t n, void* out) {
 // transfer handles are kept for the next request.
 class CurlHttpClient final : public HttpClient {
 public:
-    explicit CurlHttpClient(CurlOptions options) : options_(std::move(options)) {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        share_ = curl_share_init();
-        if (share_) {
-            curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lockShare);
-            curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlockShare);
-            curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        }
-    }
+    explicit CurlHttpClient(CurlOptions options) : options_(std::move(options)) {}
     ~CurlHttpClient() override {
+        if (!started_) return;
         // Handles first: each gives its connections back to the share.
-        for (CURL* c : idle_) curl_easy_cleanup(c);
-        if (share_) curl_share_cleanup(share_);
+        for (CURL* c : idle_) curl_->easy_cleanup(c);
+        if (share_) curl_->share_cleanup(share_);
     }
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
     HttpResponse send(const HttpRequest& request) override {
+        start(request);
         CURL* curl = take();
         if (!curl) throw TransportError(describeRequest(request) + ": cannot start a transfer");
         HttpResponse response;
         curl_slist* headers = nullptr;
         for (const auto& [name, value] : request.headers)
-            headers = curl_slist_append(headers, (name + ": " + value).c_str());
+            headers = curl_->slist_append(headers, (name + ": " + value).c_str());
         // The backend wants a length on every body-carrying request, also 0.
         if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH")
-            headers = curl_slist_append(headers, ("Content-Length: " + std::to_string(request.body.size())).c_str());
-        headers = curl_slist_append(headers, "Expect:");
-        if (share_) curl_easy_setopt(curl, CURLOPT_SHARE, share_);
-        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        if (request.method == "GET") curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            headers = curl_->slist_append(headers, ("Content-Length: " + std::to_string(request.body.size())).c_str());
+        headers = curl_->slist_append(headers, "Expect:");
+        if (share_) curl_->easy_setopt(curl, CURLOPT_SHARE, share_);
+        curl_->easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+        curl_->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (request.method == "GET") curl_->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         else if (request.method != "DELETE" || !request.body.empty()) {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl_->easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            curl_->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         }
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!options_.caBundle.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options_.caBundle.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-        curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-        CURLcode rc = curl_easy_perform(curl);
+        curl_->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_->easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+        curl_->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
+        curl_->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options_.caBundle.empty()) curl_->easy_setopt(curl, CURLOPT_CAINFO, options_.caBundle.c_str());
+        curl_->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_->easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        curl_->easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_->easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+        curl_->easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+        CURLcode rc = curl_->easy_perform(curl);
         long status = 0, connects = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
-        curl_slist_free_all(headers);
+        curl_->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_->easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+        curl_->slist_free_all(headers);
         give(curl);
-        if (rc != CURLE_OK) throw TransportError(describeRequest(request) + ": " + curl_easy_strerror(rc));
+        if (rc != CURLE_OK) throw TransportError(describeRequest(request) + ": " + curl_->easy_strerror(rc));
         response.status = static_cast<int>(status);
         response.connectionsOpened = static_cast<int>(connects);
         return response;
     }
 
 private:
+    // The library and the share, with the first request.
+    void start(const HttpRequest& request) {
+        std::call_once(startOnce_, [this] {
+            curl_ = &curlApi();
+            if (!curl_->missing.empty()) return;
+            share_ = curl_->share_init();
+            if (share_) {
+                curl_->share_setopt(share_, CURLSHOPT_LOCKFUNC, lockShare);
+                curl_->share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlockShare);
+                curl_->share_setopt(share_, CURLSHOPT_USERDATA, this);
+                curl_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+                curl_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+                curl_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+            }
+            started_ = true;
+        });
+        if (!started_) throw TransportError(describeRequest(request) + ": " + curl_->missing);
+    }
+
     static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* self) {
         static_cast<CurlHttpClient*>(self)->lockFor(data).lock();
     }
@@ -120,18 +186,21 @@ private:
                 return c;
             }
         }
-        return curl_easy_init();
+        return curl_->easy_init();
     }
     // Options are cleared; connections, caches and the handle stay for reuse.
     void give(CURL* curl) {
-        curl_easy_reset(curl);
+        curl_->easy_reset(curl);
         std::lock_guard lock(idleMutex_);
         if (idle_.size() < kIdleHandles) idle_.push_back(curl);
-        else curl_easy_cleanup(curl);
+        else curl_->easy_cleanup(curl);
     }
 
     static constexpr std::size_t kIdleHandles = 8;
     const CurlOptions options_;
+    const CurlApi* curl_ = nullptr;  // with the first request
+    std::once_flag startOnce_;
+    bool started_ = false;
     CURLSH* share_ = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;
     std::mutex idleMutex_;

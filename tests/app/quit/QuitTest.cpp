@@ -13,7 +13,7 @@
 namespace {
 
 TEST(Quit, EveryScreenQuitsCleanly) {
-    for (const char* screen : {"home", "statistics", "round", "settings", "shop", "logbook", "radio"}) {
+    for (const char* screen : {"launch", "home", "statistics", "round", "settings", "shop", "logbook", "radio"}) {
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

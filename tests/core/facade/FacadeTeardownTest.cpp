@@ -188,6 +188,24 @@ TEST_F(FacadeTeardown, EveryJobStartedBeforeTheTeardownCompletesAndKeepsItsWrite
     EXPECT_EQ(reopened->statsRepository()->historyCount().get(), historyBefore + 1);
 }
 
+// Quitting right after launch finds the key warm-up queued or reading; the
+// teardown stops it, and a warm-up never changes what a start gives.
+TEST_F(FacadeTeardown, AKeyWarmUpInProgressEndsWithTheFacade) {
+    const domain::RoundConfig config{30, 10, 3, domain::RoundMode::LEARN};
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        auto app = open();
+        app->warmRoundStartKeys();
+        const auto t0 = std::chrono::steady_clock::now();
+        app.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, PalomirAppOptions::TEARDOWN_WAIT);
+    }
+    auto app = open();
+    app->warmRoundStartKeys();
+    const auto round = app->startRound()->invoke(std::nullopt, config, "PPL_A").get();
+    EXPECT_EQ(round.questions.size(), 10u);
+}
+
 class FacadeClosing : public FacadeFixture {};
 
 // The last connection to go takes the write-ahead log with it: its file is

@@ -126,3 +126,28 @@ TEST(KeptKeys, AnswersAndOtherWritesKeepThemQuestionWritesDropThem) {
     w.t.driver->readTransaction([&] { EXPECT_NE(w.keys->keys().get(), second.get()); });
     EXPECT_EQ(w.keys->keys().get(), second.get());
 }
+
+TEST(KeptKeys, WarmUpKeepsWhatTheNextStartUsesAndStaysCheckedAgainstTheTable) {
+    World w;
+    const std::atomic<bool> go{false};
+    ASSERT_TRUE(w.keys->warm(go));
+    const auto warmed = w.keys->keys();
+    // A subject start after it reads nothing of its own.
+    EXPECT_EQ(w.keys->keys(Subject::NAVIGATION).get(), warmed.get());
+    expectSameRounds(w, "after a warm-up");
+    // Warmed keys are kept keys: a question write drops them.
+    ASSERT_TRUE(w.keys->warm(go));
+    w.t.exec("UPDATE QuestionEntity SET subjectId = 'NAVIGATION' WHERE subjectId = 'METEOROLOGY'");
+    EXPECT_NE(w.keys->keys().get(), warmed.get());
+    expectSameRounds(w, "after a warm-up and a change");
+}
+
+TEST(KeptKeys, StoppedWarmUpReadsAndKeepsNothing) {
+    World w;
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(w.keys->warm(stop));
+    // The reader is untouched: the next read is a fresh one that works.
+    EXPECT_EQ(w.keys->keys()->size(), 90u);
+    const std::atomic<bool> go{false};
+    EXPECT_TRUE(w.keys->warm(go));
+}
