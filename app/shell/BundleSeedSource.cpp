@@ -1,6 +1,7 @@
 #include "app/shell/BundleSeedSource.h"
 
 #include <exception>
+#include <string_view>
 
 #include "app/platform/AppLog.h"
 #include "app/shell/AppPaths.h"
@@ -11,7 +12,7 @@
 namespace brevanto::app {
 namespace {
 
-bool isValidUtf8(const std::string& s) {
+bool isValidUtf8(std::string_view s) {
     std::size_t i = 0, n = s.size();
     while (i < n) {
         auto c = static_cast<unsigned char>(s[i]);
@@ -46,21 +47,39 @@ BundleSeedSource::BundleSeedSource(std::string resourceName, std::string resourc
       resourceExtension_(std::move(resourceExtension)),
       resourceDir_(std::move(dir)) {}
 
+void BundleSeedSource::logFallback() {
+    logLine("[BundleSeedSource] Falling back to in-source FallbackQuestions.JSON");
+}
+
 std::string BundleSeedSource::readNow() const {
     try {
         // Read whole at its known size: a growing string costs the first start far more.
-        std::string text =
-            palomir::trainer::data::FileSeedSource::readNow(resourceDir_ + "/" + resourceName_ + "." + resourceExtension_);
+        std::string text = palomir::trainer::data::FileSeedSource::readNow(path());
         if (isValidUtf8(text)) return text;
     } catch (const std::exception&) {
     }
-    logLine("[BundleSeedSource] Falling back to in-source FallbackQuestions.JSON");
+    logFallback();
     return std::string(palomir::trainer::data::FallbackQuestions::JSON);
+}
+
+palomir::trainer::data::SeedText BundleSeedSource::mapNow() const {
+    try {
+        palomir::trainer::data::SeedText text = palomir::trainer::data::FileSeedSource::mapNow(path());
+        if (isValidUtf8(text.text)) return text;
+    } catch (const std::exception&) {
+    }
+    logFallback();
+    return {nullptr, palomir::trainer::data::FallbackQuestions::JSON};
 }
 
 palomir::trainer::async::Future<std::string> BundleSeedSource::readJson() {
     BundleSeedSource copy = *this;
     return palomir::trainer::async::WorkerPool::shared().submit([copy] { return copy.readNow(); });
+}
+
+palomir::trainer::async::Future<palomir::trainer::data::SeedText> BundleSeedSource::readText() {
+    BundleSeedSource copy = *this;
+    return palomir::trainer::async::WorkerPool::shared().submit([copy] { return copy.mapNow(); });
 }
 
 }  // namespace brevanto::app

@@ -16,14 +16,20 @@ public:
 
     // Reads on a core worker, off the caller's thread.
     palomir::trainer::async::Future<std::string> readJson() override;
+    // The file mapped, with the same checks and the same fallback.
+    palomir::trainer::async::Future<palomir::trainer::data::SeedText> readText() override;
 
     const std::string& resourceName() const { return resourceName_; }
     const std::string& resourceExtension() const { return resourceExtension_; }
 
     // Synchronous body of readJson.
     std::string readNow() const;
+    palomir::trainer::data::SeedText mapNow() const;
 
 private:
+    std::string path() const { return resourceDir_ + "/" + resourceName_ + "." + resourceExtension_; }
+    static void logFallback();
+
     std::string resourceName_;
     std::string resourceExtension_;
     std::string resourceDir_;

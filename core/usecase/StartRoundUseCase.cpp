@@ -41,7 +41,6 @@ bool withoutRadioLicense(const Question& q) {
     return std::none_of(q.licenses().begin(), q.licenses().end(),
                         [](const std::string& l) { return LicenseCatalog::isRadio(l); });
 }
-bool withoutRadioLicense(const QuestionKey& k) { return k.withoutRadioLicense(); }
 bool withoutRadioLicense(const PoolRow& k) { return k.noRadioLicense; }
 
 // The rows of one subject (or all), in table order, tested for `license`.

@@ -174,15 +174,25 @@ TEST(BundleSeedSource, readsTextOrFallsBackWithOneLogLine) {
         QFile::remove(path);
         if (c.bytes) write(path, *c.bytes);
         BundleSeedSource source("questions", "json", dir.path().toStdString());
-        LogCapture log;
-        std::string text = source.readJson().get();
-        if (c.fallsBack) {
-            ASSERT_EQ(log.lines.size(), 1u);
-            EXPECT_EQ(log.lines[0], "[BundleSeedSource] Falling back to in-source FallbackQuestions.JSON");
-            EXPECT_EQ(text, palomir::trainer::data::FallbackQuestions::JSON);
-        } else {
-            EXPECT_TRUE(log.lines.empty());
-            EXPECT_EQ(text, *c.bytes);
+        // The copied read and the mapped one check and fall back alike.
+        for (const bool mapped : {false, true}) {
+            SCOPED_TRACE(mapped ? "mapped" : "copied");
+            LogCapture log;
+            std::string text;
+            if (mapped) {
+                const palomir::trainer::data::SeedText seed = source.readText().get();
+                text = std::string(seed.text);
+            } else {
+                text = source.readJson().get();
+            }
+            if (c.fallsBack) {
+                ASSERT_EQ(log.lines.size(), 1u);
+                EXPECT_EQ(log.lines[0], "[BundleSeedSource] Falling back to in-source FallbackQuestions.JSON");
+                EXPECT_EQ(text, palomir::trainer::data::FallbackQuestions::JSON);
+            } else {
+                EXPECT_TRUE(log.lines.empty());
+                EXPECT_EQ(text, *c.bytes);
+            }
         }
     }
 }
