@@ -112,7 +112,11 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         if (shown) shown(app);
         rc = qapp.exec();
     }
-    // The screens are gone; now the core, while everything it uses still lives.
+    // The screens are gone. Workers of the screens may still draw text or
+    // pictures, which needs the GUI application: they end before it does
+    // (its own wait comes only after its font and screen state are gone).
+    QThreadPool::globalInstance()->waitForDone();
+    // Now the core, while everything it uses still lives.
     PalomirAppHolder::shutdown();
     return rc;
 }
