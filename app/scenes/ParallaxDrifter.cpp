@@ -6,8 +6,10 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "app/design/ReduceMotion.h"
 #include "app/scenes/AircraftScenes.h"
@@ -232,19 +234,59 @@ void ParallaxDrifter::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
-void ParallaxDrifter::dropCaches() {
-    gradient_ = QPixmap();
-    figures_.clear();
-}
+void ParallaxDrifter::dropCaches() { gradient_ = QPixmap(); }
+
+namespace {
+
+// The figures' pictures, shared by every sky: each screen has a sky of its
+// own, and drawing the figures again cost a new screen's first frame tens of
+// milliseconds at twice the density. The figures of two themes are kept (the
+// one shown and the one before it), so memory stays flat while a user tries
+// themes. A picture stays valid until a third theme is drawn; a frame draws
+// one theme only.
+class FigureStore {
+public:
+    static FigureStore& shared() {
+        static auto* s = new FigureStore;  // never freed: pixmaps must not outlive the application
+        return *s;
+    }
+    const QPixmap* find(const ThemeTokens& theme, const std::string& key) {
+        Theme& t = use(theme);
+        auto it = t.figures.find(key);
+        return it == t.figures.end() ? nullptr : &it->second;
+    }
+    const QPixmap& add(const ThemeTokens& theme, const std::string& key, QPixmap pm) {
+        ++drawn;
+        return use(theme).figures.emplace(key, std::move(pm)).first->second;
+    }
+    int drawn = 0;
+
+private:
+    // Whole tokens, not the id: a theme built in place may reuse an id.
+    struct Theme {
+        std::optional<ThemeTokens> tokens;
+        std::unordered_map<std::string, QPixmap> figures;  // node-based: references stay valid
+    };
+    Theme& use(const ThemeTokens& tokens) {
+        if (themes_.front().tokens == tokens) return themes_.front();
+        if (themes_.back().tokens != tokens) themes_.back() = Theme{tokens, {}};
+        std::swap(themes_.front(), themes_.back());
+        return themes_.front();
+    }
+    std::array<Theme, 2> themes_;
+};
+
+}  // namespace
+
+int ParallaxDrifter::figuresDrawn() { return FigureStore::shared().drawn; }
 
 const QPixmap& ParallaxDrifter::figurePixmap(const std::string& key, const DrifterSpec& spec, qreal dpr) {
+    const PalomirThemeColors theme = palomirTheme(this);
     const std::string k = key + "@" + std::to_string(dpr);
-    auto it = figures_.find(k);
-    if (it == figures_.end()) {
-        const VbCanvas canvas = spec.view(palomirTheme(this));
-        it = figures_.emplace(k, QPixmap::fromImage(canvas.toImage(dpr, kMargin))).first;
-    }
-    return it->second;
+    FigureStore& store = FigureStore::shared();
+    if (const QPixmap* pm = store.find(theme.tokens, k)) return *pm;
+    const VbCanvas canvas = spec.view(theme);
+    return store.add(theme.tokens, k, QPixmap::fromImage(canvas.toImage(dpr, kMargin)));
 }
 
 std::vector<ParallaxDrifter::Placed> ParallaxDrifter::placeAll(double t, qreal dpr) {

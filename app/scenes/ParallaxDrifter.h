@@ -66,6 +66,8 @@ public:
     void paintFrame(QPainter& painter, const QRect& area, double t);
     bool ticking() const { return ticking_; }
     int framesPainted() const { return framesPainted_; }
+    // Figure pictures drawn so far in this process, by all skies.
+    static int figuresDrawn();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -92,7 +94,6 @@ private:
     bool ticking_ = false;
     int framesPainted_ = 0;
     QPixmap gradient_;
-    std::unordered_map<std::string, QPixmap> figures_;  // node-based: references stay valid
     double lastDate_ = 0;
     std::vector<QRectF> lastRects_;
 };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTest>
 #include <cmath>
+#include <memory>
 
 #include "app/design/ReduceMotion.h"
 #include "app/scenes/BurstEffect.h"
@@ -105,6 +106,40 @@ TEST_F(Drifter, MotionOffPaintsOnlyTheGradientAndNeverTicks) {
     d.show();
     d.refreshMotionState();
     EXPECT_FALSE(d.ticking());
+}
+
+// Every screen has a sky of its own: a new one draws no figure again in a
+// theme already shown, only at a new density or in a new theme.
+TEST_F(Drifter, FiguresAreDrawnOncePerThemeAndDensityForAllSkies) {
+    auto paintSky = [&](ParallaxDrifter& d, qreal dpr) {
+        QImage img(d.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        QPainter p(&img);
+        d.paintFrame(p, d.rect(), now);
+    };
+    auto fresh = [&](const PalomirThemeColors& theme) {
+        auto d = std::make_unique<ParallaxDrifter>();
+        setPalomirTheme(d.get(), theme);
+        d->setBackgroundMotion(BackgroundMotion::lively);
+        d->resize(400, 300);
+        return d;
+    };
+    const auto& themes = PalomirThemeColors::all();
+    ASSERT_GE(themes.size(), 2u);
+    auto first = fresh(themes[0]);
+    paintSky(*first, 1);
+    const int once = ParallaxDrifter::figuresDrawn();
+    paintSky(*fresh(themes[0]), 1);
+    EXPECT_EQ(ParallaxDrifter::figuresDrawn(), once) << "a second sky drew its figures again";
+    paintSky(*fresh(themes[0]), 2);
+    const int twoDensities = ParallaxDrifter::figuresDrawn();
+    EXPECT_GT(twoDensities, once) << "twice the density has pictures of its own";
+    paintSky(*fresh(themes[1]), 1);
+    EXPECT_GT(ParallaxDrifter::figuresDrawn(), twoDensities) << "another theme has figures of its own";
+    // The theme before stays: going back draws nothing.
+    const int both = ParallaxDrifter::figuresDrawn();
+    paintSky(*first, 1);
+    EXPECT_EQ(ParallaxDrifter::figuresDrawn(), both);
 }
 
 using Intro = FakeTime;
