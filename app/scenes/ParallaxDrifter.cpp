@@ -281,7 +281,7 @@ private:
 int ParallaxDrifter::figuresDrawn() { return FigureStore::shared().drawn; }
 
 const QPixmap& ParallaxDrifter::figurePixmap(const std::string& key, const DrifterSpec& spec, qreal dpr) {
-    const PalomirThemeColors theme = palomirTheme(this);
+    const PalomirThemeColors& theme = palomirTheme(this);  // read in place: this runs for each figure of each frame
     const std::string k = key + "@" + std::to_string(dpr);
     FigureStore& store = FigureStore::shared();
     if (const QPixmap* pm = store.find(theme.tokens, k)) return *pm;
