@@ -38,6 +38,34 @@ void BM_SkyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SkyFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The first frame of a new screen's sky, once another sky has been shown:
+// what opening a screen costs the sky, at density 1 and 2.
+void BM_NewScreenSkyFirstFrame(benchmark::State& state) {
+    const qreal dpr = qreal(state.range(0));
+    const ThemeTokens& theme = BrandTokens::Themes::Birds();
+    QImage frame(QSize(1280, 840) * dpr, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(dpr);
+    double t = 1000;
+    {
+        ParallaxDrifter first;  // the screen shown before
+        setPalomirTheme(&first, theme);
+        first.resize(1280, 840);
+        first.setBackgroundMotion(BackgroundMotion::lively);
+        QPainter p(&frame);
+        first.paintFrame(p, first.rect(), t);
+    }
+    for (auto _ : state) {
+        ParallaxDrifter d;
+        setPalomirTheme(&d, theme);
+        d.resize(1280, 840);
+        d.setBackgroundMotion(BackgroundMotion::lively);
+        QPainter p(&frame);
+        d.paintFrame(p, d.rect(), t += 1.0 / 60);
+    }
+    state.SetLabel("new sky, first frame 1280x840 at dpr " + std::to_string(int(dpr)));
+}
+BENCHMARK(BM_NewScreenSkyFirstFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 void BM_BurstFrame(benchmark::State& state) {
     BurstEffect b;
     b.setBackgroundMotion(BackgroundMotion::lively);

@@ -239,11 +239,11 @@ void ParallaxDrifter::dropCaches() { gradient_ = QPixmap(); }
 namespace {
 
 // The figures' pictures, shared by every sky: each screen has a sky of its
-// own, and drawing the figures again cost a new screen's first frame tens of
-// milliseconds at twice the density. The figures of two themes are kept (the
-// one shown and the one before it), so memory stays flat while a user tries
-// themes. A picture stays valid until a third theme is drawn; a frame draws
-// one theme only.
+// own, and drawing the figures again made a new screen's first sky frame
+// about twice as slow (2.1 against 0.9 ms at twice the density). The figures
+// of two themes are kept (the one shown and the one before it), so memory
+// stays flat while a user tries themes. A picture stays valid until a third
+// theme is drawn; a frame draws one theme only.
 class FigureStore {
 public:
     static FigureStore& shared() {
