@@ -152,8 +152,10 @@ TEST(MenuView, RadioCertificateSwitchesToTheRadioPager) {
     auto view = shown(fake, calls);
     view->setPage(5);
     fake.setLicense("BZF_I");
-    // The loading task sees the change within its 2 s rhythm.
-    ASSERT_TRUE(waitFor([&] { return view->radioPager() != nullptr; }, MenuView::kLoadIntervalMs + 1000));
+    // The loading task sees the change within its 2 s rhythm; the pager's
+    // cards come once the layout has given it its width.
+    ASSERT_TRUE(waitFor([&] { return view->radioPager() != nullptr && view->radioPager()->card(0) != nullptr; },
+                        MenuView::kLoadIntervalMs + 1000));
     EXPECT_EQ(view->subjects(), std::vector<Subject>{Subject::COMMUNICATION});
     EXPECT_EQ(view->page(), 0);
     EXPECT_EQ(view->stageSubject(), Subject::COMMUNICATION);
