@@ -66,6 +66,31 @@ void BM_NewScreenSkyFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_NewScreenSkyFirstFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The first sky frame after a change of theme, figures not drawn yet: three
+// themes in turn, so each one's figures were dropped for the two after it.
+void BM_ThemeChangeSkyFirstFrame(benchmark::State& state) {
+    const qreal dpr = qreal(state.range(0));
+    const std::array themes{&BrandTokens::Themes::Birds(), &BrandTokens::Themes::Sky(),
+                            &BrandTokens::Themes::Clouds()};
+    QImage frame(QSize(1280, 840) * dpr, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(dpr);
+    ParallaxDrifter d;
+    d.resize(1280, 840);
+    d.setBackgroundMotion(BackgroundMotion::lively);
+    double t = 1000;
+    std::size_t next = 0;
+    const int drawnBefore = ParallaxDrifter::figuresDrawn();
+    for (auto _ : state) {
+        setPalomirTheme(&d, *themes[next++ % themes.size()]);
+        QPainter p(&frame);
+        d.paintFrame(p, d.rect(), t += 1.0 / 60);
+    }
+    state.counters["figures_per_frame"] =
+        double(ParallaxDrifter::figuresDrawn() - drawnBefore) / double(state.iterations());
+    state.SetLabel("theme change, first frame 1280x840 at dpr " + std::to_string(int(dpr)));
+}
+BENCHMARK(BM_ThemeChangeSkyFirstFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 void BM_BurstFrame(benchmark::State& state) {
     BurstEffect b;
     b.setBackgroundMotion(BackgroundMotion::lively);
