@@ -136,17 +136,18 @@ public:
             close();
             open_ = o->metaObject()->className() + std::string(" ") + o->objectName().toStdString();
             since_.start();
+            waits_ = ThreadStalls::now().waits;
         }
         return false;
     }
     void endFrame(bool slow) {
         close();
         if (slow && std::getenv("BENCH_PAINTS")[0] == '2') {
-            for (const auto& [k, v] : frame_) std::fprintf(stderr, "  %.2f %s", v, k.c_str());
+            for (const auto& [k, v] : frame_) std::fprintf(stderr, "  %.2f/%ldw %s", v.ms, v.waits, k.c_str());
             std::fprintf(stderr, "\n");
         }
         if (slow)
-            for (const auto& [k, v] : frame_) total_[k] += v;
+            for (const auto& [k, v] : frame_) total_[k] += v.ms;
         frame_.clear();
     }
     void report() const {
@@ -155,10 +156,16 @@ public:
 
 private:
     void close() {
-        if (!open_.empty()) frame_.emplace_back(open_, since_.nsecsElapsed() / 1e6);
+        if (!open_.empty())
+            frame_.emplace_back(open_, Span{since_.nsecsElapsed() / 1e6, ThreadStalls::now().waits - waits_});
         open_.clear();
     }
-    std::vector<std::pair<std::string, double>> frame_;
+    struct Span {
+        double ms;
+        long waits;  // times the GUI thread gave up its core meanwhile
+    };
+    std::vector<std::pair<std::string, Span>> frame_;
+    long waits_ = 0;
     std::map<std::string, double> total_;
     std::string open_;
     QElapsedTimer since_;
