@@ -54,6 +54,18 @@ TwoWays paintBothWays(PaletteStage& stage, qreal dpr) {
     return out;
 }
 
+// A shown stage on Air Law on the test's clock, painted once at `dpr` (which
+// scales its picture for that density).
+void showOnAirLaw(PaletteStage& stage, const double& now, QSize size, qreal scrollY, qreal dpr) {
+    stage.setMotionClock([&now] { return now; });
+    stage.setAttribute(Qt::WA_DontShowOnScreen);
+    stage.resize(size);
+    stage.setSubject(Subject::AIR_LAW);
+    stage.setScrollY(scrollY);
+    stage.show();
+    paintBothWays(stage, dpr);
+}
+
 // Mid-fade, the stage's own one-pass cross-fade gives what the painter's
 // ink fill and two translucent copies give, but for rounding (two of 255 at
 // most); at rest it is the painter's picture exactly. At one and two device
@@ -68,13 +80,7 @@ TEST(PaletteStage, FadeInOnePassMatchesThePaintersLayers) {
         SCOPED_TRACE(c.dpr);
         double now = 100;
         PaletteStage stage;
-        stage.setMotionClock([&] { return now; });
-        stage.setAttribute(Qt::WA_DontShowOnScreen);
-        stage.resize(120, 90);
-        stage.setSubject(Subject::AIR_LAW);
-        stage.setScrollY(c.scrollY);
-        stage.show();
-        paintBothWays(stage, c.dpr);  // the first picture is scaled for this density
+        showOnAirLaw(stage, now, {120, 90}, c.scrollY, c.dpr);
         stage.setSubject(Subject::METEOROLOGY);
         ASSERT_TRUE(apptest::waitFor([&] { return stage.hasScaled(Subject::METEOROLOGY); }));
         ASSERT_TRUE(stage.fading());
@@ -95,12 +101,7 @@ TEST(PaletteStage, FadeWithoutPicturesBlendsTheInk) {
     HomeArt::setSubjectPicture([](Subject) { return QImage(); });
     double now = 10;
     PaletteStage stage;
-    stage.setMotionClock([&] { return now; });
-    stage.setAttribute(Qt::WA_DontShowOnScreen);
-    stage.resize(60, 40);
-    stage.setSubject(Subject::AIR_LAW);
-    stage.show();
-    paintBothWays(stage, 2);
+    showOnAirLaw(stage, now, {60, 40}, 0, 2);
     stage.setSubject(Subject::METEOROLOGY);
     now = 10 + PaletteStage::kFadeSeconds / 2;
     const TwoWays frame = paintBothWays(stage, 2);
