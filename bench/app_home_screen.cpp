@@ -12,7 +12,7 @@
 // For the frame with the worst wall time it also counts what held it up:
 // waits (the GUI thread gave up its core: a lock, a future, the painter's
 // helper threads), preemptions and page faults. BENCH_FRAMES=1 lists every
-// frame over 4 ms.
+// frame over 4 ms; BENCH_PAINTS=1 splits those frames up by widget.
 // BM_PagerFrameFullRender paints the whole screen every frame: the cost of
 // a frame that cannot limit its repaint.
 #include <benchmark/benchmark.h>
@@ -32,7 +32,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/home/HomeArt.h"
 #include "app/home/HomeCore.h"
@@ -121,6 +125,52 @@ private:
     qreal dpr_;
 };
 
+// BENCH_PAINTS=1: where the frames over 4 ms went, per widget: the time
+// from its paint event to the next widget's (the last one's runs to the
+// frame's end). Summed per widget at the end; BENCH_PAINTS=2 also lists
+// each such frame in paint order.
+class PaintClock : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            close();
+            open_ = o->metaObject()->className() + std::string(" ") + o->objectName().toStdString();
+            since_.start();
+            waits_ = ThreadStalls::now().waits;
+        }
+        return false;
+    }
+    void endFrame(bool slow) {
+        close();
+        if (slow && std::getenv("BENCH_PAINTS")[0] == '2') {
+            for (const auto& [k, v] : frame_) std::fprintf(stderr, "  %.2f/%ldw %s", v.ms, v.waits, k.c_str());
+            std::fprintf(stderr, "\n");
+        }
+        if (slow)
+            for (const auto& [k, v] : frame_) total_[k] += v.ms;
+        frame_.clear();
+    }
+    void report() const {
+        for (const auto& [k, v] : total_) std::fprintf(stderr, "%8.1f ms  %s\n", v, k.c_str());
+    }
+
+private:
+    void close() {
+        if (!open_.empty())
+            frame_.emplace_back(open_, Span{since_.nsecsElapsed() / 1e6, ThreadStalls::now().waits - waits_});
+        open_.clear();
+    }
+    struct Span {
+        double ms;
+        long waits;  // times the GUI thread gave up its core meanwhile
+    };
+    std::vector<std::pair<std::string, Span>> frame_;
+    long waits_ = 0;
+    std::map<std::string, double> total_;
+    std::string open_;
+    QElapsedTimer since_;
+};
+
 QScreen* screenWithDensity(int dpr) {
     for (QScreen* s : QGuiApplication::screens())
         if (qRound(s->devicePixelRatio()) == dpr) return s;
@@ -160,6 +210,9 @@ void BM_PagerFrame(benchmark::State& state) {
     ThreadStalls worstStalls;  // of the frame with the worst wall time
     long vsyncs = 0;  // display intervals the frames took, at least one each
     double peak = 0;  // largest share of the window one frame repainted
+    PaintClock clock;
+    const bool paints = std::getenv("BENCH_PAINTS") != nullptr;
+    if (paints) qApp->installEventFilter(&clock);
     QElapsedTimer pace;
     pace.start();
     qint64 nextFrame = 0;
@@ -207,11 +260,16 @@ void BM_PagerFrame(benchmark::State& state) {
                          frame - 1, ms, cpuMs, stalls.waits, stalls.preempted, stalls.faults,
                          (meter.devicePixels() - before) / windowPixels, end.tv_sec + end.tv_nsec / 1e9);
         }
+        if (paints) clock.endFrame(ms > 4);
         work += ms;
         vsyncs += std::max<long>(1, long(std::ceil(ms / 16.667)));
         state.SetIterationTime(ms / 1000);
         // A late frame pushes the next frame time back, as a display would.
         nextFrame = std::max(nextFrame, pace.nsecsElapsed() / 1000);
+    }
+    if (paints) {
+        qApp->removeEventFilter(&clock);
+        clock.report();
     }
     const double frames = double(state.iterations());
     state.counters["dpr"] = view.devicePixelRatioF();

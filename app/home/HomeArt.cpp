@@ -11,9 +11,13 @@
 #include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <future>
 #include <map>
@@ -468,6 +472,125 @@ QPixmap PaletteStage::pictureFor(Subject s, QSize px, qreal dpr) {
     return scaled_.back().pixmap;
 }
 
+namespace {
+// The device a paint may write into itself: a raster image of 32-bit
+// pixels under a transform of whole device pixels (the density and the
+// widget's offset in the window).
+struct DeviceTarget {
+    QImage* image = nullptr;
+    QPoint origin;  // the widget's (0, 0) in device pixels
+    int scale = 1;
+    QRegion allowed;  // the engine's system clip, in device pixels (empty: all of it)
+};
+
+std::optional<DeviceTarget> deviceTarget(QPainter& p) {
+    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN || p.hasClipping()) return std::nullopt;
+    QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* img = static_cast<QImage*>(engine->paintDevice());
+    if (img->format() != QImage::Format_RGB32 && img->format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    const QTransform t = p.deviceTransform();
+    const qreal s = t.m11();
+    auto whole = [](qreal v) { return v == std::round(v); };
+    if (t.type() > QTransform::TxScale || s != t.m22() || s < 1 || !whole(s) || !whole(t.dx()) || !whole(t.dy()))
+        return std::nullopt;
+    return DeviceTarget{img, QPoint(int(t.dx()), int(t.dy())), int(s), engine->systemClip()};
+}
+
+// Weights of a fade frame in 1/128 per channel: the pictures' and, with
+// the rounding, the ink's share (per byte in memory order: B, G, R, A).
+struct FadeWeights {
+    quint8 top, bottom;
+    quint16 ink[4];
+};
+
+// out = (top·a + bottom·b + ink) / 128 for each byte. Sums stay below 2^15:
+// the three weights add up to 128.
+void fadeLinePlain(const uchar* a, const uchar* b, uchar* out, int bytes, const FadeWeights& w) {
+    for (int k = 0; k < bytes; ++k) out[k] = uchar((a[k] * w.top + b[k] * w.bottom + w.ink[k & 3]) >> 7);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BREVANTO_FADE_AVX2 1
+// 8 pixels a step: both pictures' bytes interleaved, then one multiply-add
+// per 16 of them.
+__attribute__((target("avx2"))) void fadeLineAvx2(const uchar* a, const uchar* b, uchar* out, int pixels,
+                                                  const FadeWeights& w) {
+    const __m256i weights = _mm256_set1_epi16(short(w.top | (w.bottom << 8)));
+    const __m256i ink = _mm256_setr_epi16(short(w.ink[0]), short(w.ink[1]), short(w.ink[2]), short(w.ink[3]),
+                                          short(w.ink[0]), short(w.ink[1]), short(w.ink[2]), short(w.ink[3]),
+                                          short(w.ink[0]), short(w.ink[1]), short(w.ink[2]), short(w.ink[3]),
+                                          short(w.ink[0]), short(w.ink[1]), short(w.ink[2]), short(w.ink[3]));
+    int i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * i));
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), weights), ink), 7);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), weights), ink), 7);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), _mm256_packus_epi16(lo, hi));
+    }
+    fadeLinePlain(a + 4 * i, b + 4 * i, out + 4 * i, 4 * (pixels - i), w);
+}
+#endif
+
+void fadeLine(const uchar* a, const uchar* b, uchar* out, int pixels, const FadeWeights& w) {
+#ifdef BREVANTO_FADE_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return fadeLineAvx2(a, b, out, pixels, w);
+#endif
+    fadeLinePlain(a, b, out, 4 * pixels, w);
+}
+
+// A frame of the cross-fade in one pass: each channel of a device pixel is
+// wTop·top + wBottom·bottom + wInk·ink, what the two translucent copies
+// over the ink fill give, up to rounding. Reading the two pictures once and
+// writing the device once is less than half the memory traffic of the fill
+// and the two blends, and takes no helper threads.
+struct FadeFrame {
+    QImage top, bottom;          // opaque, 0xffRRGGBB
+    QPoint topCrop, bottomCrop;  // the picture's first shown pixel
+    QRect picture;               // where the pictures lie, in device pixels
+    FadeWeights w;
+    QRgb inkRgb;
+
+    FadeFrame(QImage t, QImage b, QPoint tc, QPoint bc, QRect pic, qreal topOpacity, qreal bottomOpacity, QRgb ink)
+        : top(std::move(t)), bottom(std::move(b)), topCrop(tc), bottomCrop(bc), picture(pic), inkRgb(ink | 0xff000000u) {
+        const long wTop = std::lround(topOpacity * 128);
+        const long wBottom = std::min<long>(std::lround((1 - topOpacity) * bottomOpacity * 128), 128 - wTop);
+        const long wInk = 128 - wTop - wBottom;
+        w.top = quint8(wTop);
+        w.bottom = quint8(wBottom);
+        const int channel[4] = {qBlue(ink), qGreen(ink), qRed(ink), 255};
+        for (int i = 0; i < 4; ++i) w.ink[i] = quint16(channel[i] * wInk + 64);
+    }
+
+    // Writes the device rectangle `d`: the blend where the pictures lie,
+    // the ink alone where the scrolling has moved them away. Into the buffer
+    // the painter's engine draws into: a detaching scanLine() could write
+    // into a copy of it.
+    void write(const QImage& dst, const QRect& d) const {
+        const QRect in = d & picture;
+        for (int y = d.top(); y <= d.bottom(); ++y) {
+            auto* out = reinterpret_cast<QRgb*>(const_cast<uchar*>(dst.constScanLine(y)));
+            if (y < in.top() || y > in.bottom()) {
+                std::fill(out + d.left(), out + d.left() + d.width(), inkRgb);
+                continue;
+            }
+            const int py = y - picture.top();
+            const int px = in.left() - picture.left();
+            fadeLine(top.constScanLine(py + topCrop.y()) + 4 * (px + topCrop.x()),
+                     bottom.constScanLine(py + bottomCrop.y()) + 4 * (px + bottomCrop.x()),
+                     reinterpret_cast<uchar*>(out + in.left()), in.width(), w);
+        }
+    }
+};
+}  // namespace
+
 void PaletteStage::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QColor ink = inkNow();
@@ -489,11 +612,33 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
     const QPointF at(0, pictureOffset());
     const QRectF picture(at, QSizeF(px) / dpr);
     const bool opaqueBase = !layers.empty() && layers[0].opacity >= 1 && !layers[0].pixmap.hasAlphaChannel();
+    // Mid-fade, two opaque pictures over an opaque ink: one pass written
+    // straight into the window's image where it can be.
+    std::optional<FadeFrame> fade;
+    std::optional<DeviceTarget> target;
+    // (The painter's own blends differ from it by a unit or two of 255.)
+    if (layers.size() == 2 && ink.alpha() == 255 && !layers[0].pixmap.hasAlphaChannel() &&
+        !layers[1].pixmap.hasAlphaChannel() && (target = deviceTarget(p)) && target->scale == int(dpr) &&
+        at.y() * dpr == std::round(at.y() * dpr)) {
+        const QPoint origin = target->origin + QPoint(0, int(at.y() * dpr));
+        fade.emplace(layers[1].pixmap.toImage(), layers[0].pixmap.toImage(),
+                     fillCrop(layers[1].pixmap.size(), px).topLeft(), fillCrop(layers[0].pixmap.size(), px).topLeft(),
+                     QRect(origin, px), layers[1].opacity, layers[0].opacity, ink.rgb());
+        if (fade->top.format() != QImage::Format_RGB32 || fade->bottom.format() != QImage::Format_RGB32) fade.reset();
+    }
     // One rectangle at a time: under a clip of one rectangle the painter
     // fills and copies on this thread, under a clip of many it splits the
     // work over the shared pool and waits for it, and on a loaded machine
     // that wait makes the frame late.
     for (const QRect& r : e->region()) {
+        if (fade) {
+            const QRect d = QRect(target->origin + r.topLeft() * target->scale, r.size() * target->scale) &
+                            target->image->rect();
+            if (target->allowed.isEmpty()) fade->write(*target->image, d);
+            else
+                for (const QRect& part : target->allowed & d) fade->write(*target->image, part);
+            continue;
+        }
         p.setClipRect(r);
         if (!opaqueBase || !picture.contains(QRectF(r))) p.fillRect(r, ink);
         for (const Layer& l : layers) {

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/design/QVFont.h"
@@ -102,10 +103,39 @@ void paintPill(QPainter& p, const QRectF& r, const palomir::trainer::design::Sub
     p.drawPath(capsule(r.adjusted(0.5, 0.5, -0.5, -0.5)));
 }
 
+// The device rows of a label with anything on them: the lettering sits at
+// the bottom, and copying the clear rows above it costs every frame the
+// stage moves beneath the card. Found where the label is drawn.
+struct Rows {
+    int first = 0, count = 0;
+};
+
+Rows rowsOf(const QImage& img) {
+    int first = img.height(), last = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        if (std::any_of(line, line + img.width(), [](QRgb px) { return qAlpha(px) != 0; })) {
+            first = std::min(first, y);
+            last = y;
+        }
+    }
+    return last < 0 ? Rows{} : Rows{first, last - first + 1};
+}
+
+// A finished label; pixmaps are made on the GUI thread only.
+struct Label {
+    QPixmap pixmap;
+    Rows rows;
+};
+
+Label finished(QImage img, Rows rows) {
+    return Label{QPixmap::fromImage(std::move(img), Qt::NoOpaqueDetection), rows};
+}
+
 // Finished labels by texts, size, density and colours: a card built anew as
 // the strip moves reuses its label instead of blurring the shadows again.
-QCache<QString, QPixmap>& labelCache() {
-    static QCache<QString, QPixmap> cache(48);
+QCache<QString, Label>& labelCache() {
+    static QCache<QString, Label> cache(48);
     return cache;
 }
 
@@ -279,13 +309,16 @@ void StageCard::prepareLabel() {
     LabelJob job{layoutFor(QSizeF(size())), t, pal, chipFont(), startFont(), (QSizeF(size()) * dpr).toSize(), dpr};
     QPointer<StageCard> self(this);
     QThreadPool::globalInstance()->start([self, key, job = std::move(job)] {
+        // The rows are found here; the pixmap, a plain wrapper of the image
+        // on this platform, is made on the GUI thread.
         QImage img = renderLabel(job);
+        const Rows rows = rowsOf(img);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, key, img = std::move(img)]() mutable {
+            [self, key, rows, img = std::move(img)]() mutable {
+                Label label = finished(std::move(img), rows);
                 labelsUnderWay().remove(key);
-                if (!labelCache().contains(key))
-                    labelCache().insert(key, new QPixmap(QPixmap::fromImage(std::move(img), Qt::NoOpaqueDetection)));
+                if (!labelCache().contains(key)) labelCache().insert(key, new Label(std::move(label)));
                 if (self) self->update();
             },
             Qt::QueuedConnection);
@@ -299,21 +332,31 @@ void StageCard::paintCachedLabel(QPainter& p, const QRectF& rect) {
     if (cached_.isNull() || !(t == cachedTexts_) || cachedSize_ != size() || cachedDpr_ != dpr ||
         !(pal == cachedPalette_)) {
         const QString key = cacheKey(t, size(), dpr, pal);
-        if (QPixmap* hit = labelCache().object(key)) {
-            cached_ = *hit;
+        Label label;
+        if (Label* hit = labelCache().object(key)) {
+            label = *hit;
         } else {
             // Not drawn ahead (a first paint, a new size): drawn here.
             const LabelJob job{layoutFor(rect.size()), t, pal, chipFont(), startFont(), (rect.size() * dpr).toSize(), dpr};
-            cached_ = QPixmap::fromImage(renderLabel(job), Qt::NoOpaqueDetection);
-            labelCache().insert(key, new QPixmap(cached_));
+            QImage img = renderLabel(job);
+            const Rows rows = rowsOf(img);
+            label = finished(std::move(img), rows);
+            labelCache().insert(key, new Label(label));
         }
+        cached_ = label.pixmap;
+        // Whole points, so that the copy stays one device pixel per pixel.
+        const int top = int(std::floor(label.rows.first / dpr));
+        const int bottom = int(std::ceil((label.rows.first + label.rows.count) / dpr));
+        cachedRows_ = QRect(0, top, size().width(), std::max(0, bottom - top));
         cachedTexts_ = t;
         cachedSize_ = size();
         cachedDpr_ = dpr;
         cachedPalette_ = pal;
         setAccessibleName(accessibleText());
     }
-    p.drawPixmap(rect.topLeft(), cached_);
+    if (cachedRows_.isEmpty()) return;
+    const QRectF rows = QRectF(cachedRows_).translated(rect.topLeft());
+    p.drawPixmap(rows, cached_, QRectF(QPointF(0, cachedRows_.top() * dpr), QSizeF(cachedRows_.size()) * dpr));
 }
 
 SubjectCard::SubjectCard(Subject subject, palomir::trainer::design::SubjectPalette palette, LangSource lang,

@@ -61,6 +61,7 @@ protected:
 private:
     void paintCachedLabel(QPainter& p, const QRectF& rect);
     QPixmap cached_;
+    QRect cachedRows_;  // the part of the card the label has anything on
     bool focusRing_ = false;
     Texts cachedTexts_;
     QSize cachedSize_;

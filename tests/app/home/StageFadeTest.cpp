@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "../WaitFor.h"
+#include "app/home/HomeArt.h"
+
+using namespace brevanto::app;
+using palomir::trainer::domain::Subject;
+
+namespace {
+
+// Opaque pictures with detail in every channel, so that a wrong offset, a
+// swapped weight or a lost channel shows.
+QImage pattern(int seed) {
+    QImage img(160, 100, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 7 + seed * 40) & 255, (y * 11 + seed * 90) & 255, ((x ^ y) * 5 + seed) & 255));
+    return img;
+}
+
+int maxChannelDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int worst = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c) {
+            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+// The stage painted into an image twice: as a window's paint, which the
+// stage writes into itself while fading, and through a painter with a clip
+// of its own, where the painter's fill and translucent copies do it.
+struct TwoWays {
+    QImage direct, painted;
+};
+TwoWays paintBothWays(PaletteStage& stage, qreal dpr) {
+    const QSize px = (QSizeF(stage.size()) * dpr).toSize();
+    TwoWays out{QImage(px, QImage::Format_ARGB32_Premultiplied), QImage(px, QImage::Format_ARGB32_Premultiplied)};
+    for (QImage* img : {&out.direct, &out.painted}) {
+        img->setDevicePixelRatio(dpr);
+        img->fill(Qt::magenta);
+        QPainter p(img);
+        if (img == &out.painted) p.setClipRect(stage.rect());
+        stage.render(&p);
+    }
+    return out;
+}
+
+// A shown stage on Air Law on the test's clock, painted once at `dpr` (which
+// scales its picture for that density).
+void showOnAirLaw(PaletteStage& stage, const double& now, QSize size, qreal scrollY, qreal dpr) {
+    stage.setMotionClock([&now] { return now; });
+    stage.setAttribute(Qt::WA_DontShowOnScreen);
+    stage.resize(size);
+    stage.setSubject(Subject::AIR_LAW);
+    stage.setScrollY(scrollY);
+    stage.show();
+    paintBothWays(stage, dpr);
+}
+
+// Mid-fade, the stage's own one-pass cross-fade gives what the painter's
+// ink fill and two translucent copies give, but for rounding (two of 255 at
+// most); at rest it is the painter's picture exactly. At one and two device
+// pixels per point, also with the pictures moved by the scrolling.
+TEST(PaletteStage, FadeInOnePassMatchesThePaintersLayers) {
+    HomeArt::setSubjectPicture([](Subject s) { return pattern(int(s)); });
+    struct Case {
+        qreal dpr;
+        qreal scrollY;
+    };
+    for (const Case c : {Case{1, 0}, Case{2, 0}, Case{2, -25}}) {
+        SCOPED_TRACE(c.dpr);
+        double now = 100;
+        PaletteStage stage;
+        showOnAirLaw(stage, now, {120, 90}, c.scrollY, c.dpr);
+        stage.setSubject(Subject::METEOROLOGY);
+        ASSERT_TRUE(apptest::waitFor([&] { return stage.hasScaled(Subject::METEOROLOGY); }));
+        ASSERT_TRUE(stage.fading());
+        for (double t : {0.1, 0.5, 0.8}) {
+            now = 100 + t * PaletteStage::kFadeSeconds;
+            const TwoWays frame = paintBothWays(stage, c.dpr);
+            EXPECT_LE(maxChannelDifference(frame.direct, frame.painted), 2) << t;
+        }
+        now = 100 + PaletteStage::kFadeSeconds;
+        const TwoWays rest = paintBothWays(stage, c.dpr);
+        EXPECT_EQ(maxChannelDifference(rest.direct, rest.painted), 0);
+    }
+    HomeArt::setSubjectPicture({});
+}
+
+// Without pictures the fade is the ink blend alone, painted as before.
+TEST(PaletteStage, FadeWithoutPicturesBlendsTheInk) {
+    HomeArt::setSubjectPicture([](Subject) { return QImage(); });
+    double now = 10;
+    PaletteStage stage;
+    showOnAirLaw(stage, now, {60, 40}, 0, 2);
+    stage.setSubject(Subject::METEOROLOGY);
+    now = 10 + PaletteStage::kFadeSeconds / 2;
+    const TwoWays frame = paintBothWays(stage, 2);
+    EXPECT_EQ(maxChannelDifference(frame.direct, frame.painted), 0);
+    EXPECT_EQ(frame.direct.pixelColor(5, 5).rgb(), stage.inkNow().rgb());
+    HomeArt::setSubjectPicture({});
+}
+
+}  // namespace
