@@ -2,17 +2,29 @@
 // frames of a scrolling topics screen (grid and feed) rendered whole, at 1x
 // and 2x density. Figures: mean per iteration and, for frames, the worst
 // and how many took longer than 16 ms, and the first frame of a new screen.
+// The density is real: the view stands on a screen Qt scales by 1 or 2 (as
+// QT_SCALE_FACTOR does on a desktop), so that everything that asks the widget
+// for its density (the sky, the cuts made ahead) works at that density.
+// Beside wall times, the GUI thread's CPU time per frame: on a loaded machine
+// a frame's wall time also holds the time others had the core.
+// BENCH_FRAMES=1 lists every frame over 8 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QFile>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,6 +40,18 @@ using namespace brevanto::app;
 namespace bg = palomir::trainer::benchgen;
 
 const std::string kResources = std::string(BREVANTO_SOURCE_DIR) + "/resources";
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+QScreen* screenWithDensity(int dpr) {
+    for (QScreen* s : QGuiApplication::screens())
+        if (qRound(s->devicePixelRatio()) == dpr) return s;
+    return QGuiApplication::primaryScreen();
+}
 
 std::string read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,8 +89,12 @@ void scrollFrames(benchmark::State& state, bool grid) {
     const QString defaults = QString::fromStdString(bg::tempFolder("app_topics")) + "/defaults.ini";
     QSettings(defaults, QSettings::IniFormat).setValue("topics.viewMode.grid", grid);
     TopicsEnvironment::setUserDefaultsFile(defaults);
+    const int dpr = int(state.range(0));
+    QScreen* screen = screenWithDensity(dpr);
     TopicsView view({}, {});
     view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setScreen(screen);
+    view.move(screen->geometry().topLeft());
     view.resize(1028, 840);
     view.show();
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
@@ -74,12 +102,18 @@ void scrollFrames(benchmark::State& state, bool grid) {
     while (!grid && view.visibleCount() < int(view.filtered().size())) view.pageIn(view.visibleCount() - 1);
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
     QApplication::processEvents();
-    const int dpr = int(state.range(0));
     QImage img(view.size() * dpr, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);
+    // The target stands for the window's backing store, which the screen
+    // shown before has painted: its first touch of fresh memory (14 MB at
+    // 2x, 40-200 ms on this machine) is not the topics screen's frame.
+    QElapsedTimer touch;
+    touch.start();
+    img.fill(Qt::black);
+    const double touchMs = touch.nsecsElapsed() / 1e6;
     QScrollBar* bar = view.scrollArea()->verticalScrollBar();
-    double worst = 0, first = -1;
-    int over = 0;
+    double worst = 0, first = -1, firstCpu = -1, worstCpu = 0, cpu = 0;
+    int over = 0, frame = 0;
     int dir = 40;
     for (auto _ : state) {
         // What the event loop does between frames (thumbnails that came in
@@ -87,6 +121,7 @@ void scrollFrames(benchmark::State& state, bool grid) {
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpuMs();
         if (bar->value() + dir > bar->maximum() || bar->value() + dir < 0) dir = -dir;
         // The scroll moves the content at once; the frame is the render below
         // (the window's own repaint at 1x is left out, so one density is measured).
@@ -95,13 +130,27 @@ void scrollFrames(benchmark::State& state, bool grid) {
         view.render(&p);
         p.end();
         const double ms = t.nsecsElapsed() / 1e6;
+        const double cpuMs = threadCpuMs() - cpu0;
+        if (std::getenv("BENCH_FRAMES") && ms > 8)
+            std::fprintf(stderr, "frame %d: %.2f ms wall %.2f ms cpu\n", frame, ms, cpuMs);
+        ++frame;
         worst = std::max(worst, ms);
-        if (first < 0) first = ms;
+        worstCpu = std::max(worstCpu, cpuMs);
+        cpu += cpuMs;
+        if (first < 0) {
+            first = ms;
+            firstCpu = cpuMs;
+        }
         over += ms > 16;
         state.SetIterationTime(ms / 1000);
     }
     state.counters["worst_ms"] = worst;
     state.counters["first_ms"] = first;
+    state.counters["first_cpu_ms"] = firstCpu;
+    state.counters["worst_cpu_ms"] = worstCpu;
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
+    state.counters["dpr"] = view.devicePixelRatioF();
+    state.counters["target_touch_ms"] = touchMs;
     state.counters["frames_over_16ms"] = over;
     state.counters["scroll_range"] = bar->maximum();
 }
@@ -117,7 +166,18 @@ BENCHMARK(BM_FeedScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Two offscreen screens side by side, the second scaled by two. The
+    // scale comes from Qt: a screen the offscreen platform itself calls 2x
+    // reports the density but paints one pixel per point.
+    const QString screens = QString::fromStdString(bg::tempFolder("app_topics_qpa")) + "/screens.json";
+    {
+        QFile f(screens);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(R"({"screens":[{"name":"1x","x":0,"y":0,"width":1600,"height":1200,"dpr":1},)"
+                    R"({"name":"2x","x":1600,"y":0,"width":3200,"height":2400,"dpr":1}]})");
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toUtf8());
+    qputenv("QT_SCREEN_SCALE_FACTORS", "1x=1;2x=2");
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
