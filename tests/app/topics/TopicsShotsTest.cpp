@@ -3,10 +3,13 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QSettings>
+#include <QTest>
 
 #include "TopicsFixture.h"
 #include "app/topics/TopicPictures.h"
+#include "app/topics/TopicsEnvironment.h"
 #include "app/topics/TopicsView.h"
 
 using namespace brevanto::app;
@@ -53,6 +56,31 @@ TEST_F(TopicsShots, FeedAndGridLookTheSameAfterAPassAtBothDensities) {
             back.save(name + "back.png");
             EXPECT_TRUE(back == top) << name.toStdString();
         }
+}
+
+// The screen as its window shows it, at the density of its screen (under
+// xvfb with QT_SCALE_FACTOR=2 at twice the density), once the pictures are
+// in: feed and grid at the top, under build/shots. Nothing changes after.
+TEST_F(TopicsShots, WindowOnceThePicturesAreIn) {
+    const QString dir = QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots");
+    QDir().mkpath(dir);
+    for (bool grid : {false, true}) {
+        QSettings(TopicsEnvironment::userDefaultsFile(), QSettings::IniFormat).setValue("topics.viewMode.grid", grid);
+        TopicsView v({}, {});
+        v.resize(1028, 840);
+        v.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+        auto settled = [&] {
+            for (int i = 0; i < 4; ++i) {
+                waitForTopicThumbCuts();
+                QTest::qWait(40);
+            }
+            return v.screen()->grabWindow(v.winId()).toImage();
+        };
+        const QImage shot = settled();
+        shot.save(dir + (grid ? "/window-grid-" : "/window-feed-") + QString::number(v.devicePixelRatioF()) + "x.png");
+        EXPECT_EQ(settled(), shot) << (grid ? "grid" : "feed");
+    }
 }
 
 }  // namespace
