@@ -75,7 +75,12 @@ TEST_F(TopicsShots, WindowOnceThePicturesAreIn) {
                 waitForTopicThumbCuts();
                 QTest::qWait(40);
             }
-            return v.screen()->grabWindow(v.winId()).toImage();
+            // The whole screen, cut to the window: a grab of the window
+            // itself came out one pixel a point at twice the density.
+            const qreal dpr = v.devicePixelRatioF();
+            const QRect at = QRectF(QPointF(v.mapToGlobal(QPoint(0, 0)) - v.screen()->geometry().topLeft()) * dpr,
+                                    QSizeF(v.size()) * dpr).toRect();
+            return v.screen()->grabWindow(0).toImage().copy(at);
         };
         const QImage shot = settled();
         shot.save(dir + (grid ? "/window-grid-" : "/window-feed-") + QString::number(v.devicePixelRatioF()) + "x.png");
