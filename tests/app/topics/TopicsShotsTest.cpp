@@ -60,7 +60,8 @@ TEST_F(TopicsShots, FeedAndGridLookTheSameAfterAPassAtBothDensities) {
 
 // The screen as its window shows it, at the density of its screen (under
 // xvfb with QT_SCALE_FACTOR=2 at twice the density), once the pictures are
-// in: feed and grid at the top, under build/shots. Nothing changes after.
+// in: feed and grid at the top and scrolled to the middle, under
+// build/shots. Nothing changes after.
 TEST_F(TopicsShots, WindowOnceThePicturesAreIn) {
     const QString dir = QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots");
     QDir().mkpath(dir);
@@ -82,9 +83,17 @@ TEST_F(TopicsShots, WindowOnceThePicturesAreIn) {
                                     QSizeF(v.size()) * dpr).toRect();
             return v.screen()->grabWindow(0).toImage().copy(at);
         };
+        const QString name = dir + (grid ? "/window-grid-" : "/window-feed-") + QString::number(v.devicePixelRatioF()) + "x";
         const QImage shot = settled();
-        shot.save(dir + (grid ? "/window-grid-" : "/window-feed-") + QString::number(v.devicePixelRatioF()) + "x.png");
+        shot.save(name + ".png");
         EXPECT_EQ(settled(), shot) << (grid ? "grid" : "feed");
+        // Scrolled down as a user would, a step a frame, to the middle.
+        auto* bar = v.scrollArea()->verticalScrollBar();
+        for (int y = 0; y <= bar->maximum() / 2; y += 40) {
+            bar->setValue(y);
+            QTest::qWait(5);
+        }
+        settled().save(name + "-middle.png");
     }
 }
 
