@@ -14,14 +14,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QFile>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +29,7 @@
 #include "app/topics/TopicsEnvironment.h"
 #include "app/topics/TopicsView.h"
 #include "core/data/topics/TopicRecords.h"
+#include "gen/ScaledScreens.h"
 #include "gen/StorageData.h"
 
 namespace {
@@ -41,17 +38,8 @@ namespace bg = palomir::trainer::benchgen;
 
 const std::string kResources = std::string(BREVANTO_SOURCE_DIR) + "/resources";
 
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-QScreen* screenWithDensity(int dpr) {
-    for (QScreen* s : QGuiApplication::screens())
-        if (qRound(s->devicePixelRatio()) == dpr) return s;
-    return QGuiApplication::primaryScreen();
-}
+using bg::screenWithDensity;
+using bg::threadCpuMs;
 
 std::string read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -166,18 +154,7 @@ BENCHMARK(BM_FeedScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Two offscreen screens side by side, the second scaled by two. The
-    // scale comes from Qt: a screen the offscreen platform itself calls 2x
-    // reports the density but paints one pixel per point.
-    const QString screens = QString::fromStdString(bg::tempFolder("app_topics_qpa")) + "/screens.json";
-    {
-        QFile f(screens);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(R"({"screens":[{"name":"1x","x":0,"y":0,"width":1600,"height":1200,"dpr":1},)"
-                    R"({"name":"2x","x":1600,"y":0,"width":3200,"height":2400,"dpr":1}]})");
-    }
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toUtf8());
-    qputenv("QT_SCREEN_SCALE_FACTORS", "1x=1;2x=2");
+    bg::useScaledOffscreenScreens("app_topics_qpa");
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
