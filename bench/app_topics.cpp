@@ -7,7 +7,8 @@
 // for its density (the sky, the cuts made ahead) works at that density.
 // Beside wall times, the GUI thread's CPU time per frame: on a loaded machine
 // a frame's wall time also holds the time others had the core.
-// BENCH_FRAMES=1 lists every frame over 8 ms.
+// BENCH_FRAMES=1 lists every frame over 8 ms. The first paint of a new
+// screen, before any pass of the event loop, apart.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <iterator>
 #include <string>
 
@@ -143,6 +146,53 @@ void scrollFrames(benchmark::State& state, bool grid) {
     state.counters["scroll_range"] = bar->maximum();
 }
 
+// The first paint of a new screen: built, laid out and shown, then drawn at
+// once, before any pass of the event loop, as the window's first frame of
+// it. The first iteration is the process's first screen (no picture cut
+// yet: placeholders); the later ones come with the pictures of the first.
+void firstPaint(benchmark::State& state, bool grid) {
+    const int dpr = int(state.range(0));
+    QScreen* screen = screenWithDensity(dpr);
+    const QString defaults = QString::fromStdString(bg::tempFolder("app_topics")) + "/defaults.ini";
+    QSettings(defaults, QSettings::IniFormat).setValue("topics.viewMode.grid", grid);
+    TopicsEnvironment::setUserDefaultsFile(defaults);
+    QImage img(QSize(1028, 840) * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::black);  // the window's backing store, painted before
+    double first = -1, firstCpu = -1, worst = 0, worstCpu = 0;
+    for (auto _ : state) {
+        auto view = std::make_unique<TopicsView>(std::function<void()>{}, std::function<void(const std::string&)>{});
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->setScreen(screen);
+        view->move(screen->geometry().topLeft());
+        view->resize(1028, 840);
+        view->show();
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = threadCpuMs();
+        QPainter p(&img);
+        view->render(&p);
+        p.end();
+        const double ms = t.nsecsElapsed() / 1e6, cpuMs = threadCpuMs() - cpu0;
+        if (first < 0) {
+            first = ms;
+            firstCpu = cpuMs;
+        }
+        worst = std::max(worst, ms);
+        worstCpu = std::max(worstCpu, cpuMs);
+        state.SetIterationTime(ms / 1000);
+        view.reset();
+        waitForTopicThumbCuts();
+        QApplication::processEvents();
+    }
+    state.counters["first_ms"] = first;
+    state.counters["first_cpu_ms"] = firstCpu;
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_cpu_ms"] = worstCpu;
+}
+
+void BM_GridFirstPaint(benchmark::State& state) { firstPaint(state, true); }
+void BM_FeedFirstPaint(benchmark::State& state) { firstPaint(state, false); }
 void BM_GridScrollFrame(benchmark::State& state) { scrollFrames(state, true); }
 void BM_FeedScrollFrame(benchmark::State& state) { scrollFrames(state, false); }
 
@@ -150,6 +200,8 @@ BENCHMARK(BM_DecodeTopicsJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeThumbnail)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200)->Arg(1)->Arg(2);
 BENCHMARK(BM_FeedScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200)->Arg(1)->Arg(2);
+BENCHMARK(BM_GridFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Arg(1)->Arg(2);
+BENCHMARK(BM_FeedFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Arg(1)->Arg(2);
 
 }  // namespace
 
