@@ -159,7 +159,7 @@ void firstPaint(benchmark::State& state, bool grid) {
     QImage img(QSize(1028, 840) * dpr, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);
     img.fill(Qt::black);  // the window's backing store, painted before
-    double first = -1, firstCpu = -1, worst = 0, worstCpu = 0;
+    double first = -1, firstCpu = -1, worst = 0, worstCpu = 0, later = 0, laterCpu = 0;
     for (auto _ : state) {
         auto view = std::make_unique<TopicsView>(std::function<void()>{}, std::function<void(const std::string&)>{});
         view->setAttribute(Qt::WA_DontShowOnScreen);
@@ -177,6 +177,9 @@ void firstPaint(benchmark::State& state, bool grid) {
         if (first < 0) {
             first = ms;
             firstCpu = cpuMs;
+        } else {
+            later += ms;
+            laterCpu += cpuMs;
         }
         worst = std::max(worst, ms);
         worstCpu = std::max(worstCpu, cpuMs);
@@ -189,6 +192,10 @@ void firstPaint(benchmark::State& state, bool grid) {
     state.counters["first_cpu_ms"] = firstCpu;
     state.counters["worst_ms"] = worst;
     state.counters["worst_cpu_ms"] = worstCpu;
+    // The screens after the first, on average.
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations() - 1));
+    state.counters["later_ms"] = later / n;
+    state.counters["later_cpu_ms"] = laterCpu / n;
 }
 
 void BM_GridFirstPaint(benchmark::State& state) { firstPaint(state, true); }
