@@ -44,6 +44,7 @@
 #include "app/home/MenuView.h"
 #include "core/data/PalomirApp.h"
 #include "core/data/QuestionRepository.h"
+#include "gen/ScaledScreens.h"
 #include "gen/StorageData.h"
 
 namespace {
@@ -337,19 +338,7 @@ BENCHMARK(BM_PagerFrameFullRender)
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Two offscreen screens side by side, the second scaled by two. The
-    // scale comes from Qt, as with QT_SCALE_FACTOR on a desktop: a screen
-    // the offscreen platform itself calls 2x reports the density but paints
-    // into a backing store of one pixel per point.
-    const QString screens = QString::fromStdString(bg::tempFolder("app_home_screen_qpa")) + "/screens.json";
-    {
-        QFile f(screens);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(R"({"screens":[{"name":"1x","x":0,"y":0,"width":1600,"height":1200,"dpr":1},)"
-                    R"({"name":"2x","x":1600,"y":0,"width":3200,"height":2400,"dpr":1}]})");
-    }
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toUtf8());
-    qputenv("QT_SCREEN_SCALE_FACTORS", "1x=1;2x=2");
+    bg::useScaledOffscreenScreens("app_home_screen_qpa");
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -281,11 +281,12 @@ CutKey cutKey(const QString& slug, QSizeF size, qreal dpr, qreal cornerRadius, c
 }  // namespace
 
 void prepareTopicThumb(QSizeF size, qreal dpr, const std::string& slug, qreal cornerRadius,
-                       const PalomirThemeColors& theme) {
+                       const PalomirThemeColors& theme, std::function<void()> whenCut) {
     if (size.width() <= 0 || size.height() <= 0) return;
     const QString key = QString::fromStdString(slug);
     const CutKey k = cutKey(key, size, dpr, cornerRadius, theme);
-    if (!cutCache().contains(k.key)) ThumbCuts::shared().request(k.key, key, k.px, dpr, cornerRadius, k.line, {});
+    if (!cutCache().contains(k.key))
+        ThumbCuts::shared().request(k.key, key, k.px, dpr, cornerRadius, k.line, std::move(whenCut));
 }
 
 bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,

@@ -97,8 +97,10 @@ bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, q
                      const PalomirThemeColors& theme, std::function<void()> whenCut = {});
 // Asks a worker for the cut `paintTopicThumb` will want for a thumbnail of
 // `size` points at `dpr`, unless it is there: a card about to scroll in.
+// `whenCut` as for paintTopicThumb.
 void prepareTopicThumb(QSizeF size, qreal dpr, const std::string& slug, qreal cornerRadius,
-                       const PalomirThemeColors& theme);
+                       const PalomirThemeColors& theme, std::function<void()> whenCut = {});
+
 // Waits for the cuts under way (tests and benchmarks); their `whenCut` calls
 // come with the next pass of the event loop.
 void waitForTopicThumbCuts();

@@ -1,5 +1,6 @@
 #include "app/topics/TopicsView.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -253,29 +254,19 @@ public:
     ~CardRender() { release(); }
 
     void paint(QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
-        const qreal dpr = paintDevicePixelRatio(p);
-        const QSize px = (r.size() * dpr).toSize();
-        const QString key = QString::number(px.width()) + u'x' + QString::number(px.height()) + u'@' +
-                            QString::number(dpr) + QString::fromStdString(t.tokens.id + "/" + TopicsEnvironment::lang());
-        auto& c = *entries_;
-        if (c[0].key != key) std::swap(c[0], c[1]);
-        Entry& e = c[0];
-        if (e.key != key || e.image.isNull() || e.thumbLanded) {
-            if (e.key != key || e.image.isNull()) {
-                LabelBuffers::shared().give(std::move(e.image));
-                e = Entry{key, LabelBuffers::shared().take(px, dpr)};
-            } else {
-                e.image.fill(Qt::transparent);
-            }
-            QPainter ip(&e.image);
-            ip.setRenderHint(QPainter::Antialiasing);
-            ip.translate(-r.topLeft());
-            draw_(ip, r, t);
-            e.thumbShown = thumb_(ip, r, t, landed(key));
-            e.thumbLanded = false;
-        }
-        p.drawImage(r.topLeft(), e.image);
+        p.drawImage(r.topLeft(), current(r, paintDevicePixelRatio(p), t).image);
     }
+
+    // Whether the label for `r` at `dpr` is drawn and up to date.
+    bool ready(const QRectF& r, qreal dpr, const PalomirThemeColors& t) const {
+        const QString k = keyFor(r, dpr, t);
+        return std::any_of(entries_->begin(), entries_->end(),
+                           [&](const Entry& e) { return e.key == k && !e.image.isNull() && !e.thumbLanded; });
+    }
+    // Draws the label ahead of the paint that will want it.
+    void prepare(const QRectF& r, qreal dpr, const PalomirThemeColors& t) { current(r, dpr, t); }
+    // Called on the GUI thread when a thumbnail landed and the label wants drawing again.
+    void setOnStale(std::function<void()> f) { *stale_ = std::move(f); }
 
     // Gives the pictures back; the next paint draws the label again.
     void release() {
@@ -295,15 +286,46 @@ private:
         bool thumbShown = false;
         bool thumbLanded = false;
     };
+
+    static QString keyFor(const QRectF& r, qreal dpr, const PalomirThemeColors& t) {
+        const QSize px = (r.size() * dpr).toSize();
+        return QString::number(px.width()) + u'x' + QString::number(px.height()) + u'@' + QString::number(dpr) +
+               QString::fromStdString(t.tokens.id + "/" + TopicsEnvironment::lang());
+    }
+
+    // The entry for `r` at `dpr`, drawn if it is not or a thumbnail landed since.
+    Entry& current(const QRectF& r, qreal dpr, const PalomirThemeColors& t) {
+        const QSize px = (r.size() * dpr).toSize();
+        const QString key = keyFor(r, dpr, t);
+        auto& c = *entries_;
+        if (c[0].key != key) std::swap(c[0], c[1]);
+        Entry& e = c[0];
+        if (e.key != key || e.image.isNull() || e.thumbLanded) {
+            if (e.key != key || e.image.isNull()) {
+                LabelBuffers::shared().give(std::move(e.image));
+                e = Entry{key, LabelBuffers::shared().take(px, dpr)};
+            } else {
+                e.image.fill(Qt::transparent);
+            }
+            QPainter ip(&e.image);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.translate(-r.topLeft());
+            draw_(ip, r, t);
+            e.thumbShown = thumb_(ip, r, t, landed(key));
+            e.thumbLanded = false;
+        }
+        return e;
+    }
     // Only the entry that waits for this cut takes it: a cut for the other
     // density is not ready for it, and painting its placeholder again costs
     // as much as the picture.
     std::function<void()> landed(const QString& key) const {
-        return [weak = std::weak_ptr(entries_), self = QPointer<QVButton>(owner_), key] {
+        return [weak = std::weak_ptr(entries_), stale = std::weak_ptr(stale_), self = QPointer<QVButton>(owner_), key] {
             if (auto c = weak.lock())
                 for (auto& e : *c)
                     if (e.key == key && !e.thumbShown) e.thumbLanded = true;
             if (self) self->update();
+            if (auto f = stale.lock(); f && *f) (*f)();
         };
     }
 
@@ -312,6 +334,7 @@ private:
     ThumbPainter thumb_;
     // Two entries: a window moved between screens of two densities keeps both.
     std::shared_ptr<std::array<Entry, 2>> entries_ = std::make_shared<std::array<Entry, 2>>();
+    std::shared_ptr<std::function<void()>> stale_ = std::make_shared<std::function<void()>>();
 };
 
 namespace {
@@ -391,9 +414,11 @@ QRectF TopicFeedCard::thumbRect(const QRectF& r) {
     const QRectF in = cardRect(r).adjusted(12, 12, -12, -12);
     return QRectF(in.left(), in.top(), in.width(), 172);
 }
-void TopicFeedCard::prepareThumb(qreal dpr) {
-    prepareTopicThumb(thumbRect(QRectF(rect())).size(), dpr, topic_.slug, kThumbCorner, palomirTheme(this));
+void TopicFeedCard::prepareThumb(qreal dpr, std::function<void()> whenCut) {
+    prepareTopicThumb(thumbRect(QRectF(rect())).size(), dpr, topic_.slug, kThumbCorner, palomirTheme(this),
+                      std::move(whenCut));
 }
+bool TopicFeedCard::labelReady(qreal dpr) const { return render_->ready(QRectF(rect()), dpr, palomirTheme(this)); }
 bool TopicFeedCard::holdsRender() const { return render_->held(); }
 void TopicFeedCard::releaseRender() { render_->release(); }
 
@@ -438,9 +463,11 @@ QRectF TopicGridTile::thumbRect(const QRectF& r) {
     const QRectF in = cardRect(r).adjusted(10, 10, -10, -10);
     return QRectF(in.left(), in.top(), in.width(), in.width());
 }
-void TopicGridTile::prepareThumb(qreal dpr) {
-    prepareTopicThumb(thumbRect(QRectF(rect())).size(), dpr, topic_.slug, kThumbCorner, palomirTheme(this));
+void TopicGridTile::prepareThumb(qreal dpr, std::function<void()> whenCut) {
+    prepareTopicThumb(thumbRect(QRectF(rect())).size(), dpr, topic_.slug, kThumbCorner, palomirTheme(this),
+                      std::move(whenCut));
 }
+bool TopicGridTile::labelReady(qreal dpr) const { return render_->ready(QRectF(rect()), dpr, palomirTheme(this)); }
 
 // ---- screen ----
 
@@ -614,6 +641,7 @@ void TopicsView::rebuildList() {
             tiles_.push_back(new TopicGridTile(*t, [this, slug] {
                 if (onOpenTopic_) onOpenTopic_(slug);
             }));
+            tiles_.back()->labelRender().setOnStale(aheadHook());
         }
         list_ = new TileGrid(tiles_);
     } else {
@@ -645,6 +673,7 @@ void TopicsView::growFeed() {
         auto* card = new TopicFeedCard(*items[std::size_t(i)], [this, slug] {
             if (onOpenTopic_) onOpenTopic_(slug);
         });
+        card->labelRender().setOnStale(aheadHook());
         cards_.push_back(card);
         feedLayout_->addWidget(card);
     }
@@ -693,21 +722,77 @@ void TopicsView::viewMoved() {
 }
 
 // Cards within a screen of the visible part have their thumbnails cut ahead
-// on the pool, so that they come in with their picture. Feed cards farther
-// away let their label go: a feed at twice the density would keep 5 MB a
-// card, and the card that comes in next takes the memory over.
+// on the pool, so that they come in with their picture, and their labels
+// drawn between frames (drawAhead). Feed cards farther away let their label
+// go: a feed at twice the density would keep 5 MB a card, and the card that
+// comes in next takes the memory over.
 void TopicsView::tendCards() {
     QWidget* vp = scroll_->viewport();
     const QRect view = vp->rect();
     const QRect near = view.adjusted(0, -view.height(), 0, view.height());
     const qreal dpr = devicePixelRatioF();
     auto nearBy = [&](QWidget* c) { return QRect(c->mapTo(vp, QPoint(0, 0)), c->size()).intersects(near); };
+    const auto cut = aheadHook();
     for (TopicFeedCard* c : cards_) {
         if (!nearBy(c)) c->releaseRender();
-        else c->prepareThumb(dpr);
+        else c->prepareThumb(dpr, cut);
     }
     for (TopicGridTile* t : tiles_)
-        if (nearBy(t)) t->prepareThumb(dpr);
+        if (nearBy(t)) t->prepareThumb(dpr, cut);
+    scheduleAhead();
+}
+
+std::function<void()> TopicsView::aheadHook() {
+    return [self = QPointer<TopicsView>(this)] {
+        if (self) self->scheduleAhead();
+    };
+}
+
+void TopicsView::scheduleAhead() {
+    if (aheadQueued_) return;
+    aheadQueued_ = true;
+    QTimer::singleShot(0, this, &TopicsView::drawAhead);
+}
+
+// Draws the labels a coming frame will copy, a few milliseconds a pass of the
+// event loop: a row of tiles or a feed card coming in took a frame 10-20 ms
+// at twice the density. On-screen cards first, then the nearest. A card
+// whose thumbnail is still being cut gets the placeholder now and is drawn
+// again when the picture lands: both between frames.
+void TopicsView::drawAhead() {
+    aheadQueued_ = false;
+    if (!isVisible()) return;
+    constexpr qint64 kBudgetNs = 5'000'000;
+    QWidget* vp = scroll_->viewport();
+    const QRect view = vp->rect();
+    const QRect near = view.adjusted(0, -view.height(), 0, view.height());
+    const qreal dpr = devicePixelRatioF();
+    struct Wanted {
+        QVButton* card;
+        CardRender* render;
+        int distance;  // 0 on screen
+    };
+    std::vector<Wanted> wanted;
+    auto consider = [&](auto* c) {
+        const QRect r(c->mapTo(vp, QPoint(0, 0)), c->size());
+        if (!r.intersects(near)) return;
+        const QRectF label(c->rect());
+        if (c->labelRender().ready(label, dpr, palomirTheme(c))) return;
+        const int distance = r.intersects(view) ? 0 : std::min(std::abs(r.top() - view.bottom()), std::abs(view.top() - r.bottom()));
+        wanted.push_back({c, &c->labelRender(), distance});
+    };
+    for (TopicFeedCard* c : cards_) consider(c);
+    for (TopicGridTile* t : tiles_) consider(t);
+    std::stable_sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.distance < b.distance; });
+    QElapsedTimer clock;
+    clock.start();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (i > 0 && clock.nsecsElapsed() > kBudgetNs) {
+            scheduleAhead();
+            break;
+        }
+        wanted[i].render->prepare(QRectF(wanted[i].card->rect()), dpr, palomirTheme(wanted[i].card));
+    }
 }
 
 std::vector<TopicFeedCard*> TopicsView::feedCards() const { return cards_; }

@@ -32,8 +32,12 @@ public:
     // the next card that needs one, and the next paint draws it again.
     bool holdsRender() const;
     void releaseRender();
-    // Has the thumbnail cut for `dpr` ahead of its first paint.
-    void prepareThumb(qreal dpr);
+    // Has the thumbnail cut for `dpr` ahead of its first paint; `whenCut` as
+    // for prepareTopicThumb.
+    void prepareThumb(qreal dpr, std::function<void()> whenCut = {});
+    CardRender& labelRender() const { return *render_; }
+    // Whether the label at the card's size and `dpr` is drawn and current.
+    bool labelReady(qreal dpr) const;
     static constexpr qreal kThumbCorner = 12;
     static QRectF thumbRect(const QRectF& label);
 
@@ -51,7 +55,10 @@ public:
     // Height of a tile `width` wide: the square picture, chip and three lines.
     static int heightFor(int width);
     ~TopicGridTile() override;
-    void prepareThumb(qreal dpr);
+    void prepareThumb(qreal dpr, std::function<void()> whenCut = {});
+    CardRender& labelRender() const { return *render_; }
+    // Whether the label at the card's size and `dpr` is drawn and current.
+    bool labelReady(qreal dpr) const;
     static constexpr qreal kThumbCorner = 10;
     static QRectF thumbRect(const QRectF& label);
 
@@ -114,6 +121,9 @@ private:
     void checkInView();
     void tendCards();
     void viewMoved();
+    void scheduleAhead();
+    std::function<void()> aheadHook();
+    void drawAhead();
 
     std::function<void()> onBack_;
     std::function<void(const std::string&)> onOpenTopic_;
@@ -136,6 +146,7 @@ private:
     QWidget* endCard_ = nullptr;
     QWidget* empty_ = nullptr;
     bool checking_ = false;
+    bool aheadQueued_ = false;
 };
 
 }  // namespace brevanto::app

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -172,6 +175,42 @@ TEST_F(TopicsViewTest, FarCardsLetTheirLabelGoAndDrawTheSameAgain) {
     bar->setValue(0);
     EXPECT_EQ(shot(), before);
     EXPECT_TRUE(first->holdsRender());
+}
+
+// Cards within a screen of the view have their labels drawn between frames,
+// so that the frame that brings them in only copies them; farther feed cards
+// hold none. The screen here is never painted: only the look-ahead draws.
+TEST_F(TopicsViewTest, CardsNearTheViewHaveTheirLabelsDrawnAhead) {
+    install(many(30));
+    for (bool grid : {false, true}) {
+        const auto v = screen(grid);
+        const qreal dpr = v->devicePixelRatioF();
+        QWidget* vp = v->scrollArea()->viewport();
+        struct Card {
+            QWidget* widget;
+            std::function<bool()> ready;
+        };
+        std::vector<Card> cards;
+        for (auto* c : v->feedCards()) cards.push_back({c, [c, dpr] { return c->labelReady(dpr); }});
+        for (auto* t : v->gridTiles()) cards.push_back({t, [t, dpr] { return t->labelReady(dpr); }});
+        ASSERT_EQ(cards.size(), 30u);
+        auto within = [&](const Card& c, int screens) {
+            const QRect view = vp->rect();
+            return QRect(c.widget->mapTo(vp, QPoint(0, 0)), c.widget->size())
+                .intersects(view.adjusted(0, -screens * view.height(), 0, screens * view.height()));
+        };
+        auto nearReady = [&] {
+            return std::all_of(cards.begin(), cards.end(), [&](const Card& c) { return !within(c, 1) || c.ready(); });
+        };
+        auto* bar = v->scrollArea()->verticalScrollBar();
+        for (int step = 0; step < 3; ++step) {
+            ASSERT_TRUE(apptest::waitFor(nearReady)) << (grid ? "grid" : "feed") << " step " << step;
+            if (!grid)
+                for (const Card& c : cards)
+                    if (!within(c, 2)) EXPECT_FALSE(c.ready()) << "feed step " << step;
+            bar->setValue(bar->value() + vp->height());
+        }
+    }
 }
 
 // Each shipped picture is cut once per size and density: going through the
