@@ -1,6 +1,7 @@
 #include "app/shell/AppMain.h"
 
 #include <QBuffer>
+#include <QDBusConnection>
 #include <QEvent>
 #include <QImageReader>
 #include <QThreadPool>
@@ -59,6 +60,13 @@ void warmImagePlugins() {
         QImageReader(&device, "png").canRead();
     });
 }
+// The first widget made accessible (any label or shown window) connects Qt's
+// accessibility to the session bus; without an address in the environment
+// that runs the bus launcher, tens of milliseconds. A worker connects now,
+// beside the start of the core, and the GUI thread finds the connection made.
+void connectSessionBusAhead() {
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
 // The first font registered makes Qt read every system font first: a worker
 // registers the bundled ones beside the start of the core; the window waits for it.
 void registerFontsAhead() {
@@ -72,6 +80,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     const QStringList callbacks = authCallbacksIn(qapp.arguments());
     if (SingleInstance::forward(SingleInstance::defaultName(), callbacks)) return 0;
     warmImagePlugins();
+    connectSessionBusAhead();
     registerFontsAhead();
     // The core first: when it cannot start, nothing else may touch it.
     try {
