@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDBusConnection>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QThreadPool>
 #include <QLocale>
@@ -69,8 +70,13 @@ void connectSessionBusAhead() {
 }
 // The first font registered makes Qt read every system font first: a worker
 // registers the bundled ones beside the start of the core; the window waits for it.
+// Registering drops Qt's list of families; the worker reads it again, so the
+// first text measured on the GUI thread does not.
 void registerFontsAhead() {
-    QThreadPool::globalInstance()->start([] { MacApp::registerFontsOnce(); });
+    QThreadPool::globalInstance()->start([] {
+        MacApp::registerFontsOnce();
+        QFontDatabase::families();
+    });
 }
 }  // namespace
 
