@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -19,9 +20,11 @@
 #include <immintrin.h>
 #endif
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "app/design/ReduceMotion.h"
 #include "app/design/Shapes.h"
@@ -409,6 +412,17 @@ void PaletteStage::keep(Subject s, QSize px, QPixmap pixmap) {
     scaled_.push_back(Scaled{s, px, std::move(pixmap)});
 }
 
+// One worker's scaling. A paint with nothing to show yet takes the job over
+// when the worker has not begun it, or waits for the rest of it.
+struct PaletteStage::FillJob {
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool started = false;
+    bool taken = false;
+    bool done = false;
+    QImage fill;
+};
+
 bool PaletteStage::pendingFill(Subject s, QSize px) const {
     return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& j) { return j.subject == s && j.px == px; });
 }
@@ -420,11 +434,23 @@ void PaletteStage::request(Subject s) {
     const QSize px = pixelSize();
     if (px.isEmpty() || hasScaled(s) || pendingFill(s, px)) return;
     const qreal dpr = paintDpr_ > 0 ? paintDpr_ : devicePixelRatioF();
-    pending_.push_back(Pending{s, px});
+    auto job = std::make_shared<FillJob>();
+    pending_.push_back(Pending{s, px, job});
     QPointer<PaletteStage> self(this);
-    QThreadPool::globalInstance()->start([self, s, px, dpr] {
+    QThreadPool::globalInstance()->start([self, s, px, dpr, job] {
+        {
+            std::lock_guard lock(job->mutex);
+            if (job->taken) return;
+            job->started = true;
+        }
         const QImage img = cachedPicture(s);
         QImage fill = img.isNull() ? QImage() : pixmapReady(filled(img, px));
+        {
+            std::lock_guard lock(job->mutex);
+            job->fill = fill;
+            job->done = true;
+        }
+        job->ready.notify_all();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, s, px, dpr, fill = std::move(fill)]() mutable {
@@ -454,8 +480,13 @@ void PaletteStage::arrived(Subject s, QSize px, qreal dpr, QImage fill) {
     }
 }
 
-// The neighbours are scaled while the strip rests.
+// The neighbours are scaled while the strip rests; before the first frame
+// the workers are busy with what it shows, so they wait for it.
 void PaletteStage::prepare(const std::vector<Subject>& next) {
+    if (!shownOnce_) {
+        prepareLater_ = next;
+        return;
+    }
     for (Subject s : next) request(s);
 }
 
@@ -464,11 +495,31 @@ void PaletteStage::prepare(const std::vector<Subject>& next) {
 QPixmap PaletteStage::pictureFor(Subject s, QSize px, qreal dpr) {
     auto slot = std::find_if(scaled_.begin(), scaled_.end(), [&](const Scaled& c) { return c.subject == s && c.px == px; });
     if (slot != scaled_.end()) return slot->pixmap;
-    if (pendingFill(s, px)) return {};
-    // Nothing shown to hold on to (the first paint, a new size): scaled here.
-    const QImage img = cachedPicture(s);
-    if (img.isNull()) return {};
-    keep(s, px, toPixmap(pixmapReady(filled(img, px)), dpr));
+    auto job = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& j) { return j.subject == s && j.px == px; });
+    if (job != pending_.end() && shownOnce_) return {};
+    // Nothing shown to hold on to (the first paint, a new size): the fill is
+    // needed now. A worker already scaling it (asked when the first layout
+    // gave the stage its size) is waited for, else it is scaled here.
+    QImage fill;
+    bool scaled = false;
+    if (job != pending_.end()) {
+        const std::shared_ptr<FillJob> j = job->job;
+        pending_.erase(job);
+        std::unique_lock lock(j->mutex);
+        if (j->started) {
+            j->ready.wait(lock, [&] { return j->done; });
+            fill = j->fill;
+            scaled = true;
+        } else {
+            j->taken = true;
+        }
+    }
+    if (!scaled) {
+        const QImage img = cachedPicture(s);
+        if (!img.isNull()) fill = pixmapReady(filled(img, px));
+    }
+    if (fill.isNull()) return {};
+    keep(s, px, toPixmap(std::move(fill), dpr));
     return scaled_.back().pixmap;
 }
 
@@ -591,6 +642,27 @@ struct FadeFrame {
 };
 }  // namespace
 
+// The first layout gives the stage its size before the first paint: a
+// worker scales the picture meanwhile.
+void PaletteStage::resizeEvent(QResizeEvent* e) {
+    HomeStageView::resizeEvent(e);
+    if (shownOnce_ || !subject_) return;
+    // A scaling for a size the layout has left, not yet begun, is dropped.
+    const QSize px = pixelSize();
+    if (!waiting_) {
+        pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                      [&](const Pending& j) {
+                                          if (j.px == px) return false;
+                                          std::lock_guard lock(j.job->mutex);
+                                          if (j.job->started) return false;
+                                          j.job->taken = true;
+                                          return true;
+                                      }),
+                       pending_.end());
+    }
+    request(*subject_);
+}
+
 void PaletteStage::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QColor ink = inkNow();
@@ -646,6 +718,11 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
             p.drawPixmap(at, l.pixmap, fillCrop(l.pixmap.size(), px));
         }
         p.setOpacity(1);
+    }
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (!prepareLater_.empty())
+            QTimer::singleShot(0, this, [this, next = std::exchange(prepareLater_, {})] { prepare(next); });
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,8 +145,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void hideEvent(QHideEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
+    struct FillJob;
     double progress() const;
     QSize pixelSize() const;
     bool needsScaling(palomir::trainer::domain::Subject s) const;
@@ -161,6 +164,9 @@ private:
     bool fadeAfterWait_ = false;
     qreal scrollY_ = 0;
     qreal paintDpr_ = 0;
+    bool shownOnce_ = false;  // painted at least once
+    // Neighbours asked for before the first paint: scaled once it is out.
+    std::vector<palomir::trainer::domain::Subject> prepareLater_;
     double fadeStart_ = 0;
     MotionClock clock_ = defaultMotionClock();
     QTimer frames_;
@@ -177,6 +183,7 @@ private:
     struct Pending {
         palomir::trainer::domain::Subject subject;
         QSize px;
+        std::shared_ptr<FillJob> job;
     };
     std::vector<Pending> pending_;
 };

@@ -1,7 +1,9 @@
 #include "app/shell/AppMain.h"
 
 #include <QBuffer>
+#include <QDBusConnection>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QThreadPool>
 #include <QLocale>
@@ -59,10 +61,22 @@ void warmImagePlugins() {
         QImageReader(&device, "png").canRead();
     });
 }
+// The first widget made accessible (any label or shown window) connects Qt's
+// accessibility to the session bus; without an address in the environment
+// that runs the bus launcher, tens of milliseconds. A worker connects now,
+// beside the start of the core, and the GUI thread finds the connection made.
+void connectSessionBusAhead() {
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
 // The first font registered makes Qt read every system font first: a worker
 // registers the bundled ones beside the start of the core; the window waits for it.
+// Registering drops Qt's list of families; the worker reads it again, so the
+// first text measured on the GUI thread does not.
 void registerFontsAhead() {
-    QThreadPool::globalInstance()->start([] { MacApp::registerFontsOnce(); });
+    QThreadPool::globalInstance()->start([] {
+        MacApp::registerFontsOnce();
+        QFontDatabase::families();
+    });
 }
 }  // namespace
 
@@ -72,6 +86,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     const QStringList callbacks = authCallbacksIn(qapp.arguments());
     if (SingleInstance::forward(SingleInstance::defaultName(), callbacks)) return 0;
     warmImagePlugins();
+    connectSessionBusAhead();
     registerFontsAhead();
     // The core first: when it cannot start, nothing else may touch it.
     try {
