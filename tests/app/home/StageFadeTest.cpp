@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -111,3 +113,35 @@ TEST(PaletteStage, FadeWithoutPicturesBlendsTheInk) {
 }
 
 }  // namespace
+
+// The first layout hands the scaling of the picture to a worker; the first
+// paint then takes the job over or waits for it. Either way it shows the
+// picture as a stage painted at leisure does: run often enough to meet both.
+TEST(PaletteStage, FirstPaintShowsThePictureWhateverTheWorkerHasDone) {
+    const QSize size(420, 300);
+    auto firstPaint = [&](bool settleFirst) {
+        PaletteStage stage;
+        stage.setAttribute(Qt::WA_DontShowOnScreen);
+        stage.setSubject(Subject::AIR_LAW);
+        stage.resize(size);
+        stage.show();
+        if (settleFirst) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::magenta);
+        QPainter p(&img);
+        stage.render(&p);
+        p.end();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        return img;
+    };
+    const QImage settled = firstPaint(true);
+    ASSERT_NE(settled.pixel(size.width() / 2, size.height() / 2), QColor(Qt::magenta).rgba());
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(firstPaint(false), settled);
+    }
+}
