@@ -21,6 +21,7 @@
 #endif
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <future>
 #include <map>
 #include <mutex>
@@ -592,7 +593,15 @@ __attribute__((target("avx2"))) void fadeLineAvx2(const uchar* a, const uchar* b
 void fadeLine(const uchar* a, const uchar* b, uchar* out, int pixels, const FadeWeights& w) {
 #ifdef BREVANTO_FADE_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return fadeLineAvx2(a, b, out, pixels, w);
+    if (avx2) {
+        // The vector multiply takes its weights as signed bytes, so 128 does
+        // not fit; that weight leaves one picture alone, copied as it is.
+        if (w.top == 128 || w.bottom == 128) {
+            std::memcpy(out, w.top == 128 ? a : b, std::size_t(4) * std::size_t(pixels));
+            return;
+        }
+        return fadeLineAvx2(a, b, out, pixels, w);
+    }
 #endif
     fadeLinePlain(a, b, out, 4 * pixels, w);
 }

@@ -86,7 +86,8 @@ TEST(PaletteStage, FadeInOnePassMatchesThePaintersLayers) {
         stage.setSubject(Subject::METEOROLOGY);
         ASSERT_TRUE(apptest::waitFor([&] { return stage.hasScaled(Subject::METEOROLOGY); }));
         ASSERT_TRUE(stage.fading());
-        for (double t : {0.1, 0.5, 0.8}) {
+        // 0.01 and 0.98: one picture weighs all 128 of 128, the most a weight reaches.
+        for (double t : {0.01, 0.1, 0.5, 0.8, 0.98}) {
             now = 100 + t * PaletteStage::kFadeSeconds;
             const TwoWays frame = paintBothWays(stage, c.dpr);
             EXPECT_LE(maxChannelDifference(frame.direct, frame.painted), 2) << t;
