@@ -2,16 +2,16 @@
 // every request is still running, and frame times of scrolling a leaderboard
 // of 100 rows.
 //
-// BM_BoardScroll runs the real window on an offscreen screen of 1x or 2x
-// density: every 60 Hz frame the scroll position moves by 24 points and the
-// window repaints what scrolled in. Figures: main-thread work per frame (ms),
-// the worst frame and the frames a 60 Hz display would show per second.
+// BM_BoardScroll runs the real window on an offscreen screen of 1x, or one
+// Qt scales by two: every 60 Hz frame the scroll position moves by 24 points
+// and the window repaints what scrolled in. Figures: main-thread wall and CPU
+// time per frame (ms), the worst frame and the frames a 60 Hz display would
+// show per second.
 // BM_BoardScrollFullRender paints the whole hub for every frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
@@ -26,6 +26,7 @@
 
 #include "app/community/CommunityView.h"
 #include "app/scenes/ParallaxDrifter.h"
+#include "gen/ScaledScreens.h"
 #include "gen/StorageData.h"
 
 namespace {
@@ -125,12 +126,6 @@ void BM_HubFirstFrame(benchmark::State& state) {
     state.counters["cold_ms"] = first;  // the first hub of the process
 }
 
-QScreen* screenWithDensity(int dpr) {
-    for (QScreen* s : QGuiApplication::screens())
-        if (qRound(s->devicePixelRatio()) == dpr) return s;
-    return QGuiApplication::primaryScreen();
-}
-
 QScrollBar* scrollBarOf(CommunityView& view) {
     return static_cast<QScrollArea*>(view.scrollArea())->verticalScrollBar();
 }
@@ -153,7 +148,7 @@ int nextOffset(QScrollBar* bar, int& direction) {
 void BM_BoardScroll(benchmark::State& state) {
     const int dpr = int(state.range(0));
     auto repo = std::make_shared<BenchRepo>(false);
-    QScreen* screen = screenWithDensity(dpr);
+    QScreen* screen = bg::screenWithDensity(dpr);
     CommunityView view(core(repo, false), {}, {}, {});
     view.setScreen(screen);
     view.move(screen->geometry().topLeft());
@@ -162,7 +157,7 @@ void BM_BoardScroll(benchmark::State& state) {
     settle(view);
     QScrollBar* bar = scrollBarOf(view);
     int direction = 1;
-    double worst = 0;
+    double worst = 0, worstCpu = 0, cpu = 0;
     long vsyncs = 0;
     QElapsedTimer pace;
     pace.start();
@@ -173,11 +168,15 @@ void BM_BoardScroll(benchmark::State& state) {
         if (waitUs > 0) QThread::usleep(unsigned(waitUs));
         QElapsedTimer t;
         t.start();
+        const double cpu0 = bg::threadCpuMs();
         bar->setValue(nextOffset(bar, direction));
         QApplication::processEvents();
         QApplication::sendPostedEvents();
         const double ms = t.nsecsElapsed() / 1e6;
+        const double cpuMs = bg::threadCpuMs() - cpu0;
         worst = std::max(worst, ms);
+        worstCpu = std::max(worstCpu, cpuMs);
+        cpu += cpuMs;
         vsyncs += std::max<long>(1, long(std::ceil(ms / 16.667)));
         state.SetIterationTime(ms / 1000);
         nextFrame = std::max(nextFrame, pace.nsecsElapsed() / 1000);
@@ -185,6 +184,8 @@ void BM_BoardScroll(benchmark::State& state) {
     state.counters["rows"] = double(view.boardEntries().size());
     state.counters["dpr"] = view.devicePixelRatioF();
     state.counters["worst_ms"] = worst;
+    state.counters["worst_cpu_ms"] = worstCpu;
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
     state.counters["fps"] = 60.0 * double(state.iterations()) / double(vsyncs);
 }
 
@@ -223,14 +224,7 @@ BENCHMARK(BM_BoardScrollFullRender)->UseManualTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QString screens = QString::fromStdString(bg::tempFolder("app_community_hub_qpa")) + "/screens.json";
-    {
-        QFile f(screens);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(R"({"screens":[{"name":"1x","x":0,"y":0,"width":1600,"height":1200,"dpr":1},)"
-                    R"({"name":"2x","x":1600,"y":0,"width":1600,"height":1200,"dpr":2}]})");
-    }
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toUtf8());
+    bg::useScaledOffscreenScreens("app_community_hub_qpa");
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
