@@ -4,6 +4,8 @@
 // of the two sibling programs (bench/startup); the child writes one byte to
 // fd 3 once its window has painted, and the parent times that. The child's
 // CPU time is reported beside the wall time: on a loaded machine it moves less.
+// BREVANTO_BENCH_BASELINE may name another build's app program (say, of the
+// main branch): BM_StartupAgainstBaseline then times all three in turns.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -28,10 +30,9 @@ struct Sample {
     double cpuMs = -1;   // the child's user + system time, to its end right after
 };
 
-Sample sample(const char* mode) {
+Sample sampleProgram(const std::string& program) {
     int fds[2];
     if (pipe(fds) != 0) return {};
-    const std::string program = benchDir + "/bench_app_shell_startup_" + mode;
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -52,6 +53,8 @@ Sample sample(const char* mode) {
     auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
     return {std::chrono::duration<double, std::milli>(t1 - t0).count(), ms(use.ru_utime) + ms(use.ru_stime)};
 }
+
+Sample sample(const char* mode) { return sampleProgram(benchDir + "/bench_app_shell_startup_" + mode); }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -100,9 +103,43 @@ void BM_StartupRatio(benchmark::State& state) {
     state.counters["cpu_ratio"] = median(appCpu) / median(minimalCpu);
 }
 
+// The same, with a second build's app program in each turn (see above).
+void BM_StartupAgainstBaseline(benchmark::State& state) {
+    const char* baseline = std::getenv("BREVANTO_BENCH_BASELINE");
+    if (!baseline || !*baseline) {
+        state.SkipWithError("BREVANTO_BENCH_BASELINE names no program");
+        return;
+    }
+    std::vector<double> app, base, minimal, appCpu, baseCpu;
+    for (auto _ : state) {
+        Sample m = sample("minimal");
+        Sample b = sampleProgram(baseline);
+        Sample a = sample("app");
+        if (m.wallMs < 0 || b.wallMs < 0 || a.wallMs < 0) {
+            state.SkipWithError("child did not paint");
+            return;
+        }
+        minimal.push_back(m.wallMs);
+        base.push_back(b.wallMs);
+        app.push_back(a.wallMs);
+        baseCpu.push_back(b.cpuMs);
+        appCpu.push_back(a.cpuMs);
+        state.SetIterationTime((a.wallMs + b.wallMs + m.wallMs) / 1000.0);
+    }
+    const double m = median(minimal);
+    state.counters["minimal_ms"] = m;
+    state.counters["brevanto_ms"] = median(app);
+    state.counters["baseline_ms"] = median(base);
+    state.counters["ratio"] = median(app) / m;
+    state.counters["baseline_ratio"] = median(base) / m;
+    state.counters["brevanto_cpu_ms"] = median(appCpu);
+    state.counters["baseline_cpu_ms"] = median(baseCpu);
+}
+
 BENCHMARK(BM_StartupMinimalQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartupBrevantoMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartupRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(BM_StartupAgainstBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 }  // namespace
 

@@ -10,7 +10,10 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <memory>
 
 #include "app/design/QVFont.h"
 #include "app/design/Shapes.h"
@@ -286,9 +289,26 @@ QImage renderLabel(const LabelJob& j) {
     return img;
 }
 
+// A label handed to a worker: whoever takes it first draws it. A paint that
+// needs it before the worker is done waits for it, or draws it itself while
+// the worker has not begun, rather than drawing it a second time.
+struct LabelWork {
+    explicit LabelWork(LabelJob j) : job(std::move(j)), done(drawn.get_future().share()) {}
+    LabelJob job;
+    std::atomic<bool> taken = false;
+    std::promise<std::pair<QImage, Rows>> drawn;
+    std::shared_future<std::pair<QImage, Rows>> done;
+};
+
+std::pair<QImage, Rows> drawLabel(const LabelJob& job) {
+    QImage img = renderLabel(job);
+    const Rows rows = rowsOf(img);
+    return {std::move(img), rows};
+}
+
 // Labels a worker is drawing, by cache key.
-QSet<QString>& labelsUnderWay() {
-    static QSet<QString>& s = *new QSet<QString>;  // GUI thread only
+QHash<QString, std::shared_ptr<LabelWork>>& labelsUnderWay() {
+    static auto& s = *new QHash<QString, std::shared_ptr<LabelWork>>;  // GUI thread only
     return s;
 }
 }  // namespace
@@ -305,14 +325,16 @@ void StageCard::prepareLabel() {
     const auto pal = palette();
     const QString key = cacheKey(t, size(), dpr, pal);
     if (labelCache().contains(key) || labelsUnderWay().contains(key)) return;
-    labelsUnderWay().insert(key);
-    LabelJob job{layoutFor(QSizeF(size())), t, pal, chipFont(), startFont(), (QSizeF(size()) * dpr).toSize(), dpr};
+    auto work = std::make_shared<LabelWork>(
+        LabelJob{layoutFor(QSizeF(size())), t, pal, chipFont(), startFont(), (QSizeF(size()) * dpr).toSize(), dpr});
+    labelsUnderWay().insert(key, work);
     QPointer<StageCard> self(this);
-    QThreadPool::globalInstance()->start([self, key, job = std::move(job)] {
+    QThreadPool::globalInstance()->start([self, key, work] {
+        if (work->taken.exchange(true)) return;
         // The rows are found here; the pixmap, a plain wrapper of the image
         // on this platform, is made on the GUI thread.
-        QImage img = renderLabel(job);
-        const Rows rows = rowsOf(img);
+        auto [img, rows] = drawLabel(work->job);
+        work->drawn.set_value({img, rows});
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, key, rows, img = std::move(img)]() mutable {
@@ -335,11 +357,16 @@ void StageCard::paintCachedLabel(QPainter& p, const QRectF& rect) {
         Label label;
         if (Label* hit = labelCache().object(key)) {
             label = *hit;
+        } else if (auto work = labelsUnderWay().take(key)) {
+            // Handed to a worker at the first layout: its result, or drawn
+            // here should the worker not have begun.
+            auto [img, rows] = work->taken.exchange(true) ? work->done.get() : drawLabel(work->job);
+            label = finished(std::move(img), rows);
+            labelCache().insert(key, new Label(label));
         } else {
-            // Not drawn ahead (a first paint, a new size): drawn here.
+            // Not drawn ahead (a new size): drawn here.
             const LabelJob job{layoutFor(rect.size()), t, pal, chipFont(), startFont(), (rect.size() * dpr).toSize(), dpr};
-            QImage img = renderLabel(job);
-            const Rows rows = rowsOf(img);
+            auto [img, rows] = drawLabel(job);
             label = finished(std::move(img), rows);
             labelCache().insert(key, new Label(label));
         }

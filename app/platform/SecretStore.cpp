@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <condition_variable>
+
 #include "app/platform/AppLog.h"
 #include "app/platform/PlatformModule.h"
 
@@ -23,9 +25,26 @@ using RunFn = int (*)(int, const char*, const char*, const char*, std::size_t, i
 
 void toValue(void* ctx, const char* data, std::size_t size) { static_cast<std::string*>(ctx)->assign(data, size); }
 
+struct ApplicationGate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool held = false;
+};
+// Leaked on purpose: a worker may still wait on it while the process exits.
+ApplicationGate& applicationGate() {
+    static auto* gate = new ApplicationGate;
+    return *gate;
+}
+void waitForApplication() {
+    ApplicationGate& gate = applicationGate();
+    std::unique_lock lock(gate.mutex);
+    gate.opened.wait(lock, [&] { return !gate.held; });
+}
+
 int runKeychain(Op op, const std::string& service, const std::string& key, const std::string& data,
                 std::chrono::milliseconds timeout, bool& timedOut, std::string* value = nullptr) {
     timedOut = false;
+    waitForApplication();
     auto run = reinterpret_cast<RunFn>(platformModuleSymbol("keychain", "brevanto_keychain_run"));
     if (!run) return NoService;
     int late = 0;
@@ -35,6 +54,19 @@ int runKeychain(Op op, const std::string& service, const std::string& key, const
     return r;
 }
 }  // namespace
+
+void holdSecretsUntilApplication() {
+    std::lock_guard lock(applicationGate().mutex);
+    applicationGate().held = true;
+}
+
+void releaseSecretsForApplication() {
+    {
+        std::lock_guard lock(applicationGate().mutex);
+        applicationGate().held = false;
+    }
+    applicationGate().opened.notify_all();
+}
 
 SecretStore::SecretStore(std::string service, bool useKeychain, std::chrono::milliseconds timeout)
     : service_(std::move(service)), timeout_(timeout) {

@@ -44,6 +44,12 @@ private:
     std::map<std::string, std::string> memory_;
 };
 
+// The Secret Service's calls run an event loop, which needs the GUI
+// application: while start-up builds the core beside it, a call waits from
+// hold until release (both once, on the GUI thread). Without a hold, none waits.
+void holdSecretsUntilApplication();
+void releaseSecretsForApplication();
+
 // The backend client's session and PKCE verifier.
 class KeychainSessionStore final : public palomir::trainer::data::auth::SessionStore {
 public:

@@ -10,12 +10,15 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <clocale>
 #include <exception>
+#include <thread>
 
 #include "app/home/HomeArt.h"
 #include "app/home/MenuSubjects.h"
 #include "app/platform/AppLog.h"
 #include "app/platform/AuthLinks.h"
+#include "app/platform/SecretStore.h"
 #include "app/shell/DatabaseCheck.h"
 #include "app/shell/MacApp.h"
 #include "app/shell/PalomirAppCoreFacade.h"
@@ -78,18 +81,64 @@ void registerFontsAhead() {
         QFontDatabase::families();
     });
 }
+// The core started by startBrevanto, on a thread of its own.
+struct CoreAhead {
+    std::thread thread;
+    std::exception_ptr failure;
+    QStringList callbacks;
+};
+std::optional<CoreAhead>& coreAhead() {
+    static std::optional<CoreAhead> ahead;
+    return ahead;
+}
 }  // namespace
 
-int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
+std::optional<int> startBrevanto(int argc, char** argv) {
     // A second start (the desktop handing over a sign-in callback, or the
     // launcher) goes to the running instance, before anything opens the database.
-    const QStringList callbacks = authCallbacksIn(qapp.arguments());
-    if (SingleInstance::forward(SingleInstance::defaultName(), callbacks)) return 0;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    CoreAhead& ahead = coreAhead().emplace();
+    ahead.callbacks = authCallbacksIn(arguments);
+    if (SingleInstance::forward(SingleInstance::defaultName(), ahead.callbacks)) {
+        coreAhead().reset();
+        return 0;
+    }
+    // Opening the database, its checks and the first reads take tens of
+    // milliseconds, about what making the GUI application takes: the two
+    // run side by side. The core finds the locale the application sets, and
+    // the Secret Service (whose calls need the application) waits for it.
+    std::setlocale(LC_ALL, "");
+    QLocale::system();
+    holdSecretsUntilApplication();
+    ahead.thread = std::thread([&ahead] {
+        try {
+            PalomirAppHolder::shared();
+        } catch (...) {
+            ahead.failure = std::current_exception();
+        }
+    });
+    return std::nullopt;
+}
+
+int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
+    QStringList callbacks;
+    if (coreAhead()) {
+        callbacks = coreAhead()->callbacks;
+    } else {
+        callbacks = authCallbacksIn(qapp.arguments());
+        if (SingleInstance::forward(SingleInstance::defaultName(), callbacks)) return 0;
+    }
+    releaseSecretsForApplication();
     warmImagePlugins();
     connectSessionBusAhead();
     registerFontsAhead();
     // The core first: when it cannot start, nothing else may touch it.
     try {
+        if (coreAhead()) {
+            coreAhead()->thread.join();
+            if (coreAhead()->failure) std::rethrow_exception(coreAhead()->failure);
+        }
         PalomirAppHolder::shared();
     } catch (...) {
         StartupError error =

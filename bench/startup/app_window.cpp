@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
     qputenv("QT_LOGGING_RULES", "*.warning=false");
+    if (std::optional<int> handedOver = brevanto::app::startBrevanto(argc, argv)) return *handedOver;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevanto"));
     QApplication::setOrganizationDomain(QStringLiteral("palomir.trainer"));

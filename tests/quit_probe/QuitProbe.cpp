@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string screen = argv[1];
+    if (std::optional<int> handedOver = startBrevanto(argc, argv)) return *handedOver;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevanto"));
     QApplication::setOrganizationDomain(QStringLiteral("palomir.trainer"));

@@ -6,6 +6,12 @@
 #include "app/home/QuickActions.h"
 #include "app/home/StatsBar.h"
 #include "app/home/HomeCards.h"
+#include "core/design/BrandTokens.h"
+
+#include <QPainter>
+#include <QThreadPool>
+
+#include <future>
 
 using namespace hometest;
 
@@ -140,5 +146,51 @@ TEST(CategoryPager, EmptyAndSingleListsHaveNoArrows) {
         EXPECT_FALSE(pager.nextButton()->isEnabled());
         QTest::keyClick(&pager, Qt::Key_Right);
         EXPECT_EQ(page, 0);
+    }
+}
+
+// A card's label handed to a worker at its first layout: the first paint
+// takes the job over while the worker has not begun, waits for it while it
+// draws, or finds it done. Whichever it meets, the card shows its label, and
+// the worker's late result changes nothing.
+TEST(StageCard, FirstPaintShowsTheLabelWhateverTheWorkerHasDone) {
+    using palomir::trainer::design::BrandTokens;
+    const auto palette = BrandTokens::paletteFor(Subject::AIR_LAW);
+    auto paint = [](QWidget& card) {
+        QImage img(card.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        card.render(&p);
+        return img;
+    };
+    auto showsPill = [&](const QImage& img) {
+        const QRgb accent = palette.accent;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) == accent) return true;
+        return false;
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    // Each run a size of its own, so that no label is found drawn already.
+    for (int run = 0; run < 14; ++run) {
+        SCOPED_TRACE(run);
+        const bool notBegun = run % 2 == 0;
+        std::promise<void> release;
+        if (notBegun) {
+            // The only worker is busy: the job waits in the queue.
+            pool->setMaxThreadCount(1);
+            pool->start([gate = release.get_future().share()] { gate.wait(); });
+        }
+        SubjectCard card(Subject::AIR_LAW, palette, [] { return std::string("EN"); }, {});
+        card.resize(420, 260 + run);
+        card.prepareLabel();
+        const QImage first = paint(card);
+        if (notBegun) release.set_value();
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(showsPill(first));
+        EXPECT_EQ(paint(card), first);
     }
 }
