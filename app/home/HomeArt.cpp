@@ -1,12 +1,12 @@
 #include "app/home/HomeArt.h"
 
+#include "app/design/AppJobs.h"
 #include "app/platform/ResourceDir.h"
 
 #include <QCache>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThreadPool>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPaintEvent>
@@ -295,7 +295,7 @@ void HomeArt::prefetchSubjectPictures(std::vector<Subject> subjects) {
         }
     }
     if (promises->empty()) return;
-    QThreadPool::globalInstance()->start([promises] {
+    AppJobs::start([promises] {
         for (auto& [s, done] : *promises) {
             decodedPicture(s);
             {
@@ -438,7 +438,7 @@ void PaletteStage::request(Subject s) {
     auto job = std::make_shared<FillJob>();
     pending_.push_back(Pending{s, px, job});
     QPointer<PaletteStage> self(this);
-    QThreadPool::globalInstance()->start([self, s, px, dpr, job] {
+    AppJobs::start([self, s, px, dpr, job] {
         {
             std::lock_guard lock(job->mutex);
             if (job->taken) return;

@@ -6,12 +6,12 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/design/AppJobs.h"
 #include "app/design/QVFont.h"
 #include "app/design/Shapes.h"
 #include "app/home/HomeFocus.h"
@@ -308,7 +308,7 @@ void StageCard::prepareLabel() {
     labelsUnderWay().insert(key);
     LabelJob job{layoutFor(QSizeF(size())), t, pal, chipFont(), startFont(), (QSizeF(size()) * dpr).toSize(), dpr};
     QPointer<StageCard> self(this);
-    QThreadPool::globalInstance()->start([self, key, job = std::move(job)] {
+    AppJobs::start([self, key, job = std::move(job)] {
         // The rows are found here; the pixmap, a plain wrapper of the image
         // on this platform, is made on the GUI thread.
         QImage img = renderLabel(job);
