@@ -1,60 +1,66 @@
 #include "app/design/AppJobs.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QThreadPool>
 
-#include <algorithm>
-
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace brevanto::app {
 namespace {
-// Niceness of the pool's threads. QThread's priorities do nothing under the
-// normal scheduler on Linux but the idle one, which would leave a picture
-// unscaled for as long as the machine is busy: a nice thread still gets
-// its share, the GUI thread comes first.
-constexpr int kNice = 10;
-
-void lowerThisThread() {
-#if defined(__linux__)
-    thread_local bool lowered = false;
-    if (lowered) return;
-    lowered = true;
-    const auto tid = id_t(::syscall(SYS_gettid));
-    ::setpriority(PRIO_PROCESS, tid, std::max(kNice, ::getpriority(PRIO_PROCESS, tid)));
-#endif
-}
-}  // namespace
-
-QThreadPool& AppJobs::pool() {
-    // Never destroyed: it is waited for at quit, while the application lives.
-    static QThreadPool& p = [] () -> QThreadPool& {
-        auto* pool = new QThreadPool;
-        pool->setObjectName(QStringLiteral("AppJobs"));
-        // Half the cores, at least two: enough for a page's neighbours and a
-        // card's label at once, and the other half stays for the painter's
-        // helpers and the rest of the desktop.
-        pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
+struct Lane {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<std::function<void()>> waiting;
+    int running = 0;
+};
+Lane& lane() {
+    // Never destroyed: a job may still end while the process exits.
+    static Lane& l = [] () -> Lane& {
+        auto* made = new Lane;
         // Whoever did not wait (a test, a tool) still has the jobs end before
         // the application is gone, as Qt does for its own pool.
         qAddPostRoutine([] { AppJobs::waitForDone(); });
-        return *pool;
+        return *made;
     }();
-    return p;
+    return l;
 }
+
+// Runs one job, then the next waiting one on the same thread.
+void run(std::function<void()> job) {
+    for (;;) {
+        job();
+        Lane& l = lane();
+        std::lock_guard lock(l.mutex);
+        if (l.waiting.empty()) {
+            --l.running;
+            l.idle.notify_all();
+            return;
+        }
+        job = std::move(l.waiting.front());
+        l.waiting.pop_front();
+    }
+}
+}  // namespace
 
 void AppJobs::start(std::function<void()> job) {
-    pool().start([job = std::move(job)] {
-        lowerThisThread();
-        job();
-    });
+    Lane& l = lane();
+    {
+        std::lock_guard lock(l.mutex);
+        if (l.running >= kAtOnce) {
+            l.waiting.push_back(std::move(job));
+            return;
+        }
+        ++l.running;
+    }
+    QThreadPool::globalInstance()->start([job = std::move(job)]() mutable { run(std::move(job)); });
 }
 
-void AppJobs::waitForDone() { pool().waitForDone(); }
+void AppJobs::waitForDone() {
+    Lane& l = lane();
+    std::unique_lock lock(l.mutex);
+    l.idle.wait(lock, [&] { return l.running == 0 && l.waiting.empty(); });
+}
 
 }  // namespace brevanto::app

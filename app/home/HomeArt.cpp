@@ -202,11 +202,16 @@ QColor mix(const QColor& a, const QColor& b, double t) {
 
 QColor inkOf(Subject s) { return Color(BrandTokens::paletteFor(s).ink); }
 
-// Pictures a worker is decoding now: whoever needs one waits for it rather
-// than decoding it a second time.
+// Pictures a worker is to decode: whoever needs one the worker has begun
+// waits for it rather than decoding it a second time. One it has not begun
+// is not waited for: the worker may be queued behind the very job waiting.
 struct InFlight {
+    struct Decode {
+        std::shared_future<void> done;
+        bool begun = false;
+    };
     std::mutex mutex;
-    std::map<Subject, std::shared_future<void>> running;
+    std::map<Subject, Decode> running;
 };
 InFlight& inFlight() {
     static InFlight& f = *new InFlight;  // never destroyed: workers may use it at exit
@@ -219,7 +224,8 @@ QImage cachedPicture(Subject s) {
     std::shared_future<void> wait;
     {
         std::lock_guard lock(inFlight().mutex);
-        if (auto it = inFlight().running.find(s); it != inFlight().running.end()) wait = it->second;
+        if (auto it = inFlight().running.find(s); it != inFlight().running.end() && it->second.begun)
+            wait = it->second.done;
     }
     if (wait.valid()) wait.wait();
     return decodedPicture(s);
@@ -291,12 +297,16 @@ void HomeArt::prefetchSubjectPictures(std::vector<Subject> subjects) {
         for (Subject s : subjects) {
             if (inFlight().running.count(s)) continue;
             promises->emplace_back(s, std::promise<void>());
-            inFlight().running.emplace(s, promises->back().second.get_future().share());
+            inFlight().running.emplace(s, InFlight::Decode{promises->back().second.get_future().share()});
         }
     }
     if (promises->empty()) return;
     AppJobs::start([promises] {
         for (auto& [s, done] : *promises) {
+            {
+                std::lock_guard lock(inFlight().mutex);
+                inFlight().running[s].begun = true;
+            }
             decodedPicture(s);
             {
                 std::lock_guard lock(inFlight().mutex);
