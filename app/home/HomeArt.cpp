@@ -27,6 +27,7 @@
 #include <mutex>
 #include <utility>
 
+#include "app/design/QVFont.h"
 #include "app/design/ReduceMotion.h"
 #include "app/design/Shapes.h"
 #include "app/design/Theme.h"
@@ -473,7 +474,14 @@ void PaletteStage::request(Subject s) {
 
 void PaletteStage::arrived(Subject s, QSize px, qreal dpr, QImage fill) {
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                  [&](const Pending& j) { return j.subject == s && j.px == px; }),
+                                  [&](const Pending& j) {
+                                      if (j.subject != s || j.px != px) return false;
+                                      // The job's copy of the fill shares its pixels: the
+                                      // pixmap would copy all of them to have its own.
+                                      std::lock_guard lock(j.job->mutex);
+                                      j.job->fill = QImage();
+                                      return true;
+                                  }),
                    pending_.end());
     const bool current = px == pixelSize();
     if (current && !fill.isNull() && !hasScaled(s)) keep(s, px, toPixmap(std::move(fill), dpr));
@@ -747,6 +755,66 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
 
 // ---- compass ----
 
+namespace {
+// The rose's dial as CompassView draws it: ring, ticks and letters.
+void paintDial(QPainter& p, QSizeF size, const PalomirThemeColors& theme) {
+    const auto& t = theme.tokens;
+    const QColor cardBg = Color(t.cardBg), lineHi = Color(t.lineHi), text = Color(t.text);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double cx = size.width() / 2, cy = size.height() / 2, r = 0.92 * size.width() / 2;
+    auto at = [&](double rho, double deg) {
+        const double a = deg * M_PI / 180;
+        return QPointF(cx + rho * std::sin(a), cy - rho * std::cos(a));
+    };
+    p.setPen(QPen(lineHi, 1));
+    p.setBrush(cardBg);
+    p.drawEllipse(QPointF(cx, cy), r, r);
+    for (int i = 0; i < 36; ++i) {
+        const bool major = i % 9 == 0;
+        p.setPen(QPen(major ? withOpacity(text, 0.8) : lineHi, major ? 2 : 1, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(at(major ? 0.8 * r : 0.92 * r, i * 10.0), at(r, i * 10.0));
+    }
+    p.setFont(QVFont::mono(11, QFont::DemiBold));
+    p.setPen(text);
+    const std::pair<const char*, double> letters[] = {{"N", 0}, {"E", 90}, {"S", 180}, {"W", 270}};
+    for (auto [letter, deg] : letters) {
+        const QPointF c = at(0.62 * r, deg);
+        p.drawText(QRectF(c.x() - 10, c.y() - 10, 20, 20), Qt::AlignCenter, QString::fromLatin1(letter));
+    }
+    p.restore();
+}
+
+// The needle at `heading` and its hub, as CompassView draws them.
+void paintNeedle(QPainter& p, QSizeF size, double heading, const PalomirThemeColors& theme) {
+    const QColor text = Color(theme.tokens.text), accent = Color(theme.tokens.accent);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double cx = size.width() / 2, cy = size.height() / 2, r = 0.92 * size.width() / 2;
+    p.save();
+    p.translate(cx, cy);
+    p.rotate(heading);
+    p.setPen(Qt::NoPen);
+    QPainterPath north;
+    north.moveTo(0, -0.7 * r);
+    north.lineTo(-5, 0);
+    north.lineTo(5, 0);
+    north.closeSubpath();
+    p.fillPath(north, accent);
+    QPainterPath south;
+    south.moveTo(0, 0.7 * r);
+    south.lineTo(-5, 0);
+    south.lineTo(5, 0);
+    south.closeSubpath();
+    p.fillPath(south, withOpacity(text, 0.5));
+    p.restore();
+    p.setPen(Qt::NoPen);
+    p.setBrush(text);
+    p.drawEllipse(QPointF(cx, cy), 3, 3);
+    p.restore();
+}
+}  // namespace
+
 HomeCompass::HomeCompass(QWidget* parent) : HomeCompassView(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(96, 96);
@@ -754,6 +822,47 @@ HomeCompass::HomeCompass(QWidget* parent) : HomeCompassView(parent) {
     lay->setContentsMargins(0, 0, 0, 0);
     rose_ = new CompassView(this);
     lay->addWidget(rose_);
+    rose_->installEventFilter(this);
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        exactNext_ = true;
+        rose_->update();
+    });
+}
+
+// The rose is repainted with every frame that changes what lies under it
+// (the stage's fade, the needle's turn). Its dial then comes from a picture
+// drawn once: the translucent ring is a fill the painter splits over Qt's
+// pool and waits for, twice a frame, and a frame waiting behind a busy pool
+// is late. Laid over the stage, the picture's blend may differ from the
+// painter's own by a unit or two, so once the frames stop the rose draws
+// itself once more, and what stays on screen is as before.
+bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
+    if (o != rose_ || e->type() != QEvent::Paint) return HomeCompassView::eventFilter(o, e);
+    if (std::exchange(exactNext_, false)) return false;
+    settle_.start();
+    const double heading = rose_->displayedHeading();
+    QPainter p(rose_);
+    const qreal dpr = paintDevicePixelRatio(p);
+    const PalomirThemeColors& theme = palomirTheme(rose_);
+    const QSize px = (QSizeF(rose_->size()) * dpr).toSize();
+    if (dial_.size() != px || dial_.devicePixelRatio() != dpr || !(dialTheme_ == theme)) {
+        dial_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        dial_.setDevicePixelRatio(dpr);
+        dial_.fill(Qt::transparent);
+        QPainter dp(&dial_);
+        paintDial(dp, rose_->size(), theme);
+        dp.end();
+        dialTheme_ = theme;
+    }
+    // One rectangle at a time: under a clip of many the copy is split too.
+    for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) {
+        p.setClipRect(r);
+        p.drawImage(QPointF(0, 0), dial_);
+        paintNeedle(p, rose_->size(), heading, theme);
+    }
+    return true;
 }
 
 void HomeCompass::setHeadingFromIndex(int index) {

@@ -198,8 +198,17 @@ public:
     CompassView* rose() const { return rose_; }
     QSize sizeHint() const override { return QSize(96, 96); }
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
+    static constexpr int kSettleMs = 25;  // a frame and a half
+
     CompassView* rose_;
+    QImage dial_;  // the dial without the needle, at the last density
+    PalomirThemeColors dialTheme_;
+    QTimer settle_;           // the last frame's paint is followed by an exact one
+    bool exactNext_ = false;  // the next paint is the rose's own
 };
 
 }  // namespace brevanto::app
