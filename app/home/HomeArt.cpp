@@ -832,10 +832,11 @@ HomeCompass::HomeCompass(QWidget* parent) : HomeCompassView(parent) {
 }
 
 // The rose is repainted with every frame that changes what lies under it
-// (the stage's fade, the needle's turn). Its dial then comes from a picture
-// drawn once: the translucent ring is a fill the painter splits over Qt's
-// pool and waits for, twice a frame, and a frame waiting behind a busy pool
-// is late. Laid over the stage, the picture's blend may differ from the
+// (the stage's fade, the needle's turn). It then comes from a picture: the
+// dial drawn once, and the needle over it, drawn into the picture too while
+// it rests. The translucent ring and needle are fills the painter splits
+// over Qt's pool and waits for, and a frame waiting behind a busy pool is
+// late. Laid over the stage, the picture's blend may differ from the
 // painter's own by a unit or two, so once the frames stop the rose draws
 // itself once more, and what stays on screen is as before.
 bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
@@ -843,24 +844,34 @@ bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
     if (std::exchange(exactNext_, false)) return false;
     settle_.start();
     const double heading = rose_->displayedHeading();
+    const bool turning = heading != rose_->headingFromIndex() * 60.0;
     QPainter p(rose_);
     const qreal dpr = paintDevicePixelRatio(p);
     const PalomirThemeColors& theme = palomirTheme(rose_);
     const QSize px = (QSizeF(rose_->size()) * dpr).toSize();
-    if (dial_.size() != px || dial_.devicePixelRatio() != dpr || !(dialTheme_ == theme)) {
+    auto fresh = [&](const QImage& img) { return img.size() == px && img.devicePixelRatio() == dpr && artTheme_ == theme; };
+    if (!fresh(dial_)) {
         dial_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
         dial_.setDevicePixelRatio(dpr);
         dial_.fill(Qt::transparent);
         QPainter dp(&dial_);
         paintDial(dp, rose_->size(), theme);
         dp.end();
-        dialTheme_ = theme;
+        artTheme_ = theme;
+        resting_ = QImage();
+    }
+    if (!turning && (!fresh(resting_) || restingHeading_ != heading)) {
+        resting_ = dial_.copy();
+        QPainter rp(&resting_);
+        paintNeedle(rp, rose_->size(), heading, theme);
+        rp.end();
+        restingHeading_ = heading;
     }
     // One rectangle at a time: under a clip of many the copy is split too.
     for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) {
         p.setClipRect(r);
-        p.drawImage(QPointF(0, 0), dial_);
-        paintNeedle(p, rose_->size(), heading, theme);
+        p.drawImage(QPointF(0, 0), turning ? dial_ : resting_);
+        if (turning) paintNeedle(p, rose_->size(), heading, theme);
     }
     return true;
 }

@@ -205,8 +205,10 @@ private:
     static constexpr int kSettleMs = 25;  // a frame and a half
 
     CompassView* rose_;
-    QImage dial_;  // the dial without the needle, at the last density
-    PalomirThemeColors dialTheme_;
+    QImage dial_;     // the dial without the needle, at the last density
+    QImage resting_;  // the dial with the needle at rest
+    double restingHeading_ = 0;
+    PalomirThemeColors artTheme_;
     QTimer settle_;           // the last frame's paint is followed by an exact one
     bool exactNext_ = false;  // the next paint is the rose's own
 };
