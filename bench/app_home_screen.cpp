@@ -12,7 +12,8 @@
 // For the frame with the worst wall time it also counts what held it up:
 // waits (the GUI thread gave up its core: a lock, a future, the painter's
 // helper threads), preemptions and page faults. BENCH_FRAMES=1 lists every
-// frame over 4 ms; BENCH_PAINTS=1 splits those frames up by widget.
+// frame over 4 ms; BENCH_PAINTS=1 splits those frames up by widget and by
+// the other events the frame handles.
 // BM_PagerFrameFullRender paints the whole screen every frame: the cost of
 // a frame that cannot limit its repaint.
 #include <benchmark/benchmark.h>
@@ -133,26 +134,41 @@ private:
 class PaintClock : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            close();
-            open_ = o->metaObject()->className() + std::string(" ") + o->objectName().toStdString();
-            since_.start();
-            waits_ = ThreadStalls::now().waits;
-        }
+        // Any other event ends the last paint's span too: what the frame
+        // handles besides painting (timers, workers' results, deletions) is
+        // charged to the event, not to the widget painted last.
+        close();
+        open_ = o->metaObject()->className() + std::string(" ") + o->objectName().toStdString();
+        if (e->type() != QEvent::Paint) open_ = "event " + std::to_string(int(e->type())) + " " + open_;
+        since_.start();
+        waits_ = ThreadStalls::now().waits;
         return false;
+    }
+    // Starts a span of work done outside any event (the page change asked for).
+    void mark(const std::string& what) {
+        close();
+        open_ = what;
+        since_.start();
+        waits_ = ThreadStalls::now().waits;
     }
     void endFrame(bool slow) {
         close();
         if (slow && std::getenv("BENCH_PAINTS")[0] == '2') {
-            for (const auto& [k, v] : frame_) std::fprintf(stderr, "  %.2f/%ldw %s", v.ms, v.waits, k.c_str());
+            for (const auto& [k, v] : frame_)
+                if (v.ms >= 0.05 || v.waits > 0) std::fprintf(stderr, "  %.2f/%ldw %s", v.ms, v.waits, k.c_str());
             std::fprintf(stderr, "\n");
         }
         if (slow)
-            for (const auto& [k, v] : frame_) total_[k] += v.ms;
+            for (const auto& [k, v] : frame_) {
+                total_[k].first += v.ms;
+                ++total_[k].second;
+            }
         frame_.clear();
     }
     void report() const {
-        for (const auto& [k, v] : total_) std::fprintf(stderr, "%8.1f ms  %s\n", v, k.c_str());
+        for (const auto& [k, v] : total_)
+            std::fprintf(stderr, "%8.1f ms  %4d spans  %.3f ms each  %s\n", v.first, v.second, v.first / v.second,
+                         k.c_str());
     }
 
 private:
@@ -167,7 +183,7 @@ private:
     };
     std::vector<std::pair<std::string, Span>> frame_;
     long waits_ = 0;
-    std::map<std::string, double> total_;
+    std::map<std::string, std::pair<double, int>> total_;  // time, spans
     std::string open_;
     QElapsedTimer since_;
 };
@@ -238,6 +254,7 @@ void BM_PagerFrame(benchmark::State& state) {
                 if (page + step < 0 || page + step >= n) step = -step;
                 page += step;
             }
+            if (paints) clock.mark("pager go()");
             view.pager()->go(page);
         }
         QApplication::processEvents();

@@ -1,12 +1,12 @@
 #include "app/home/HomeArt.h"
 
+#include "app/design/AppJobs.h"
 #include "app/platform/ResourceDir.h"
 
 #include <QCache>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThreadPool>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPaintEvent>
@@ -27,6 +27,7 @@
 #include <mutex>
 #include <utility>
 
+#include "app/design/QVFont.h"
 #include "app/design/ReduceMotion.h"
 #include "app/design/Shapes.h"
 #include "app/design/Theme.h"
@@ -202,11 +203,16 @@ QColor mix(const QColor& a, const QColor& b, double t) {
 
 QColor inkOf(Subject s) { return Color(BrandTokens::paletteFor(s).ink); }
 
-// Pictures a worker is decoding now: whoever needs one waits for it rather
-// than decoding it a second time.
+// Pictures a worker is to decode: whoever needs one the worker has begun
+// waits for it rather than decoding it a second time. One it has not begun
+// is not waited for: the worker may be queued behind the very job waiting.
 struct InFlight {
+    struct Decode {
+        std::shared_future<void> done;
+        bool begun = false;
+    };
     std::mutex mutex;
-    std::map<Subject, std::shared_future<void>> running;
+    std::map<Subject, Decode> running;
 };
 InFlight& inFlight() {
     static InFlight& f = *new InFlight;  // never destroyed: workers may use it at exit
@@ -219,7 +225,8 @@ QImage cachedPicture(Subject s) {
     std::shared_future<void> wait;
     {
         std::lock_guard lock(inFlight().mutex);
-        if (auto it = inFlight().running.find(s); it != inFlight().running.end()) wait = it->second;
+        if (auto it = inFlight().running.find(s); it != inFlight().running.end() && it->second.begun)
+            wait = it->second.done;
     }
     if (wait.valid()) wait.wait();
     return decodedPicture(s);
@@ -291,12 +298,16 @@ void HomeArt::prefetchSubjectPictures(std::vector<Subject> subjects) {
         for (Subject s : subjects) {
             if (inFlight().running.count(s)) continue;
             promises->emplace_back(s, std::promise<void>());
-            inFlight().running.emplace(s, promises->back().second.get_future().share());
+            inFlight().running.emplace(s, InFlight::Decode{promises->back().second.get_future().share()});
         }
     }
     if (promises->empty()) return;
-    QThreadPool::globalInstance()->start([promises] {
+    AppJobs::start([promises] {
         for (auto& [s, done] : *promises) {
+            {
+                std::lock_guard lock(inFlight().mutex);
+                inFlight().running[s].begun = true;
+            }
             decodedPicture(s);
             {
                 std::lock_guard lock(inFlight().mutex);
@@ -438,7 +449,7 @@ void PaletteStage::request(Subject s) {
     auto job = std::make_shared<FillJob>();
     pending_.push_back(Pending{s, px, job});
     QPointer<PaletteStage> self(this);
-    QThreadPool::globalInstance()->start([self, s, px, dpr, job] {
+    AppJobs::start([self, s, px, dpr, job] {
         {
             std::lock_guard lock(job->mutex);
             if (job->taken) return;
@@ -463,7 +474,14 @@ void PaletteStage::request(Subject s) {
 
 void PaletteStage::arrived(Subject s, QSize px, qreal dpr, QImage fill) {
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                  [&](const Pending& j) { return j.subject == s && j.px == px; }),
+                                  [&](const Pending& j) {
+                                      if (j.subject != s || j.px != px) return false;
+                                      // The job's copy of the fill shares its pixels: the
+                                      // pixmap would copy all of them to have its own.
+                                      std::lock_guard lock(j.job->mutex);
+                                      j.job->fill = QImage();
+                                      return true;
+                                  }),
                    pending_.end());
     const bool current = px == pixelSize();
     if (current && !fill.isNull() && !hasScaled(s)) keep(s, px, toPixmap(std::move(fill), dpr));
@@ -737,6 +755,66 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
 
 // ---- compass ----
 
+namespace {
+// The rose's dial as CompassView draws it: ring, ticks and letters.
+void paintDial(QPainter& p, QSizeF size, const PalomirThemeColors& theme) {
+    const auto& t = theme.tokens;
+    const QColor cardBg = Color(t.cardBg), lineHi = Color(t.lineHi), text = Color(t.text);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double cx = size.width() / 2, cy = size.height() / 2, r = 0.92 * size.width() / 2;
+    auto at = [&](double rho, double deg) {
+        const double a = deg * M_PI / 180;
+        return QPointF(cx + rho * std::sin(a), cy - rho * std::cos(a));
+    };
+    p.setPen(QPen(lineHi, 1));
+    p.setBrush(cardBg);
+    p.drawEllipse(QPointF(cx, cy), r, r);
+    for (int i = 0; i < 36; ++i) {
+        const bool major = i % 9 == 0;
+        p.setPen(QPen(major ? withOpacity(text, 0.8) : lineHi, major ? 2 : 1, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(at(major ? 0.8 * r : 0.92 * r, i * 10.0), at(r, i * 10.0));
+    }
+    p.setFont(QVFont::mono(11, QFont::DemiBold));
+    p.setPen(text);
+    const std::pair<const char*, double> letters[] = {{"N", 0}, {"E", 90}, {"S", 180}, {"W", 270}};
+    for (auto [letter, deg] : letters) {
+        const QPointF c = at(0.62 * r, deg);
+        p.drawText(QRectF(c.x() - 10, c.y() - 10, 20, 20), Qt::AlignCenter, QString::fromLatin1(letter));
+    }
+    p.restore();
+}
+
+// The needle at `heading` and its hub, as CompassView draws them.
+void paintNeedle(QPainter& p, QSizeF size, double heading, const PalomirThemeColors& theme) {
+    const QColor text = Color(theme.tokens.text), accent = Color(theme.tokens.accent);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double cx = size.width() / 2, cy = size.height() / 2, r = 0.92 * size.width() / 2;
+    p.save();
+    p.translate(cx, cy);
+    p.rotate(heading);
+    p.setPen(Qt::NoPen);
+    QPainterPath north;
+    north.moveTo(0, -0.7 * r);
+    north.lineTo(-5, 0);
+    north.lineTo(5, 0);
+    north.closeSubpath();
+    p.fillPath(north, accent);
+    QPainterPath south;
+    south.moveTo(0, 0.7 * r);
+    south.lineTo(-5, 0);
+    south.lineTo(5, 0);
+    south.closeSubpath();
+    p.fillPath(south, withOpacity(text, 0.5));
+    p.restore();
+    p.setPen(Qt::NoPen);
+    p.setBrush(text);
+    p.drawEllipse(QPointF(cx, cy), 3, 3);
+    p.restore();
+}
+}  // namespace
+
 HomeCompass::HomeCompass(QWidget* parent) : HomeCompassView(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(96, 96);
@@ -744,6 +822,58 @@ HomeCompass::HomeCompass(QWidget* parent) : HomeCompassView(parent) {
     lay->setContentsMargins(0, 0, 0, 0);
     rose_ = new CompassView(this);
     lay->addWidget(rose_);
+    rose_->installEventFilter(this);
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        exactNext_ = true;
+        rose_->update();
+    });
+}
+
+// The rose is repainted with every frame that changes what lies under it
+// (the stage's fade, the needle's turn). It then comes from a picture: the
+// dial drawn once, and the needle over it, drawn into the picture too while
+// it rests. The translucent ring and needle are fills the painter splits
+// over Qt's pool and waits for, and a frame waiting behind a busy pool is
+// late. Laid over the stage, the picture's blend may differ from the
+// painter's own by a unit or two, so once the frames stop the rose draws
+// itself once more, and what stays on screen is as before.
+bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
+    if (o != rose_ || e->type() != QEvent::Paint) return HomeCompassView::eventFilter(o, e);
+    if (std::exchange(exactNext_, false)) return false;
+    settle_.start();
+    const double heading = rose_->displayedHeading();
+    const bool turning = heading != rose_->headingFromIndex() * 60.0;
+    QPainter p(rose_);
+    const qreal dpr = paintDevicePixelRatio(p);
+    const PalomirThemeColors& theme = palomirTheme(rose_);
+    const QSize px = (QSizeF(rose_->size()) * dpr).toSize();
+    auto fresh = [&](const QImage& img) { return img.size() == px && img.devicePixelRatio() == dpr && artTheme_ == theme; };
+    if (!fresh(dial_)) {
+        dial_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        dial_.setDevicePixelRatio(dpr);
+        dial_.fill(Qt::transparent);
+        QPainter dp(&dial_);
+        paintDial(dp, rose_->size(), theme);
+        dp.end();
+        artTheme_ = theme;
+        resting_ = QImage();
+    }
+    if (!turning && (!fresh(resting_) || restingHeading_ != heading)) {
+        resting_ = dial_.copy();
+        QPainter rp(&resting_);
+        paintNeedle(rp, rose_->size(), heading, theme);
+        rp.end();
+        restingHeading_ = heading;
+    }
+    // One rectangle at a time: under a clip of many the copy is split too.
+    for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) {
+        p.setClipRect(r);
+        p.drawImage(QPointF(0, 0), turning ? dial_ : resting_);
+        if (turning) paintNeedle(p, rose_->size(), heading, theme);
+    }
+    return true;
 }
 
 void HomeCompass::setHeadingFromIndex(int index) {

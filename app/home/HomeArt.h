@@ -198,8 +198,19 @@ public:
     CompassView* rose() const { return rose_; }
     QSize sizeHint() const override { return QSize(96, 96); }
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
+    static constexpr int kSettleMs = 25;  // a frame and a half
+
     CompassView* rose_;
+    QImage dial_;     // the dial without the needle, at the last density
+    QImage resting_;  // the dial with the needle at rest
+    double restingHeading_ = 0;
+    PalomirThemeColors artTheme_;
+    QTimer settle_;           // the last frame's paint is followed by an exact one
+    bool exactNext_ = false;  // the next paint is the rose's own
 };
 
 }  // namespace brevanto::app

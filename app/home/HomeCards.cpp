@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -14,7 +13,9 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <tuple>
 
+#include "app/design/AppJobs.h"
 #include "app/design/QVFont.h"
 #include "app/design/Shapes.h"
 #include "app/home/HomeFocus.h"
@@ -292,12 +293,16 @@ QImage renderLabel(const LabelJob& j) {
 // A label handed to a worker: whoever takes it first draws it. A paint that
 // needs it before the worker is done waits for it, or draws it itself while
 // the worker has not begun, rather than drawing it a second time.
+// The image is handed over as the only reference to its pixels, so making
+// the pixmap of it copies nothing.
 struct LabelWork {
-    explicit LabelWork(LabelJob j) : job(std::move(j)), done(drawn.get_future().share()) {}
+    explicit LabelWork(LabelJob j) : job(std::move(j)), done(drawn.get_future()) {}
     LabelJob job;
     std::atomic<bool> taken = false;
-    std::promise<std::pair<QImage, Rows>> drawn;
-    std::shared_future<std::pair<QImage, Rows>> done;
+    QImage image;  // written by whoever took the job, before `drawn`
+    Rows rows;
+    std::promise<void> drawn;
+    std::future<void> done;
 };
 
 std::pair<QImage, Rows> drawLabel(const LabelJob& job) {
@@ -329,18 +334,19 @@ void StageCard::prepareLabel() {
         LabelJob{layoutFor(QSizeF(size())), t, pal, chipFont(), startFont(), (QSizeF(size()) * dpr).toSize(), dpr});
     labelsUnderWay().insert(key, work);
     QPointer<StageCard> self(this);
-    QThreadPool::globalInstance()->start([self, key, work] {
+    AppJobs::start([self, key, work] {
         if (work->taken.exchange(true)) return;
         // The rows are found here; the pixmap, a plain wrapper of the image
         // on this platform, is made on the GUI thread.
-        auto [img, rows] = drawLabel(work->job);
-        work->drawn.set_value({img, rows});
+        std::tie(work->image, work->rows) = drawLabel(work->job);
+        work->drawn.set_value();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, key, rows, img = std::move(img)]() mutable {
-                Label label = finished(std::move(img), rows);
+            [self, key, work] {
                 labelsUnderWay().remove(key);
-                if (!labelCache().contains(key)) labelCache().insert(key, new Label(std::move(label)));
+                // A paint that waited for it has taken the image already.
+                if (!labelCache().contains(key) && !work->image.isNull())
+                    labelCache().insert(key, new Label(finished(std::move(work->image), work->rows)));
                 if (self) self->update();
             },
             Qt::QueuedConnection);
@@ -360,8 +366,13 @@ void StageCard::paintCachedLabel(QPainter& p, const QRectF& rect) {
         } else if (auto work = labelsUnderWay().take(key)) {
             // Handed to a worker at the first layout: its result, or drawn
             // here should the worker not have begun.
-            auto [img, rows] = work->taken.exchange(true) ? work->done.get() : drawLabel(work->job);
-            label = finished(std::move(img), rows);
+            if (work->taken.exchange(true)) {
+                work->done.wait();
+                label = finished(std::move(work->image), work->rows);
+            } else {
+                auto [img, rows] = drawLabel(work->job);
+                label = finished(std::move(img), rows);
+            }
             labelCache().insert(key, new Label(label));
         } else {
             // Not drawn ahead (a new size): drawn here.

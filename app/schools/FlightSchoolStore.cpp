@@ -1,5 +1,6 @@
 #include "app/schools/FlightSchoolStore.h"
 
+#include "app/design/AppJobs.h"
 #include "app/platform/ResourceDir.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include "app/platform/AppLog.h"
 
@@ -68,7 +68,7 @@ void FlightSchoolStore::loadIfNeeded(std::function<void()> done) {
     const QString path = fileToRead();
     const int generation = generation_;
     QPointer<FlightSchoolStore> self(this);
-    QThreadPool::globalInstance()->start([self, path, generation] {
+    AppJobs::start([self, path, generation] {
         std::shared_ptr<const FlightSchoolDirectory> d;
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) {

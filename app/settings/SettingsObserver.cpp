@@ -1,8 +1,8 @@
 #include "app/settings/SettingsObserver.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
+#include "app/design/AppJobs.h"
 #include "app/platform/GuiDelivery.h"
 #include "app/settings/StudyCalendarService.h"
 #include "app/settings/StudyReminderScheduler.h"
@@ -322,7 +322,7 @@ void SettingsObserver::setStudyCalendar(bool on, int goalMinutes, std::function<
     };
     async::Promise<Made> made;
     auto future = made.future();
-    QThreadPool::globalInstance()->start([made, calendar = calendar_, clock = clock_, lang = core_.lang(),
+    AppJobs::start([made, calendar = calendar_, clock = clock_, lang = core_.lang(),
                                           minute = studyTimeMinute_, goalMinutes]() mutable {
         Made m;
         if (StudyCalendarService::requestAccess(*calendar)) {

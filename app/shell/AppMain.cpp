@@ -14,6 +14,7 @@
 #include <exception>
 #include <thread>
 
+#include "app/design/AppJobs.h"
 #include "app/home/HomeArt.h"
 #include "app/home/MenuSubjects.h"
 #include "app/platform/AppLog.h"
@@ -180,6 +181,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     // pictures, which needs the GUI application: they end before it does
     // (its own wait comes only after its font and screen state are gone).
     QThreadPool::globalInstance()->waitForDone();
+    AppJobs::waitForDone();
     // Now the core, while everything it uses still lives.
     PalomirAppHolder::shutdown();
     return rc;

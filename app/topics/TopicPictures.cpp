@@ -5,12 +5,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
 
+#include "app/design/AppJobs.h"
 #include "app/design/QVFont.h"
 #include "app/design/Shapes.h"
 #include "app/topics/TopicSymbols.h"
@@ -229,7 +229,7 @@ private:
             }
             Job job = std::move(queue_.back());
             queue_.pop_back();
-            QThreadPool::globalInstance()->start([this, &thumbs, job] {
+            AppJobs::start([this, &thumbs, job] {
                 const QImage src = thumbs.image(job.slug);
                 const bool cut = !src.isNull();
                 if (cut)

@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
 
 #include <algorithm>
 
 #include "../WaitFor.h"
+#include "app/design/AppJobs.h"
 #include "app/home/HomeArt.h"
 
 using namespace brevanto::app;
@@ -127,7 +127,7 @@ TEST(PaletteStage, FirstPaintShowsThePictureWhateverTheWorkerHasDone) {
         stage.resize(size);
         stage.show();
         if (settleFirst) {
-            QThreadPool::globalInstance()->waitForDone();
+            AppJobs::waitForDone();
             QCoreApplication::processEvents();
         }
         QImage img(size, QImage::Format_ARGB32_Premultiplied);
@@ -135,7 +135,7 @@ TEST(PaletteStage, FirstPaintShowsThePictureWhateverTheWorkerHasDone) {
         QPainter p(&img);
         stage.render(&p);
         p.end();
-        QThreadPool::globalInstance()->waitForDone();
+        AppJobs::waitForDone();
         QCoreApplication::processEvents();
         return img;
     };

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "app/home/HomeArt.h"
+#include "app/scenes/CompassView.h"
+
+using namespace brevanto::app;
+
+namespace {
+
+// An opaque backdrop with detail under the whole rose, as the stage is.
+class Backdrop : public QWidget {
+public:
+    explicit Backdrop(QWidget* rose) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(120, 120);
+        rose->setParent(this);
+        rose->move(12, 12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, QColor(30, 120, 200));
+        g.setColorAt(1, QColor(220, 90, 40));
+        p.fillRect(rect(), g);
+    }
+};
+
+QImage rendered(QWidget& w) {
+    QImage img(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(2);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    w.render(&p);
+    return img;
+}
+
+int maxChannelDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                              std::abs(qBlue(u) - qBlue(v))});
+        }
+    return worst;
+}
+
+}  // namespace
+
+// The frames that repaint the rose take its dial from a picture; once they
+// stop, it draws itself once more, so that what stays on screen is exactly
+// the rose's own figure.
+TEST(HomeCompass, DrawsTheRosesOwnFigureOnceTheFramesStop) {
+    Backdrop plain(new CompassView);
+    const QImage own = rendered(plain);
+
+    auto* compass = new HomeCompass;
+    Backdrop home(compass);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_LE(maxChannelDifference(rendered(home), own), 4);
+        // No paint for a few frames' time: the next one is the rose's own.
+        QElapsedTimer rest;
+        rest.start();
+        while (rest.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(rendered(home), own);
+    }
+}
