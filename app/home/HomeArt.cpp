@@ -755,66 +755,6 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
 
 // ---- compass ----
 
-namespace {
-// The rose's dial as CompassView draws it: ring, ticks and letters.
-void paintDial(QPainter& p, QSizeF size, const PalomirThemeColors& theme) {
-    const auto& t = theme.tokens;
-    const QColor cardBg = Color(t.cardBg), lineHi = Color(t.lineHi), text = Color(t.text);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const double cx = size.width() / 2, cy = size.height() / 2, r = 0.92 * size.width() / 2;
-    auto at = [&](double rho, double deg) {
-        const double a = deg * M_PI / 180;
-        return QPointF(cx + rho * std::sin(a), cy - rho * std::cos(a));
-    };
-    p.setPen(QPen(lineHi, 1));
-    p.setBrush(cardBg);
-    p.drawEllipse(QPointF(cx, cy), r, r);
-    for (int i = 0; i < 36; ++i) {
-        const bool major = i % 9 == 0;
-        p.setPen(QPen(major ? withOpacity(text, 0.8) : lineHi, major ? 2 : 1, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(at(major ? 0.8 * r : 0.92 * r, i * 10.0), at(r, i * 10.0));
-    }
-    p.setFont(QVFont::mono(11, QFont::DemiBold));
-    p.setPen(text);
-    const std::pair<const char*, double> letters[] = {{"N", 0}, {"E", 90}, {"S", 180}, {"W", 270}};
-    for (auto [letter, deg] : letters) {
-        const QPointF c = at(0.62 * r, deg);
-        p.drawText(QRectF(c.x() - 10, c.y() - 10, 20, 20), Qt::AlignCenter, QString::fromLatin1(letter));
-    }
-    p.restore();
-}
-
-// The needle at `heading` and its hub, as CompassView draws them.
-void paintNeedle(QPainter& p, QSizeF size, double heading, const PalomirThemeColors& theme) {
-    const QColor text = Color(theme.tokens.text), accent = Color(theme.tokens.accent);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const double cx = size.width() / 2, cy = size.height() / 2, r = 0.92 * size.width() / 2;
-    p.save();
-    p.translate(cx, cy);
-    p.rotate(heading);
-    p.setPen(Qt::NoPen);
-    QPainterPath north;
-    north.moveTo(0, -0.7 * r);
-    north.lineTo(-5, 0);
-    north.lineTo(5, 0);
-    north.closeSubpath();
-    p.fillPath(north, accent);
-    QPainterPath south;
-    south.moveTo(0, 0.7 * r);
-    south.lineTo(-5, 0);
-    south.lineTo(5, 0);
-    south.closeSubpath();
-    p.fillPath(south, withOpacity(text, 0.5));
-    p.restore();
-    p.setPen(Qt::NoPen);
-    p.setBrush(text);
-    p.drawEllipse(QPointF(cx, cy), 3, 3);
-    p.restore();
-}
-}  // namespace
-
 HomeCompass::HomeCompass(QWidget* parent) : HomeCompassView(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(96, 96);
@@ -855,7 +795,7 @@ bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
         dial_.setDevicePixelRatio(dpr);
         dial_.fill(Qt::transparent);
         QPainter dp(&dial_);
-        paintDial(dp, rose_->size(), theme);
+        CompassView::paintDial(dp, rose_->size(), theme);
         dp.end();
         artTheme_ = theme;
         resting_ = QImage();
@@ -863,7 +803,7 @@ bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
     if (!turning && (!fresh(resting_) || restingHeading_ != heading)) {
         resting_ = dial_.copy();
         QPainter rp(&resting_);
-        paintNeedle(rp, rose_->size(), heading, theme);
+        CompassView::paintNeedle(rp, rose_->size(), heading, theme);
         rp.end();
         restingHeading_ = heading;
     }
@@ -871,7 +811,7 @@ bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
     for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) {
         p.setClipRect(r);
         p.drawImage(QPointF(0, 0), turning ? dial_ : resting_);
-        if (turning) paintNeedle(p, rose_->size(), heading, theme);
+        if (turning) CompassView::paintNeedle(p, rose_->size(), heading, theme);
     }
     return true;
 }

@@ -47,8 +47,13 @@ void CompassView::paintEvent(QPaintEvent*) {
 }
 
 void CompassView::paintCompass(QPainter& p, QSizeF size, double heading, const PalomirThemeColors& theme) {
+    paintDial(p, size, theme);
+    paintNeedle(p, size, heading, theme);
+}
+
+void CompassView::paintDial(QPainter& p, QSizeF size, const PalomirThemeColors& theme) {
     const auto& t = theme.tokens;
-    const QColor cardBg = Color(t.cardBg), lineHi = Color(t.lineHi), text = Color(t.text), accent = Color(t.accent);
+    const QColor cardBg = Color(t.cardBg), lineHi = Color(t.lineHi), text = Color(t.text);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     const double cx = size.width() / 2, cy = size.height() / 2, r = 0.92 * size.width() / 2;
@@ -71,6 +76,14 @@ void CompassView::paintCompass(QPainter& p, QSizeF size, double heading, const P
         const QPointF c = at(0.62 * r, deg);
         p.drawText(QRectF(c.x() - 10, c.y() - 10, 20, 20), Qt::AlignCenter, QString::fromLatin1(letter));
     }
+    p.restore();
+}
+
+void CompassView::paintNeedle(QPainter& p, QSizeF size, double heading, const PalomirThemeColors& theme) {
+    const QColor text = Color(theme.tokens.text), accent = Color(theme.tokens.accent);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double cx = size.width() / 2, cy = size.height() / 2, r = 0.92 * size.width() / 2;
     p.save();
     p.translate(cx, cy);
     p.rotate(heading);

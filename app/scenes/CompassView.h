@@ -22,6 +22,9 @@ public:
     double displayedHeading() const;
 
     static void paintCompass(QPainter& painter, QSizeF size, double headingDegrees, const PalomirThemeColors& theme);
+    // Its two layers: ring, ticks and letters; the needle and its hub.
+    static void paintDial(QPainter& painter, QSizeF size, const PalomirThemeColors& theme);
+    static void paintNeedle(QPainter& painter, QSizeF size, double headingDegrees, const PalomirThemeColors& theme);
     QSize sizeHint() const override { return {96, 96}; }
 
 protected:
