@@ -8,10 +8,12 @@
 
 #include <algorithm>
 
+#include "PixelDifference.h"
 #include "app/home/HomeArt.h"
 #include "app/scenes/CompassView.h"
 
 using namespace brevanto::app;
+using hometest::maxChannelDifference;
 
 namespace {
 
@@ -43,18 +45,6 @@ QImage rendered(QWidget& w) {
     w.render(&p);
     return img;
 }
-
-int maxChannelDifference(const QImage& a, const QImage& b) {
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
-                              std::abs(qBlue(u) - qBlue(v))});
-        }
-    return worst;
-}
-
 }  // namespace
 
 // The frames that repaint the rose take its dial from a picture; once they

@@ -8,9 +8,11 @@
 
 #include "../WaitFor.h"
 #include "app/design/AppJobs.h"
+#include "PixelDifference.h"
 #include "app/home/HomeArt.h"
 
 using namespace brevanto::app;
+using hometest::maxChannelDifference;
 using palomir::trainer::domain::Subject;
 
 namespace {
@@ -23,18 +25,6 @@ QImage pattern(int seed) {
         for (int x = 0; x < img.width(); ++x)
             img.setPixel(x, y, qRgb((x * 7 + seed * 40) & 255, (y * 11 + seed * 90) & 255, ((x ^ y) * 5 + seed) & 255));
     return img;
-}
-
-int maxChannelDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    int worst = 0;
-    for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c) {
-            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
-        }
-    return worst;
 }
 
 // The stage painted into an image twice: as a window's paint, which the
