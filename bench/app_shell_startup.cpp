@@ -154,8 +154,10 @@ int main(int argc, char** argv) {
     if (mkdtemp(dataDir)) {
         setenv("XDG_DATA_HOME", dataDir, 1);
         setenv("XDG_CONFIG_HOME", dataDir, 1);
+        setenv("XDG_CACHE_HOME", dataDir, 1);
     }
-    // The first start creates and seeds the database; the timed ones find it.
+    // The first start creates and seeds the database and keeps its cached
+    // pictures; the timed ones find them, as a user's daily start does.
     sample("app");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 #include "app/home/HomeArt.h"
 
 #include "app/design/AppJobs.h"
+#include "app/home/StageFillCache.h"
 #include "app/platform/ResourceDir.h"
 
 #include <QCache>
@@ -48,6 +49,7 @@ struct Hooks {
     HomeArt::TeaserPainter teaser;
     int teaserHeight = 48;
     HomeArt::SubjectPicture picture;
+    HomeArt::SubjectPictureFile pictureFile;
 };
 Hooks& hooks() {
     static Hooks& h = *new Hooks;  // never destroyed: workers read it at exit
@@ -136,9 +138,10 @@ void HomeArt::setTeaserPainter(TeaserPainter painter, int height) {
     hooks().teaser = std::move(painter);
     hooks().teaserHeight = hooks().teaser ? height : 48;
 }
-void HomeArt::setSubjectPicture(SubjectPicture source) {
+void HomeArt::setSubjectPicture(SubjectPicture source, SubjectPictureFile file) {
     std::lock_guard lock(hooks().mutex);
     hooks().picture = std::move(source);
+    hooks().pictureFile = std::move(file);
 }
 
 bool HomeArt::paintTeaser(QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e,
@@ -221,6 +224,17 @@ InFlight& inFlight() {
 
 QImage decodedPicture(Subject s);
 
+// The subject's picture file among the resources, or an empty path.
+QString storageName(Subject s) { return QString::fromUtf8(palomir::trainer::domain::storageId(s).data()); }
+
+QString picturePath(Subject s) {
+    const QString id = storageName(s);
+    const QString dir = QString::fromStdString(resourceRoot());
+    for (const QString& path : {dir + "/SubjectArt/" + id + ".webp", dir + "/" + id + ".webp"})
+        if (QFileInfo::exists(path)) return path;
+    return {};
+}
+
 QImage cachedPicture(Subject s) {
     std::shared_future<void> wait;
     {
@@ -278,16 +292,45 @@ QImage decodedPicture(Subject s) {
         std::lock_guard lock(m);
         if (auto it = found.find(s); it != found.end()) return it->second;
     }
-    const QString id = QString::fromUtf8(palomir::trainer::domain::storageId(s).data());
-    const QString dir = QString::fromStdString(resourceRoot());
-    for (const QString& path : {dir + "/SubjectArt/" + id + ".webp", dir + "/" + id + ".webp"}) {
-        if (!QFileInfo::exists(path)) continue;
-        QImage img(path);
-        if (img.isNull()) return {};
-        std::lock_guard lock(m);
-        return found.emplace(s, img).first->second;
+    const QString path = picturePath(s);
+    if (path.isEmpty()) return {};
+    QImage img(path);
+    if (img.isNull()) return {};
+    std::lock_guard lock(m);
+    return found.emplace(s, img).first->second;
+}
+
+// The picture scaled to cover `px`, ready for a pixmap; null without one.
+QImage scaledFill(Subject s, QSize px) {
+    const QImage img = cachedPicture(s);
+    return img.isNull() ? QImage() : pixmapReady(filled(img, px));
+}
+
+// The file the stage's picture of `s` comes from, when a fill scaled from
+// it may be kept: a source that names none (a test's) is never kept.
+QString keptSource(Subject s) {
+    std::lock_guard lock(hooks().mutex);
+    if (!hooks().picture) return picturePath(s);
+    return hooks().pictureFile ? hooks().pictureFile(s) : QString();
+}
+
+// The start-up screen's fill: the one kept from the last start when it is
+// still good, else scaled here.
+QImage startupFill(Subject s, QSize px, bool& fromFile) {
+    const QString source = keptSource(s);
+    fromFile = false;
+    if (!source.isEmpty()) {
+        if (QImage kept = stage_fill_cache::load(stage_fill_cache::folder(), storageName(s), source, px); !kept.isNull()) {
+            fromFile = true;
+            return kept;
+        }
     }
-    return {};
+    return scaledFill(s, px);
+}
+
+void keepStartupFill(Subject s, QSize px, const QImage& fill) {
+    const QString source = keptSource(s);
+    if (!source.isEmpty()) stage_fill_cache::store(stage_fill_cache::folder(), storageName(s), source, px, fill);
 }
 }  // namespace
 
@@ -297,6 +340,9 @@ void HomeArt::prefetchSubjectPictures(std::vector<Subject> subjects) {
         std::lock_guard lock(inFlight().mutex);
         for (Subject s : subjects) {
             if (inFlight().running.count(s)) continue;
+            // The start-up screen's fill kept from the last start needs no
+            // decode; at another size the scaling decodes it then.
+            if (!stage_fill_cache::keptSize(stage_fill_cache::folder(), storageName(s), keptSource(s)).isEmpty()) continue;
             promises->emplace_back(s, std::promise<void>());
             inFlight().running.emplace(s, InFlight::Decode{promises->back().second.get_future().share()});
         }
@@ -449,14 +495,24 @@ void PaletteStage::request(Subject s) {
     auto job = std::make_shared<FillJob>();
     pending_.push_back(Pending{s, px, job});
     QPointer<PaletteStage> self(this);
-    AppJobs::start([self, s, px, dpr, job] {
+    const bool startup = !shownOnce_;
+    AppJobs::start([self, s, px, dpr, job, startup] {
         {
             std::lock_guard lock(job->mutex);
             if (job->taken) return;
             job->started = true;
         }
-        const QImage img = cachedPicture(s);
-        QImage fill = img.isNull() ? QImage() : pixmapReady(filled(img, px));
+        QImage fill;
+        if (startup) {
+            // Kept before it is handed over: a copy still held here would
+            // make the pixmap copy all of its pixels. Only a first start
+            // (or one at a new size) writes.
+            bool fromFile = false;
+            fill = startupFill(s, px, fromFile);
+            if (!fromFile && !fill.isNull()) keepStartupFill(s, px, fill);
+        } else {
+            fill = scaledFill(s, px);
+        }
         {
             std::lock_guard lock(job->mutex);
             job->fill = fill;
@@ -534,8 +590,14 @@ QPixmap PaletteStage::pictureFor(Subject s, QSize px, qreal dpr) {
         }
     }
     if (!scaled) {
-        const QImage img = cachedPicture(s);
-        if (!img.isNull()) fill = pixmapReady(filled(img, px));
+        if (!shownOnce_) {
+            bool fromFile = false;
+            // Not kept from here: a copy held while writing would make the
+            // pixmap below copy every pixel. A worker's scaling keeps it.
+            fill = startupFill(s, px, fromFile);
+        } else {
+            fill = scaledFill(s, px);
+        }
     }
     if (fill.isNull()) return {};
     keep(s, px, toPixmap(std::move(fill), dpr));

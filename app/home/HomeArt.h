@@ -92,12 +92,15 @@ struct HomeArt {
         std::function<void(QPainter&, const QRectF&, const PalomirThemeColors&, const HomeTopicEntry&,
                            const std::string& lang, std::function<void()> whenReady)>;
     using SubjectPicture = std::function<QImage(palomir::trainer::domain::Subject)>;
+    using SubjectPictureFile = std::function<QString(palomir::trainer::domain::Subject)>;
 
     static void setDailyTopic(DailyTopic source);
     // The teaser row's drawing and height; without one, a one-line stand-in.
     static void setTeaserPainter(TeaserPainter painter, int height);
     // Where the stage takes a subject's picture from; without one, the resources directly.
-    static void setSubjectPicture(SubjectPicture source);
+    // `file` names the file a picture is read from: only then may the start-up
+    // screen's scaled picture be kept for the next start.
+    static void setSubjectPicture(SubjectPicture source, SubjectPictureFile file = {});
 
     // The rank's insignia (the scenes' RatingBadgeView art) in the square
     // centred in `box`, from a pixmap kept per rank, size, tint and density.
@@ -105,7 +108,8 @@ struct HomeArt {
                                  std::optional<QColor> tint);
     static HomeStageView* makeStage(QWidget* parent);
     // Decodes the subject pictures on a worker, in this order, so that the
-    // first frame and the first page changes find them ready.
+    // first frame and the first page changes find them ready; one whose
+    // scaled fill the last start kept is left for when it is needed.
     static void prefetchSubjectPictures(std::vector<palomir::trainer::domain::Subject> subjects);
     static HomeCompassView* makeCompass(QWidget* parent);
     static std::optional<HomeTopicEntry> dailyTopic(const QDateTime& now);

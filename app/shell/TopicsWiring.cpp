@@ -28,7 +28,11 @@ void installTopicSources() {
             TopicTeaserRow::paintRow(p, r, t, {e.slug, e.subjectId, e.title}, lang, std::move(whenReady));
         },
         TopicTeaserRow::kMinHeight);
-    HomeArt::setSubjectPicture([](palomir::trainer::domain::Subject s) { return SubjectArt::shared().image(s); });
+    HomeArt::setSubjectPicture([](palomir::trainer::domain::Subject s) { return SubjectArt::shared().image(s); },
+                               [](palomir::trainer::domain::Subject s) {
+                                   const QString id = QString::fromUtf8(palomir::trainer::domain::storageId(s).data());
+                                   return SubjectArt::shared().url(id).value_or(QString());
+                               });
 }
 
 }  // namespace brevanto::app
