@@ -158,8 +158,15 @@ void shots(CommunityView& view, QScrollBar* bar, const QString& dir) {
         bar->setStyle(std::string_view(kind) == "plain" ? nullptr : ScrollBarStyle::shared());
         for (int value : {0, bar->maximum() / 2, bar->maximum()}) {
             bar->setValue(value);
-            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            // The first paint at a new place keeps the slider, the next ones copy it.
+            for (int i = 0; i < 3; ++i) {
+                view.grab();
+                QApplication::processEvents();
+            }
+            const int copies = ScrollBarStyle::shared()->copies();
             view.grab().save(QStringLiteral("%1/%2x-%3-%4.png").arg(dir).arg(dpr).arg(value).arg(kind));
+            std::fprintf(stderr, "%dx at %d, %s: %s\n", dpr, value, kind,
+                         ScrollBarStyle::shared()->copies() > copies ? "copied" : "drawn by the style");
         }
     }
     bar->setValue(0);

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
+#include <QPaintEngine>
 
 #include <cmath>
 #include <cstring>
@@ -78,32 +79,25 @@ void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOpti
     QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
-QImage ScrollBarStyle::draw(const QStyleOptionSlider& o, qreal dpr, int across, const QWidget* widget) const {
-    // Drawn where the bar lies on its device across its width: the style's
-    // gradients across the bar come out a unit apart at other offsets. Only
-    // the bar's own pixels of the wide canvas are touched.
-    const bool horizontal = o.orientation == Qt::Horizontal;
-    const QSize px = (QSizeF(o.rect.size()) * dpr).toSize();
-    const QRect at = horizontal ? QRect(QPoint(0, across), px) : QRect(QPoint(across, 0), px);
-    QImage canvas(QSize(at.right() + 1, at.bottom() + 1), QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull()) return {};
-    for (int y = at.top(); y <= at.bottom(); ++y)
-        std::memset(canvas.scanLine(y) + at.left() * 4, 0, size_t(at.width()) * 4);
-    canvas.setDevicePixelRatio(dpr);
-    QPainter p(&canvas);
-    p.translate(QPointF(at.topLeft()) / dpr - QPointF(o.rect.topLeft()));
-    baseStyle()->drawComplexControl(CC_ScrollBar, &o, &p, widget);
-    p.end();
-    ++drawn_;
-    QImage bar = canvas.copy(at);
-    bar.setDevicePixelRatio(dpr);
-    return bar;
+// The device the painter draws into, when its pixels can be read back:
+// an image, painted in full over `inDevice` by this paint.
+const QImage* ScrollBarStyle::readable(QPainter* painter, const QRect& inDevice) {
+    QPaintEngine* engine = painter->paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || painter->hasClipping()) return nullptr;
+    const auto* target = static_cast<const QImage*>(device);
+    const QRegion painted = engine->systemClip();
+    if (!target->rect().contains(inDevice) || (!painted.isEmpty() && !(QRegion(inDevice) - painted).isEmpty()))
+        return nullptr;  // what lies outside this paint is an older frame's
+    return target;
 }
 
 bool ScrollBarStyle::drawFromPictures(const QStyleOptionSlider& o, QPainter* painter, const QWidget* widget) const {
     // Only where a copy of a picture is the style's own drawing, pixel for
     // pixel: Fusion's parts are plain rectangles and gradients across the
     // bar, so a slider looks alike wherever it sits over the even groove.
+    // Its gradients come out a unit apart at other places on the device, so
+    // the pictures are what it drew where the bar lies.
     if (baseStyle()->name() != QLatin1String("fusion")) return false;
     const qreal dpr = paintDevicePixelRatio(*painter);
     if (dpr < 1 || dpr != std::floor(dpr) || o.rect.isEmpty()) return false;
@@ -112,19 +106,19 @@ bool ScrollBarStyle::drawFromPictures(const QStyleOptionSlider& o, QPainter* pai
     if (qApp->devicePixelRatio() != dpr) return false;
     if (!painter->device() || painter->device()->devicePixelRatioF() != dpr) return false;
     if (painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver) return false;
-    const QTransform& t = painter->transform();
-    const QPointF at = painter->deviceTransform().map(QPointF(o.rect.topLeft()));
-    if (t.type() > QTransform::TxTranslate || at != QPointF(at.toPoint()) || at.x() < 0 || at.y() < 0) return false;
+    if (painter->transform().type() > QTransform::TxTranslate) return false;
+    const QRect inDevice = painter->deviceTransform().mapRect(QRectF(o.rect)).toRect();
+    if (QRectF(inDevice) != painter->deviceTransform().mapRect(QRectF(o.rect))) return false;
     if (proxy()->styleHint(SH_ScrollBar_Transient, &o, widget)) return false;
     if (!(o.subControls & SC_ScrollBarSlider)) return false;
     const QRect slider = proxy()->subControlRect(CC_ScrollBar, &o, SC_ScrollBarSlider, widget);
     if (slider.isEmpty() || !o.rect.contains(slider)) return false;
 
     const bool horizontal = o.orientation == Qt::Horizontal;
-    const int across = horizontal ? at.toPoint().y() : at.toPoint().x();
-    const QString key = QStringLiteral("%1 %2x%3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15")
+    const QString key = QStringLiteral("%1 %2,%3 %4x%5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16")
                             .arg(int(horizontal))
-                            .arg(across)
+                            .arg(inDevice.x())
+                            .arg(inDevice.y())
                             .arg(o.rect.width())
                             .arg(o.rect.height())
                             .arg(dpr)
@@ -138,18 +132,54 @@ bool ScrollBarStyle::drawFromPictures(const QStyleOptionSlider& o, QPainter* pai
                             .arg(int(o.sliderPosition == o.minimum))
                             .arg(int(o.sliderPosition == o.maximum))
                             .arg(int(o.upsideDown));
+    // The slider with the groove around it; a little more than the slider,
+    // for the style draws its outline a pixel past it.
+    auto around = [&](const QRect& s) {
+        return horizontal ? QRect(s.left() - kSliderMargin, o.rect.top(), s.width() + 2 * kSliderMargin, o.rect.height()) & o.rect
+                          : QRect(o.rect.left(), s.top() - kSliderMargin, o.rect.width(), s.height() + 2 * kSliderMargin) & o.rect;
+    };
+    const QRect part = around(slider);
+    auto toDevice = [&](const QRect& r) { return painter->deviceTransform().mapRect(QRectF(r)).toRect(); };
+
     Bar* bar = bars_.object(key);
+    bool drawnHere = false;
     if (!bar) {
-        QStyleOptionSlider groove = o;
-        groove.subControls &= ~SC_ScrollBarSlider;
+        // New size or state: the style draws the bar twice here, once with
+        // the slider at the far end, and the bar without its slider is put
+        // together from the two. What stays is the second, as it should be.
+        const QImage* target = readable(painter, inDevice);
+        QStyleOptionSlider away = o;
+        const bool inFirstHalf = horizontal ? slider.center().x() < o.rect.center().x()
+                                            : slider.center().y() < o.rect.center().y();
+        away.sliderPosition = away.sliderValue = (inFirstHalf != o.upsideDown) ? o.maximum : o.minimum;
+        const QRect awayPart = around(proxy()->subControlRect(CC_ScrollBar, &away, SC_ScrollBarSlider, widget));
+        if (!target || awayPart.intersects(part)) {
+            baseStyle()->drawComplexControl(CC_ScrollBar, &o, painter, widget);
+            return true;
+        }
+        baseStyle()->drawComplexControl(CC_ScrollBar, &away, painter, widget);
+        QImage groove = target->copy(inDevice);
+        groove.setDevicePixelRatio(1);  // patched in device pixels
+        baseStyle()->drawComplexControl(CC_ScrollBar, &o, painter, widget);
+        const QRect hole = toDevice(awayPart).translated(-inDevice.topLeft());
+        {
+            QImage fill = target->copy(hole.translated(inDevice.topLeft()));
+            fill.setDevicePixelRatio(1);
+            QPainter gp(&groove);
+            gp.setCompositionMode(QPainter::CompositionMode_Source);
+            gp.drawImage(hole.topLeft(), fill);
+        }
+        groove.setDevicePixelRatio(dpr);
+        ++drawn_;
         auto made = std::make_unique<Bar>();
-        made->image = draw(groove, dpr, across, widget);
-        if (opaque(made->image)) {
+        if (opaque(groove)) {
+            made->image = groove;
             // The lines across the bar that equal its middle one.
             const QImage& img = made->image;
             const int length = horizontal ? img.width() : img.height();
             auto same = [&](int a, int b) {
-                if (!horizontal) return std::memcmp(img.constScanLine(a), img.constScanLine(b), size_t(img.bytesPerLine())) == 0;
+                if (!horizontal)
+                    return std::memcmp(img.constScanLine(a), img.constScanLine(b), size_t(img.bytesPerLine())) == 0;
                 for (int y = 0; y < img.height(); ++y)
                     if (img.pixel(a, y) != img.pixel(b, y)) return false;
                 return true;
@@ -160,20 +190,13 @@ bool ScrollBarStyle::drawFromPictures(const QStyleOptionSlider& o, QPainter* pai
             while (to + 1 < length && same(to + 1, mid)) ++to;
             made->uniformFrom = from;
             made->uniformTo = to;
-        } else {
-            made->image = QImage();  // a translucent bar blends differently from a picture
-        }
+        }  // else a translucent bar: it blends differently from a picture
         bar = made.get();
         bars_.insert(key, made.release());
+        drawnHere = true;  // its slider is kept below
     }
     if (bar->image.isNull()) return false;
 
-    // The slider with the groove around it, cut from the whole bar as the
-    // style draws it: lines cut short at a picture's edge come out otherwise.
-    const QRect part = horizontal ? QRect(slider.left() - kSliderMargin, o.rect.top(), slider.width() + 2 * kSliderMargin,
-                                          o.rect.height()) & o.rect
-                                  : QRect(o.rect.left(), slider.top() - kSliderMargin, o.rect.width(),
-                                          slider.height() + 2 * kSliderMargin) & o.rect;
     const int from = int((horizontal ? part.left() - o.rect.left() : part.top() - o.rect.top()) * dpr);
     const int to = from + int((horizontal ? part.width() : part.height()) * dpr) - 1;
     const bool anywhere = from >= bar->uniformFrom && to <= bar->uniformTo;
@@ -181,19 +204,20 @@ bool ScrollBarStyle::drawFromPictures(const QStyleOptionSlider& o, QPainter* pai
                                         .arg(part.width())
                                         .arg(part.height())
                                         .arg(anywhere ? -1 : from);
-    QImage* picture = sliders_.object(sliderKey);
-    if (!picture) {
-        const QPoint offset = (QPointF(part.topLeft() - o.rect.topLeft()) * dpr).toPoint();
-        picture = new QImage(draw(o, dpr, across, widget).copy(QRect(offset, (QSizeF(part.size()) * dpr).toSize())));
-        picture->setDevicePixelRatio(dpr);
-        if (picture->isNull()) {
-            delete picture;
-            return false;
-        }
-        sliders_.insert(sliderKey, picture);
+    if (const QImage* picture = sliders_.object(sliderKey)) {
+        painter->drawImage(QPointF(o.rect.topLeft()), bar->image);
+        painter->drawImage(QPointF(part.topLeft()), *picture);
+        ++copies_;
+        return true;
     }
-    painter->drawImage(QPointF(o.rect.topLeft()), bar->image);
-    painter->drawImage(QPointF(part.topLeft()), *picture);
+    // Not kept yet: the style draws the bar (unless it just did), and what
+    // it drew around the slider is kept.
+    if (!drawnHere) baseStyle()->drawComplexControl(CC_ScrollBar, &o, painter, widget);
+    if (const QImage* target = readable(painter, inDevice)) {
+        auto kept = std::make_unique<QImage>(target->copy(toDevice(part)));
+        kept->setDevicePixelRatio(dpr);
+        sliders_.insert(sliderKey, kept.release());
+    }
     return true;
 }
 

@@ -9,14 +9,16 @@ class QStyleOptionSlider;
 
 namespace brevanto::app {
 
-// The platform style's scroll bars, drawn from pictures kept per size, state
-// and density. At two device pixels per point the bar's tall, narrow
-// gradient fills are split over Qt's pool and waited for, which costs more
-// than the drawing; a scrolled frame then only copies two pictures: the bar
-// without its slider, and the slider with what lies around it. Both are the
-// style's own drawing, so a bar looks exactly as the plain style draws it;
-// where that cannot be kept (a style other than Fusion, an opacity, a
-// density between whole pixels, a translucent bar) the plain style draws.
+// The platform style's scroll bars, drawn from pictures kept per size,
+// state, density and place on the device. At two device pixels per point
+// the bar's tall, narrow gradient fills are split over Qt's pool and waited
+// for, which costs more than the drawing; a scrolled frame only copies two
+// pictures: the bar without its slider and the slider with the groove
+// around it, both read back from what the style drew at the bar's place on
+// the device, so a bar looks exactly as the plain style draws it. Where
+// that cannot be kept (a style other than Fusion, an opacity, a density
+// other than the application's, a device whose pixels cannot be read, a
+// translucent bar) the plain style draws.
 class ScrollBarStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -32,21 +34,24 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
 
-    // Pictures drawn so far (for tests: a scrolled bar draws the slider once).
+    // Bars put together without their slider, and paints that only copied
+    // pictures (for tests).
     int picturesDrawn() const { return drawn_; }
+    int copies() const { return copies_; }
 
 private:
     struct Bar {
-        QImage image;      // the bar without its slider
+        QImage image;         // the bar without its slider; none when translucent
         int uniformFrom = 0;  // device pixels along the bar where every line
         int uniformTo = -1;   // is the same: a slider there looks alike anywhere
     };
     bool drawFromPictures(const QStyleOptionSlider& option, QPainter* painter, const QWidget* widget) const;
-    QImage draw(const QStyleOptionSlider& option, qreal dpr, int across, const QWidget* widget) const;
+    static const QImage* readable(QPainter* painter, const QRect& inDevice);
 
     mutable QCache<QString, Bar> bars_{24};
     mutable QCache<QString, QImage> sliders_{48};
     mutable int drawn_ = 0;
+    mutable int copies_ = 0;
 };
 
 }  // namespace brevanto::app

@@ -131,16 +131,18 @@ TEST(ScrollBarStyle, DrawsEveryStateAsThePlainStyle) {
                 for (int pos : positions)
                     for (int offset : {0, 408}) {
                         const QStyleOptionSlider o = option(bar, c, pos, enabled);
+                        // The first paint of a state keeps the pictures, the second copies them.
+                        EXPECT_EQ(differing(drawn(plain, o, bar, dpr, offset), drawn(&cached, o, bar, dpr, offset)), 0);
                         EXPECT_EQ(differing(drawn(plain, o, bar, dpr, offset), drawn(&cached, o, bar, dpr, offset)), 0)
                             << c.name << (enabled ? "" : ", disabled") << " at " << pos << ", dpr " << dpr
                             << (bar->orientation() == Qt::Vertical ? ", vertical" : ", horizontal") << ", offset "
                             << offset;
                     }
     }
-    EXPECT_GT(cached.picturesDrawn(), 0);  // the pictures were taken, not the plain style
+    EXPECT_GT(cached.copies(), 0);  // the pictures were taken, not the plain style
 }
 
-// Scrolling along the even groove draws the slider once; the rest are copies.
+// Scrolling along the even groove draws the bar once; the rest are copies.
 TEST(ScrollBarStyle, ScrollingCopiesTheSliderItDrewOnce) {
     auto a = area(false);
     QScrollBar* bar = a->verticalScrollBar();
@@ -148,10 +150,11 @@ TEST(ScrollBarStyle, ScrollingCopiesTheSliderItDrewOnce) {
     const int mid = bar->maximum() / 2;
     drawn(&cached, option(bar, kCases[0], mid, true), bar, appDensity());
     const int before = cached.picturesDrawn();
-    EXPECT_GT(before, 0);
+    EXPECT_EQ(before, 1);  // the first paint put the bar together and kept its slider
     for (int pos = mid - 40; pos <= mid + 40; pos += 7)
         drawn(&cached, option(bar, kCases[0], pos, true), bar, appDensity());
     EXPECT_EQ(cached.picturesDrawn(), before);
+    EXPECT_EQ(cached.copies(), 12);
 }
 
 // The screens' way in: a scroll area routed through the shared style looks
@@ -163,10 +166,12 @@ TEST(ScrollBarStyle, RoutedAreaLooksAsBefore) {
     for (int value : {0, 137, routed->verticalScrollBar()->maximum()}) {
         plain->verticalScrollBar()->setValue(value);
         routed->verticalScrollBar()->setValue(value);
+        shot(*routed, appDensity());  // kept for the next
         EXPECT_EQ(differing(shot(*plain, appDensity()), shot(*routed, appDensity())), 0) << value;
     }
     routed->setEnabled(false);
     plain->setEnabled(false);
+    shot(*routed, appDensity());
     EXPECT_EQ(differing(shot(*plain, appDensity()), shot(*routed, appDensity())), 0) << "disabled";
 }
 
