@@ -79,19 +79,6 @@ void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOpti
     QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
-// The device the painter draws into, when its pixels can be read back:
-// an image, painted in full over `inDevice` by this paint.
-const QImage* ScrollBarStyle::readable(QPainter* painter, const QRect& inDevice) {
-    QPaintEngine* engine = painter->paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image || painter->hasClipping()) return nullptr;
-    const auto* target = static_cast<const QImage*>(device);
-    const QRegion painted = engine->systemClip();
-    if (!target->rect().contains(inDevice) || (!painted.isEmpty() && !(QRegion(inDevice) - painted).isEmpty()))
-        return nullptr;  // what lies outside this paint is an older frame's
-    return target;
-}
-
 bool ScrollBarStyle::drawFromPictures(const QStyleOptionSlider& o, QPainter* painter, const QWidget* widget) const {
     // Only where a copy of a picture is the style's own drawing, pixel for
     // pixel: Fusion's parts are plain rectangles and gradients across the
@@ -147,7 +134,7 @@ bool ScrollBarStyle::drawFromPictures(const QStyleOptionSlider& o, QPainter* pai
         // New size or state: the style draws the bar twice here, once with
         // the slider at the far end, and the bar without its slider is put
         // together from the two. What stays is the second, as it should be.
-        const QImage* target = readable(painter, inDevice);
+        const QImage* target = paintedImage(*painter, inDevice);
         QStyleOptionSlider away = o;
         const bool inFirstHalf = horizontal ? slider.center().x() < o.rect.center().x()
                                             : slider.center().y() < o.rect.center().y();
@@ -213,7 +200,7 @@ bool ScrollBarStyle::drawFromPictures(const QStyleOptionSlider& o, QPainter* pai
     // Not kept yet: the style draws the bar (unless it just did), and what
     // it drew around the slider is kept.
     if (!drawnHere) baseStyle()->drawComplexControl(CC_ScrollBar, &o, painter, widget);
-    if (const QImage* target = readable(painter, inDevice)) {
+    if (const QImage* target = paintedImage(*painter, inDevice)) {
         auto kept = std::make_unique<QImage>(target->copy(toDevice(part)));
         kept->setDevicePixelRatio(dpr);
         sliders_.insert(sliderKey, kept.release());

@@ -46,7 +46,6 @@ private:
         int uniformTo = -1;   // is the same: a slider there looks alike anywhere
     };
     bool drawFromPictures(const QStyleOptionSlider& option, QPainter* painter, const QWidget* widget) const;
-    static const QImage* readable(QPainter* painter, const QRect& inDevice);
 
     mutable QCache<QString, Bar> bars_{24};
     mutable QCache<QString, QImage> sliders_{48};

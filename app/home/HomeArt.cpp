@@ -768,21 +768,6 @@ HomeCompass::HomeCompass(QWidget* parent) : HomeCompassView(parent) {
     connect(&settle_, &QTimer::timeout, this, &HomeCompass::settle);
 }
 
-namespace {
-// The device a paint draws into, when it is an image painted in full over
-// `inDevice` by this paint, so that its pixels there can be read.
-const QImage* readableDevice(QPainter& p, const QRect& inDevice) {
-    QPaintEngine* engine = p.paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image) return nullptr;
-    const auto* image = static_cast<const QImage*>(device);
-    const QRegion painted = engine->systemClip();
-    if (!image->rect().contains(inDevice) || (!painted.isEmpty() && !(QRegion(inDevice) - painted).isEmpty()))
-        return nullptr;
-    return image;
-}
-}  // namespace
-
 // The frames have stopped: a worker draws the rose exactly as its own paint
 // would, over a copy of what lay under it; the GUI thread only shows that.
 // Drawn here, its translucent fills were split over Qt's pool and waited
@@ -843,7 +828,7 @@ bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
     const qreal dpr = paintDevicePixelRatio(p);
     const QRectF devRect = p.deviceTransform().mapRect(QRectF(rose_->rect()));
     const QRect inDevice = devRect.toRect();
-    const QImage* device = QRectF(inDevice) == devRect ? readableDevice(p, inDevice) : nullptr;
+    const QImage* device = QRectF(inDevice) == devRect ? paintedImage(p, inDevice) : nullptr;
     if (std::exchange(exactReady_, false) && device && inDevice == underAt_) {
         QImage now = device->copy(inDevice);
         now.setDevicePixelRatio(dpr);
