@@ -877,10 +877,17 @@ bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
         restingHeading_ = heading;
     }
     // One rectangle at a time: under a clip of many the copy is split too.
+    // The turning needle is drawn in bands a few device rows high: drawn
+    // whole, its translucent half is a fill split over Qt's pool and waited
+    // for in every frame of the turn. (The exact rose follows at rest.)
+    constexpr int kBand = 6;
     for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) {
         p.setClipRect(r);
         p.drawImage(QPointF(0, 0), turning ? dial_ : resting_);
-        if (turning) CompassView::paintNeedle(p, rose_->size(), heading, theme);
+        for (int y = r.top(); turning && y <= r.bottom(); y += kBand) {
+            p.setClipRect(QRect(r.left(), y, r.width(), std::min(kBand, r.bottom() + 1 - y)));
+            CompassView::paintNeedle(p, rose_->size(), heading, theme);
+        }
     }
     return true;
 }
