@@ -21,10 +21,14 @@
 
 #include <any>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "app/community/CommunityView.h"
+#include "app/design/ScrollBarStyle.h"
 #include "app/scenes/ParallaxDrifter.h"
 #include "gen/ScaledScreens.h"
 #include "gen/StorageData.h"
@@ -145,6 +149,29 @@ int nextOffset(QScrollBar* bar, int& direction) {
     return std::clamp(v, 0, bar->maximum());
 }
 
+// BENCH_SHOTS=<folder>: the hub as its screen shows it, at the top, the
+// middle and the end of the board, with the scroll bar drawn from pictures
+// and by the plain style: "<dpr>x-<value>-pictures.png", "...-plain.png".
+void shots(CommunityView& view, QScrollBar* bar, const QString& dir) {
+    const int dpr = qRound(view.devicePixelRatioF());
+    for (const char* kind : {"plain", "pictures"}) {
+        bar->setStyle(std::string_view(kind) == "plain" ? nullptr : ScrollBarStyle::shared());
+        for (int value : {0, bar->maximum() / 2, bar->maximum()}) {
+            bar->setValue(value);
+            // The first paint at a new place keeps the slider, the next ones copy it.
+            for (int i = 0; i < 3; ++i) {
+                view.grab();
+                QApplication::processEvents();
+            }
+            const int copies = ScrollBarStyle::shared()->copies();
+            view.grab().save(QStringLiteral("%1/%2x-%3-%4.png").arg(dir).arg(dpr).arg(value).arg(kind));
+            std::fprintf(stderr, "%dx at %d, %s: %s\n", dpr, value, kind,
+                         ScrollBarStyle::shared()->copies() > copies ? "copied" : "drawn by the style");
+        }
+    }
+    bar->setValue(0);
+}
+
 void BM_BoardScroll(benchmark::State& state) {
     const int dpr = int(state.range(0));
     auto repo = std::make_shared<BenchRepo>(false);
@@ -156,9 +183,11 @@ void BM_BoardScroll(benchmark::State& state) {
     view.show();
     settle(view);
     QScrollBar* bar = scrollBarOf(view);
+    if (const char* dir = std::getenv("BENCH_SHOTS")) shots(view, bar, dir);
     int direction = 1;
     double worst = 0, worstCpu = 0, cpu = 0;
     long vsyncs = 0;
+    int frame = 0;
     QElapsedTimer pace;
     pace.start();
     qint64 nextFrame = 0;
@@ -177,6 +206,9 @@ void BM_BoardScroll(benchmark::State& state) {
         worst = std::max(worst, ms);
         worstCpu = std::max(worstCpu, cpuMs);
         cpu += cpuMs;
+        if (std::getenv("BENCH_FRAMES") && ms > 8)
+            std::fprintf(stderr, "frame %d at %d: %.2f ms wall %.2f ms cpu\n", frame, bar->value(), ms, cpuMs);
+        ++frame;
         vsyncs += std::max<long>(1, long(std::ceil(ms / 16.667)));
         state.SetIterationTime(ms / 1000);
         nextFrame = std::max(nextFrame, pace.nsecsElapsed() / 1000);

@@ -10,6 +10,7 @@
 
 #include "app/accounts/GuestAccounts.h"
 #include "app/design/QVFont.h"
+#include "app/design/ScrollBarStyle.h"
 #include "app/design/Shapes.h"
 #include "core/i18n/UiStrings.h"
 
@@ -422,6 +423,7 @@ QWidget* scrollAround(QWidget* content, QWidget* parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    ScrollBarStyle::use(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAttribute(Qt::WA_TranslucentBackground);
     scroll->setWidget(content);

@@ -1,5 +1,10 @@
 #include "app/design/Shapes.h"
 
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRegion>
+
 #include <algorithm>
 
 namespace brevanto::app {
@@ -61,6 +66,18 @@ namespace brevanto::app {
 qreal paintDevicePixelRatio(const QPainter& painter) {
     if (const QPaintEngine* e = painter.paintEngine(); e && e->paintDevice()) return e->paintDevice()->devicePixelRatioF();
     return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+const QImage* paintedImage(const QPainter& painter, const QRect& inDevice) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || painter.hasClipping()) return nullptr;
+    const auto* image = static_cast<const QImage*>(device);
+    // Outside this paint lies an older frame.
+    const QRegion painted = engine->systemClip();
+    if (!image->rect().contains(inDevice) || (!painted.isEmpty() && !(QRegion(inDevice) - painted).isEmpty()))
+        return nullptr;
+    return image;
 }
 
 }  // namespace brevanto::app

@@ -3,6 +3,8 @@
 #include <QPainterPath>
 #include <QRectF>
 
+class QImage;
+
 namespace brevanto::app {
 
 // A rounded rectangle with continuous corners: each corner eases from the straight edge into its
@@ -22,5 +24,8 @@ namespace brevanto::app {
 // Pixel density of what a painter really draws on (a widget rendered into a 2x image reports the
 // image's density here, not the screen's).
 qreal paintDevicePixelRatio(const QPainter& painter);
+// The image a paint draws into, when this paint covers all of `inDevice`
+// (device pixels) on it, so that what lies there can be read; else none.
+const QImage* paintedImage(const QPainter& painter, const QRect& inDevice);
 
 }  // namespace brevanto::app

@@ -827,9 +827,51 @@ HomeCompass::HomeCompass(QWidget* parent) : HomeCompassView(parent) {
     rose_->installEventFilter(this);
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
-    connect(&settle_, &QTimer::timeout, this, [this] {
-        exactNext_ = true;
+    connect(&settle_, &QTimer::timeout, this, &HomeCompass::settle);
+}
+
+// The frames have stopped: a worker draws the rose exactly as its own paint
+// would, over a copy of what lay under it; the GUI thread only shows that.
+// Drawn here, its translucent fills were split over Qt's pool and waited
+// for, 4-7 ms in a frame of its own on a loaded machine.
+void HomeCompass::settle() {
+    if (under_.isNull()) {
+        // The last frame repainted part of the rose only: one more paint of
+        // all of it from the pictures, which keeps what lies under it, then
+        // settle again. Where even that cannot be read, the rose draws itself.
+        exactNext_ = std::exchange(askedWhole_, !askedWhole_);
         rose_->update();
+        return;
+    }
+    askedWhole_ = false;
+    // The worker reads the font through the app's font helper: it has made
+    // every face it knows by now, so the worker only looks them up.
+    QVFont::mono(11, QFont::DemiBold);
+    QVFont::mono(11, QFont::Normal);
+    QVFont::display(11);
+    QImage under = under_;
+    const qreal dpr = under.devicePixelRatio();
+    const QSizeF size = rose_->size();
+    const double heading = rose_->displayedHeading();
+    const PalomirThemeColors theme = palomirTheme(rose_);
+    QPointer<HomeCompass> self(this);
+    const int frame = frames_;
+    AppJobs::start([self, under, dpr, size, heading, theme, frame]() mutable {
+        QImage exact = under.copy();
+        exact.setDevicePixelRatio(dpr);
+        {
+            QPainter p(&exact);
+            CompassView::paintCompass(p, size, heading, theme);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, exact = std::move(exact), frame]() mutable {
+                if (!self || self->frames_ != frame) return;
+                self->exact_ = std::move(exact);
+                self->exactReady_ = true;
+                self->rose_->update();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -844,11 +886,38 @@ HomeCompass::HomeCompass(QWidget* parent) : HomeCompassView(parent) {
 bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
     if (o != rose_ || e->type() != QEvent::Paint) return HomeCompassView::eventFilter(o, e);
     if (std::exchange(exactNext_, false)) return false;
-    settle_.start();
-    const double heading = rose_->displayedHeading();
-    const bool turning = heading != rose_->headingFromIndex() * 60.0;
     QPainter p(rose_);
     const qreal dpr = paintDevicePixelRatio(p);
+    const QRectF devRect = p.deviceTransform().mapRect(QRectF(rose_->rect()));
+    const QRect inDevice = devRect.toRect();
+    const QImage* device = QRectF(inDevice) == devRect ? paintedImage(p, inDevice) : nullptr;
+    if (std::exchange(exactReady_, false) && device && inDevice == underAt_) {
+        QImage now = device->copy(inDevice);
+        now.setDevicePixelRatio(dpr);
+        if (now == under_) {
+            // What lies under the rose is what the worker drew it over.
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) {
+                p.setClipRect(r);
+                p.drawImage(QPointF(0, 0), exact_);
+            }
+            exact_ = QImage();
+            return true;
+        }
+    }
+    exact_ = QImage();
+    ++frames_;
+    settle_.start();
+    // What lies under the rose, for the exact one once the frames stop.
+    if (device) {
+        under_ = device->copy(inDevice);
+        under_.setDevicePixelRatio(dpr);
+        underAt_ = inDevice;
+    } else {
+        under_ = QImage();
+    }
+    const double heading = rose_->displayedHeading();
+    const bool turning = heading != rose_->headingFromIndex() * 60.0;
     const PalomirThemeColors& theme = palomirTheme(rose_);
     const QSize px = (QSizeF(rose_->size()) * dpr).toSize();
     auto fresh = [&](const QImage& img) { return img.size() == px && img.devicePixelRatio() == dpr && artTheme_ == theme; };
@@ -870,10 +939,17 @@ bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
         restingHeading_ = heading;
     }
     // One rectangle at a time: under a clip of many the copy is split too.
+    // The turning needle is drawn in bands a few device rows high: drawn
+    // whole, its translucent half is a fill split over Qt's pool and waited
+    // for in every frame of the turn. (The exact rose follows at rest.)
+    constexpr int kBand = 6;
     for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) {
         p.setClipRect(r);
         p.drawImage(QPointF(0, 0), turning ? dial_ : resting_);
-        if (turning) CompassView::paintNeedle(p, rose_->size(), heading, theme);
+        for (int y = r.top(); turning && y <= r.bottom(); y += kBand) {
+            p.setClipRect(QRect(r.left(), y, r.width(), std::min(kBand, r.bottom() + 1 - y)));
+            CompassView::paintNeedle(p, rose_->size(), heading, theme);
+        }
     }
     return true;
 }

@@ -208,6 +208,8 @@ protected:
 private:
     static constexpr int kSettleMs = 25;  // a frame and a half
 
+    void settle();
+
     CompassView* rose_;
     QImage dial_;     // the dial without the needle, at the last density
     QImage resting_;  // the dial with the needle at rest
@@ -215,6 +217,14 @@ private:
     PalomirThemeColors artTheme_;
     QTimer settle_;           // the last frame's paint is followed by an exact one
     bool exactNext_ = false;  // the next paint is the rose's own
+    // The exact rose, drawn by a worker over what lay under it at the last
+    // frame's paint, and shown while what lies under it is still that.
+    QImage under_;    // in device pixels, as it lay on the device at `underAt_`
+    QRect underAt_;
+    QImage exact_;
+    bool exactReady_ = false;
+    bool askedWhole_ = false;  // a paint of the whole rose was asked for to read what lies under it
+    int frames_ = 0;  // paints from the pictures so far: a later one outdates a worker's rose
 };
 
 }  // namespace brevanto::app

@@ -162,8 +162,11 @@ qreal StageCard::scaleFor(qreal available) {
     return s < 0.42 ? 0.42 : std::min<qreal>(s, 1);
 }
 
-StageCard::Layout StageCard::layoutFor(const QSizeF& size) const {
-    const Texts t = texts();
+StageCard::Fonts StageCard::fontsFor(const QSizeF& size) {
+    return {chipFont(), startFont(), ht::footnote(), QVFont::display(titleSize(size.height()))};
+}
+
+StageCard::Layout StageCard::layoutOf(const Texts& t, const QSizeF& size, const Fonts& fonts) {
     Layout l;
     l.scale = scaleFor(size.height());
     l.spacing = 7 * l.scale;
@@ -171,13 +174,13 @@ StageCard::Layout StageCard::layoutFor(const QSizeF& size) const {
     qreal y = size.height() - 6 * l.scale;
 
     // Start pill, bottom first.
-    QFontMetricsF sfm(startFont());
+    QFontMetricsF sfm(fonts.start);
     QSizeF pill(sfm.horizontalAdvance(t.start) + 2 * kPillPadH, sfm.height() + 2 * 11 * l.scale);
     l.start = QRectF(QPointF(kInsetH, y - pill.height()), pill);
     y = l.start.top() - 3 * l.scale - l.spacing;
 
     // Subtitle: one line, down to 80 %.
-    auto sub = ht::fitLine(t.subtitle, ht::footnote(), width, 0.8);
+    auto sub = ht::fitLine(t.subtitle, fonts.subtitle, width, 0.8);
     l.subtitleFont = sub.font;
     l.subtitleText = sub.text;
     const qreal subH = QFontMetricsF(sub.font).height();
@@ -185,7 +188,7 @@ StageCard::Layout StageCard::layoutFor(const QSizeF& size) const {
     y = l.subtitle.top() - l.spacing;
 
     // Title: at most two lines, down to 55 %, then cut.
-    const QFont base = QVFont::display(titleSize(size.height()));
+    const QFont base = fonts.title;
     const int basePx = base.pixelSize();
     QStringList lines;
     QFont chosen = base;
@@ -213,7 +216,7 @@ StageCard::Layout StageCard::layoutFor(const QSizeF& size) const {
     l.title = QRectF(kInsetH, y - titleH, width, titleH);
     y = l.title.top() - l.spacing;
 
-    QFontMetricsF cfm(chipFont());
+    QFontMetricsF cfm(fonts.chip);
     QSizeF chip(cfm.horizontalAdvance(t.chip) + 2 * kChipPadH, cfm.height() + 2 * kChipPadV);
     l.chip = QRectF(QPointF(kInsetH, y - chip.height()), chip);
     return l;
@@ -251,11 +254,14 @@ void StageCard::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeCo
 }
 
 namespace {
+// Laid out where it is drawn: a new card's first layout measured its title
+// at every size down to the one that fits, each a face loaded on the GUI
+// thread.
 struct LabelJob {
-    StageCard::Layout layout;
+    QSizeF size;
     StageCard::Texts texts;
     palomir::trainer::design::SubjectPalette palette;
-    QFont chip, start;
+    StageCard::Fonts fonts;
     QSize px;
     qreal dpr;
 };
@@ -270,11 +276,11 @@ QImage renderLabel(const LabelJob& j) {
     cp.setRenderHint(QPainter::Antialiasing);
     cp.setRenderHint(QPainter::TextAntialiasing);
     const QColor ink = Color(BrandTokens::Stage::INK);
-    const StageCard::Layout& l = j.layout;
+    const StageCard::Layout l = StageCard::layoutOf(j.texts, j.size, j.fonts);
 
     paintPill(cp, l.chip, j.palette);
     cp.setPen(Color(j.palette.onAccent));
-    cp.setFont(j.chip);
+    cp.setFont(j.fonts.chip);
     cp.drawText(l.chip.adjusted(kChipPadH, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, j.texts.chip);
 
     cp.setPen(ink);
@@ -284,7 +290,7 @@ QImage renderLabel(const LabelJob& j) {
 
     paintPill(cp, l.start, j.palette);
     cp.setPen(Color(j.palette.onAccent));
-    cp.setFont(j.start);
+    cp.setFont(j.fonts.start);
     cp.drawText(l.start, Qt::AlignCenter, j.texts.start);
     cp.end();
     return img;
@@ -331,7 +337,7 @@ void StageCard::prepareLabel() {
     const QString key = cacheKey(t, size(), dpr, pal);
     if (labelCache().contains(key) || labelsUnderWay().contains(key)) return;
     auto work = std::make_shared<LabelWork>(
-        LabelJob{layoutFor(QSizeF(size())), t, pal, chipFont(), startFont(), (QSizeF(size()) * dpr).toSize(), dpr});
+        LabelJob{QSizeF(size()), t, pal, fontsFor(QSizeF(size())), (QSizeF(size()) * dpr).toSize(), dpr});
     labelsUnderWay().insert(key, work);
     QPointer<StageCard> self(this);
     AppJobs::start([self, key, work] {
@@ -376,7 +382,7 @@ void StageCard::paintCachedLabel(QPainter& p, const QRectF& rect) {
             labelCache().insert(key, new Label(label));
         } else {
             // Not drawn ahead (a new size): drawn here.
-            const LabelJob job{layoutFor(rect.size()), t, pal, chipFont(), startFont(), (rect.size() * dpr).toSize(), dpr};
+            const LabelJob job{rect.size(), t, pal, fontsFor(rect.size()), (rect.size() * dpr).toSize(), dpr};
             auto [img, rows] = drawLabel(job);
             label = finished(std::move(img), rows);
             labelCache().insert(key, new Label(label));

@@ -37,9 +37,17 @@ public:
     static qreal scaleFor(qreal available);
     static qreal titleSize(qreal available) { return std::max<qreal>(26, 36 * scaleFor(available)); }
 
+    // The faces a label is laid out and drawn in, made on the GUI thread.
+    struct Fonts {
+        QFont chip, start, subtitle, title;  // title: the display face at the full title size
+    };
+    static Fonts fontsFor(const QSizeF& size);
+
     virtual Texts texts() const = 0;
     virtual palomir::trainer::design::SubjectPalette palette() const = 0;
-    Layout layoutFor(const QSizeF& size) const;
+    Layout layoutFor(const QSizeF& size) const { return layoutOf(texts(), size, fontsFor(size)); }
+    // The same on any thread.
+    static Layout layoutOf(const Texts& texts, const QSizeF& size, const Fonts& fonts);
     // Where the tallest content of any card of `size` begins (its chip over a
     // two-line title): everything above it is free picture.
     static qreal tallestContentTop(const QSizeF& size);

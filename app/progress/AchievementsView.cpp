@@ -12,6 +12,7 @@
 #include "app/design/PadLayout.h"
 #include "app/design/PalomirCard.h"
 #include "app/design/QVFont.h"
+#include "app/design/ScrollBarStyle.h"
 #include "app/design/Shapes.h"
 #include "app/home/GameStateObserver.h"
 #include "app/progress/MilitaryBadgeView.h"
@@ -122,6 +123,7 @@ AchievementsView::AchievementsView(ProgressCore core, std::function<void()> onBa
     scroll_ = new QScrollArea;
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ScrollBarStyle::use(scroll_);
     scroll_->setWidgetResizable(true);
     list_ = new QWidget;
     listLayout_ = new CardColumn(list_);

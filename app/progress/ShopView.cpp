@@ -10,6 +10,7 @@
 #include "app/design/PadLayout.h"
 #include "app/design/PalomirCard.h"
 #include "app/design/QVFont.h"
+#include "app/design/ScrollBarStyle.h"
 #include "app/design/Shapes.h"
 #include "app/home/GameStateObserver.h"
 #include "app/platform/GuiDelivery.h"
@@ -152,6 +153,7 @@ ShopView::ShopView(ProgressCore core, std::function<void()> onBack, QWidget* par
     scroll_ = new QScrollArea;
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ScrollBarStyle::use(scroll_);
     scroll_->setWidgetResizable(true);
     auto* content = new QWidget;
     // The cards' shadow room supplies the side inset of the column.

@@ -16,6 +16,7 @@
 #include "app/design/ErrorInk.h"
 #include "app/design/PadLayout.h"
 #include "app/design/QVFont.h"
+#include "app/design/ScrollBarStyle.h"
 #include "app/design/Shapes.h"
 #include "app/design/Widgets.h"
 #include "app/platform/GuiDelivery.h"
@@ -184,6 +185,7 @@ SettingsView::SettingsView(SettingsObserver& settings, SettingsCore core, Callba
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ScrollBarStyle::use(scroll_);
     scroll_->viewport()->setAutoFillBackground(false);
     // No style sheet for the transparency: under one, the inputs below keep the palette they
     // were polished with and stay light in a dark theme.

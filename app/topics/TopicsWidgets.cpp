@@ -11,6 +11,7 @@
 
 #include "app/design/QVFont.h"
 #include "app/design/QVWrapText.h"
+#include "app/design/ScrollBarStyle.h"
 #include "app/design/Shapes.h"
 #include "app/scenes/ParallaxDrifter.h"
 #include "app/topics/TopicChips.h"
@@ -33,6 +34,7 @@ QScrollArea* transparentScroll() {
     s->setAttribute(Qt::WA_TranslucentBackground);
     s->viewport()->setAutoFillBackground(false);
     s->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    ScrollBarStyle::use(s);
     return s;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "PixelDifference.h"
+#include "app/design/AppJobs.h"
 #include "app/home/HomeArt.h"
 #include "app/scenes/CompassView.h"
 
@@ -63,6 +64,8 @@ TEST(HomeCompass, DrawsTheRosesOwnFigureOnceTheFramesStop) {
         QElapsedTimer rest;
         rest.start();
         while (rest.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        AppJobs::waitForDone();  // the exact rose is drawn by a worker
+        QCoreApplication::processEvents();
         EXPECT_EQ(rendered(home), own);
     }
 }
