@@ -4,6 +4,9 @@
 // of the two sibling programs (bench/startup); the child writes one byte to
 // fd 3 once its window has painted, and the parent times that. The child's
 // CPU time is reported beside the wall time: on a loaded machine it moves less.
+// So are its minor page faults: each costs about 15 us on the virtual machine
+// this was measured on, and the app takes about 6000 more than the smallest
+// window (its pictures, font database and libraries), most of the gap.
 // BREVANTO_BENCH_BASELINE may name another build's app program (say, of the
 // main branch): BM_StartupAgainstBaseline then times all three in turns.
 #include <benchmark/benchmark.h>
@@ -28,6 +31,7 @@ std::string benchDir;
 struct Sample {
     double wallMs = -1;  // fork to the child's byte
     double cpuMs = -1;   // the child's user + system time, to its end right after
+    double faults = -1;  // the child's minor page faults, to the same end
 };
 
 Sample sampleProgram(const std::string& program) {
@@ -51,7 +55,8 @@ Sample sampleProgram(const std::string& program) {
     wait4(pid, &status, 0, &use);
     if (n != 1) return {};
     auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return {std::chrono::duration<double, std::milli>(t1 - t0).count(), ms(use.ru_utime) + ms(use.ru_stime)};
+    return {std::chrono::duration<double, std::milli>(t1 - t0).count(), ms(use.ru_utime) + ms(use.ru_stime),
+            double(use.ru_minflt)};
 }
 
 Sample sample(const char* mode) { return sampleProgram(benchDir + "/bench_app_shell_startup_" + mode); }
@@ -62,7 +67,7 @@ double median(std::vector<double> v) {
 }
 
 void runMode(benchmark::State& state, const char* mode) {
-    std::vector<double> cpu;
+    std::vector<double> cpu, faults;
     for (auto _ : state) {
         Sample s = sample(mode);
         if (s.wallMs < 0) {
@@ -70,9 +75,11 @@ void runMode(benchmark::State& state, const char* mode) {
             return;
         }
         cpu.push_back(s.cpuMs);
+        faults.push_back(s.faults);
         state.SetIterationTime(s.wallMs / 1000.0);
     }
     state.counters["cpu_ms"] = median(cpu);
+    state.counters["minor_faults"] = median(faults);
 }
 
 void BM_StartupMinimalQtWindow(benchmark::State& state) { runMode(state, "minimal"); }
@@ -80,7 +87,7 @@ void BM_StartupBrevantoMainWindow(benchmark::State& state) { runMode(state, "app
 
 // Interleaved medians of both, and their ratio.
 void BM_StartupRatio(benchmark::State& state) {
-    std::vector<double> app, minimal, appCpu, minimalCpu;
+    std::vector<double> app, minimal, appCpu, minimalCpu, appFaults, minimalFaults;
     for (auto _ : state) {
         Sample m = sample("minimal");
         Sample a = sample("app");
@@ -92,6 +99,8 @@ void BM_StartupRatio(benchmark::State& state) {
         app.push_back(a.wallMs);
         minimalCpu.push_back(m.cpuMs);
         appCpu.push_back(a.cpuMs);
+        minimalFaults.push_back(m.faults);
+        appFaults.push_back(a.faults);
         state.SetIterationTime((a.wallMs + m.wallMs) / 1000.0);
     }
     double a = median(app), m = median(minimal);
@@ -101,6 +110,8 @@ void BM_StartupRatio(benchmark::State& state) {
     state.counters["brevanto_cpu_ms"] = median(appCpu);
     state.counters["minimal_cpu_ms"] = median(minimalCpu);
     state.counters["cpu_ratio"] = median(appCpu) / median(minimalCpu);
+    state.counters["brevanto_faults"] = median(appFaults);
+    state.counters["minimal_faults"] = median(minimalFaults);
 }
 
 // The same, with a second build's app program in each turn (see above).
@@ -110,7 +121,7 @@ void BM_StartupAgainstBaseline(benchmark::State& state) {
         state.SkipWithError("BREVANTO_BENCH_BASELINE names no program");
         return;
     }
-    std::vector<double> app, base, minimal, appCpu, baseCpu;
+    std::vector<double> app, base, minimal, appCpu, baseCpu, appFaults, baseFaults;
     for (auto _ : state) {
         Sample m = sample("minimal");
         Sample b = sampleProgram(baseline);
@@ -124,6 +135,8 @@ void BM_StartupAgainstBaseline(benchmark::State& state) {
         app.push_back(a.wallMs);
         baseCpu.push_back(b.cpuMs);
         appCpu.push_back(a.cpuMs);
+        baseFaults.push_back(b.faults);
+        appFaults.push_back(a.faults);
         state.SetIterationTime((a.wallMs + b.wallMs + m.wallMs) / 1000.0);
     }
     const double m = median(minimal);
@@ -134,6 +147,8 @@ void BM_StartupAgainstBaseline(benchmark::State& state) {
     state.counters["baseline_ratio"] = median(base) / m;
     state.counters["brevanto_cpu_ms"] = median(appCpu);
     state.counters["baseline_cpu_ms"] = median(baseCpu);
+    state.counters["brevanto_faults"] = median(appFaults);
+    state.counters["baseline_faults"] = median(baseFaults);
 }
 
 BENCHMARK(BM_StartupMinimalQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
