@@ -247,7 +247,9 @@ QImage cachedPicture(Subject s) {
 }
 
 // The picture scaled to cover `px` (aspect kept); the stage shows the part
-// `fillCrop` gives, so nothing is copied. Safe on any thread.
+// `fillCrop` gives, so nothing is copied. Safe on any thread. Fills kept from
+// an earlier start were made by this and pixmapReady: a change to either
+// must change the kept files' magic (StageFillCache.cpp), or old pixels show.
 QImage filled(const QImage& img, QSize px) { return img.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation); }
 
 // The fill in the format a pixmap keeps as it is: an opaque picture as
