@@ -5,7 +5,7 @@
 // fd 3 once its window has painted, and the parent times that. The child's
 // CPU time is reported beside the wall time: on a loaded machine it moves less.
 // So are its minor page faults: each costs about 15 us on the virtual machine
-// this was measured on, and the app takes about 6000 more than the smallest
+// this was measured on, and the app takes thousands more than the smallest
 // window (its pictures, font database and libraries), most of the gap.
 // BREVANTO_BENCH_BASELINE may name another build's app program (say, of the
 // main branch): BM_StartupAgainstBaseline then times all three in turns.

@@ -311,9 +311,16 @@ QImage scaledFill(Subject s, QSize px) {
 // The file the stage's picture of `s` comes from, when a fill scaled from
 // it may be kept: a source that names none (a test's) is never kept.
 QString keptSource(Subject s) {
-    std::lock_guard lock(hooks().mutex);
-    if (!hooks().picture) return picturePath(s);
-    return hooks().pictureFile ? hooks().pictureFile(s) : QString();
+    bool hooked = false;
+    HomeArt::SubjectPictureFile file;
+    {
+        std::lock_guard lock(hooks().mutex);
+        hooked = bool(hooks().picture);
+        file = hooks().pictureFile;
+    }
+    // Looked up without the lock: a paint must not wait for a worker's file lookup.
+    if (!hooked) return picturePath(s);
+    return file ? file(s) : QString();
 }
 
 // The start-up screen's fill: the one kept from the last start when it is
