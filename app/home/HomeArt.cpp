@@ -940,25 +940,29 @@ bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
         artTheme_ = theme;
         resting_ = QImage();
     }
+    // The needle is drawn in bands a few rows high: drawn whole, its
+    // translucent half is a fill split over Qt's pool and waited for, in
+    // every frame of the turn and in the one where it comes to rest.
+    // (The exact rose follows at rest.)
+    auto needleInBands = [&](QPainter& np, const QRect& area) {
+        constexpr int kBand = 6;
+        for (int y = area.top(); y <= area.bottom(); y += kBand) {
+            np.setClipRect(QRect(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y)));
+            CompassView::paintNeedle(np, rose_->size(), heading, theme);
+        }
+    };
     if (!turning && (!fresh(resting_) || restingHeading_ != heading)) {
         resting_ = dial_.copy();
         QPainter rp(&resting_);
-        CompassView::paintNeedle(rp, rose_->size(), heading, theme);
+        needleInBands(rp, rose_->rect());
         rp.end();
         restingHeading_ = heading;
     }
     // One rectangle at a time: under a clip of many the copy is split too.
-    // The turning needle is drawn in bands a few device rows high: drawn
-    // whole, its translucent half is a fill split over Qt's pool and waited
-    // for in every frame of the turn. (The exact rose follows at rest.)
-    constexpr int kBand = 6;
     for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) {
         p.setClipRect(r);
         p.drawImage(QPointF(0, 0), turning ? dial_ : resting_);
-        for (int y = r.top(); turning && y <= r.bottom(); y += kBand) {
-            p.setClipRect(QRect(r.left(), y, r.width(), std::min(kBand, r.bottom() + 1 - y)));
-            CompassView::paintNeedle(p, rose_->size(), heading, theme);
-        }
+        if (turning) needleInBands(p, r);
     }
     return true;
 }

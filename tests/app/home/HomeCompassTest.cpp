@@ -6,6 +6,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 
 #include "PixelDifference.h"
@@ -38,6 +40,14 @@ protected:
     }
 };
 
+// Times the calling thread gave up its core so far: a wait for a lock or
+// for other threads.
+long waitsSoFar() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
 QImage rendered(QWidget& w) {
     QImage img(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(2);
@@ -68,4 +78,27 @@ TEST(HomeCompass, DrawsTheRosesOwnFigureOnceTheFramesStop) {
         QCoreApplication::processEvents();
         EXPECT_EQ(rendered(home), own);
     }
+}
+
+// A needle coming to rest is drawn into the resting picture on the GUI
+// thread, in the frame that shows it: handed to Qt's pool, that frame
+// waited for the pool's threads.
+TEST(HomeCompass, TheNeedleComesToRestWithoutWaitingForOtherThreads) {
+    HomeCompass compass;
+    QImage img(compass.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(2);
+    auto paintOnce = [&] {
+        img.fill(Qt::black);
+        QPainter p(&img);
+        compass.render(&p);
+    };
+    paintOnce();  // the dial, drawn once
+    long fewest = 1000;
+    for (int index = 1; index <= 3; ++index) {
+        compass.setHeadingFromIndex(index);  // hidden: the needle jumps to rest
+        const long before = waitsSoFar();
+        paintOnce();
+        fewest = std::min(fewest, waitsSoFar() - before);
+    }
+    EXPECT_EQ(fewest, 0);
 }
