@@ -1,6 +1,8 @@
 #include "app/design/AppJobs.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QThreadPool>
 
 #include <condition_variable>
@@ -55,6 +57,23 @@ void AppJobs::start(std::function<void()> job) {
         ++l.running;
     }
     QThreadPool::globalInstance()->start([job = std::move(job)]() mutable { run(std::move(job)); });
+}
+
+void AppJobs::letGo(QImage image) {
+    // Below this the buffer came from the heap, not a mapping of its own,
+    // and freeing it costs next to nothing.
+    constexpr qsizetype kLarge = qsizetype(1) << 20;
+    if (image.isNull() || !image.isDetached() || image.sizeInBytes() < kLarge) return;
+    start([image = std::move(image)]() mutable { image = QImage(); });
+}
+
+void AppJobs::letGo(QPixmap pixmap) {
+    if (pixmap.isNull()) return;
+    // A raster pixmap hands out its own image, pixels shared: once the
+    // pixmap is gone the image may hold the only reference.
+    QImage image = pixmap.toImage();
+    pixmap = QPixmap();
+    letGo(std::move(image));
 }
 
 void AppJobs::waitForDone() {

@@ -1,6 +1,9 @@
 #pragma once
 #include <functional>
 
+class QImage;
+class QPixmap;
+
 namespace brevanto::app {
 
 // The app's own background work (pictures scaled, labels drawn, files read,
@@ -19,6 +22,11 @@ struct AppJobs {
     static constexpr int kAtOnce = 2;
 
     static void start(std::function<void()> job);
+    // Drops a picture; when that lets go of the last reference to a large
+    // buffer of pixels, a job frees it. Handing a stage fill's 18 MB back
+    // to the system took the GUI thread 1.3-2.7 ms, in the middle of a frame.
+    static void letGo(QImage image);
+    static void letGo(QPixmap pixmap);
     // Waits until every job started so far has ended; at quit, and for
     // tests to settle.
     static void waitForDone();

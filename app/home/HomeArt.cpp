@@ -468,12 +468,16 @@ bool PaletteStage::hasScaled(Subject s) const {
 // Keeps at most kKept pictures, never dropping the shown one or the one
 // fading out.
 void PaletteStage::keep(Subject s, QSize px, QPixmap pixmap) {
-    scaled_.erase(std::remove_if(scaled_.begin(), scaled_.end(), [&](const Scaled& c) { return c.subject == s || c.px != px; }),
-                  scaled_.end());
+    // A fill dropped here is freed by a worker.
+    auto stale = [&](const Scaled& c) { return c.subject == s || c.px != px; };
+    for (Scaled& c : scaled_)
+        if (stale(c)) AppJobs::letGo(std::exchange(c.pixmap, QPixmap()));
+    scaled_.erase(std::remove_if(scaled_.begin(), scaled_.end(), stale), scaled_.end());
     while (scaled_.size() >= kKept) {
         auto drop = std::find_if(scaled_.begin(), scaled_.end(),
                                  [&](const Scaled& c) { return c.subject != subject_ && c.subject != previous_; });
         if (drop == scaled_.end()) break;
+        AppJobs::letGo(std::exchange(drop->pixmap, QPixmap()));
         scaled_.erase(drop);
     }
     scaled_.push_back(Scaled{s, px, std::move(pixmap)});

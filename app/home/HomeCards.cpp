@@ -126,10 +126,12 @@ Rows rowsOf(const QImage& img) {
     return last < 0 ? Rows{} : Rows{first, last - first + 1};
 }
 
-// A finished label; pixmaps are made on the GUI thread only.
+// A finished label; pixmaps are made on the GUI thread only. The cache
+// drops labels there too: a worker frees the pixels.
 struct Label {
     QPixmap pixmap;
     Rows rows;
+    ~Label() { AppJobs::letGo(std::move(pixmap)); }
 };
 
 Label finished(QImage img, Rows rows) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPixmap>
 #include <QThread>
 #include <QThreadPool>
 
@@ -80,4 +82,65 @@ TEST(AppJobs, ScalingsQueuedAheadOfTheDecodeTheyNeedDoNotHang) {
     }
     AppJobs::waitForDone();
     HomeArt::setSubjectPicture({});
+}
+
+// A large picture whose last reference is let go is freed by a job; one
+// still held elsewhere, or a small one, is not handed over.
+TEST(AppJobs, LetGoFreesLargePicturesOnAWorker) {
+    struct Freed {
+        std::atomic<bool> done{false};
+        std::atomic<bool> onGuiThread{false};
+    };
+    // An image over a buffer of its own, which tells where it was freed.
+    auto traced = [](int side, Freed& freed) {
+        auto* pixels = new uchar[std::size_t(side) * side * 4]();
+        struct Info {
+            uchar* pixels;
+            Freed* freed;
+        };
+        return QImage(
+            pixels, side, side, side * 4, QImage::Format_ARGB32_Premultiplied,
+            [](void* p) {
+                auto* info = static_cast<Info*>(p);
+                info->freed->onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                info->freed->done = true;
+                delete[] info->pixels;
+                delete info;
+            },
+            new Info{pixels, &freed});
+    };
+    enum class Kind { Image, Pixmap };
+    struct Case {
+        const char* name;
+        int side;
+        bool heldElsewhere;
+        Kind kind;
+        bool onWorker;  // else freed at once, here
+    } cases[] = {
+        {"large image", 1024, false, Kind::Image, true},
+        {"large pixmap", 1024, false, Kind::Pixmap, true},
+        {"small image", 64, false, Kind::Image, false},
+        {"large image held elsewhere", 1024, true, Kind::Image, false},
+        {"large pixmap held elsewhere", 1024, true, Kind::Pixmap, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Freed freed;
+        {
+            QImage image = traced(c.side, freed);
+            if (c.kind == Kind::Image) {
+                const QImage other = c.heldElsewhere ? image : QImage();
+                AppJobs::letGo(std::move(image));
+                EXPECT_FALSE(freed.done && c.heldElsewhere);
+            } else {
+                QPixmap pixmap = QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection);
+                const QPixmap other = c.heldElsewhere ? pixmap : QPixmap();
+                AppJobs::letGo(std::move(pixmap));
+                EXPECT_FALSE(freed.done && c.heldElsewhere);
+            }
+        }
+        AppJobs::waitForDone();
+        ASSERT_TRUE(freed.done);
+        EXPECT_EQ(freed.onGuiThread, !c.onWorker);
+    }
 }
