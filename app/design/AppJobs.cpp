@@ -63,12 +63,14 @@ void AppJobs::letGo(QImage image) {
     // Below this the buffer came from the heap, not a mapping of its own,
     // and freeing it costs next to nothing.
     constexpr qsizetype kLarge = qsizetype(1) << 20;
-    if (image.isNull() || !image.isDetached() || image.sizeInBytes() < kLarge) return;
+    if (image.isNull() || !image.isDetached() || image.sizeInBytes() < kLarge || !QCoreApplication::instance()) return;
     start([image = std::move(image)]() mutable { image = QImage(); });
 }
 
 void AppJobs::letGo(QPixmap pixmap) {
-    if (pixmap.isNull()) return;
+    // After the application (a static cache emptied at exit) no pixmap may
+    // be made, not even a null one, and no job started.
+    if (pixmap.isNull() || !QCoreApplication::instance()) return;
     // A raster pixmap hands out its own image, pixels shared: once the
     // pixmap is gone the image may hold the only reference.
     QImage image = pixmap.toImage();
