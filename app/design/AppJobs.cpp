@@ -3,8 +3,12 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QThread>
 #include <QThreadPool>
 
+#include <sched.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -29,9 +33,47 @@ Lane& lane() {
     return l;
 }
 
+// The core the GUI thread last started a job from.
+std::atomic<int> guiCore{-1};
+
+// Keeps a pool thread off the GUI thread's core while it runs the app's
+// jobs. Woken by the GUI thread, the scheduler likes to place it on that
+// thread's core, where it shared the core with the frames being painted
+// and took it from one for a whole tick, 4-6 ms here. Afterwards the thread
+// may go anywhere again, for Qt's pieces of a fill. With two cores or one
+// the jobs stay free to use them all.
+class AwayFromGui {
+public:
+    AwayFromGui() { saved_ = sched_getaffinity(0, sizeof mask_, &mask_) == 0; }
+    ~AwayFromGui() {
+        if (moved_) sched_setaffinity(0, sizeof mask_, &mask_);
+    }
+    void follow() {
+        const int gui = guiCore.load(std::memory_order_relaxed);
+        if (!saved_ || gui == core_ || gui < 0 || gui >= CPU_SETSIZE || !CPU_ISSET(gui, &mask_) ||
+            CPU_COUNT(&mask_) < 3)
+            return;
+        cpu_set_t away = mask_;
+        CPU_CLR(gui, &away);
+        if (sched_setaffinity(0, sizeof away, &away) == 0) {
+            moved_ = true;
+            core_ = gui;
+        }
+    }
+    AwayFromGui(const AwayFromGui&) = delete;
+    AwayFromGui& operator=(const AwayFromGui&) = delete;
+
+private:
+    cpu_set_t mask_{};
+    bool saved_ = false, moved_ = false;
+    int core_ = -1;
+};
+
 // Runs one job, then the next waiting one on the same thread.
 void run(std::function<void()> job) {
+    AwayFromGui away;
     for (;;) {
+        away.follow();
         job();
         Lane& l = lane();
         std::lock_guard lock(l.mutex);
@@ -47,6 +89,8 @@ void run(std::function<void()> job) {
 }  // namespace
 
 void AppJobs::start(std::function<void()> job) {
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        guiCore.store(sched_getcpu(), std::memory_order_relaxed);
     Lane& l = lane();
     {
         std::lock_guard lock(l.mutex);

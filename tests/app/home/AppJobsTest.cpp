@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -57,6 +59,39 @@ TEST(AppJobs, RunAllOnQtsPoolAFewAtATime) {
     EXPECT_EQ(onQtsPool.load(), 12);
     EXPECT_LE(most.load(), AppJobs::kAtOnce);
     EXPECT_GE(most.load(), 1);
+}
+
+// A job keeps off the core the GUI thread started it from, where it took
+// that core from the frames being painted; with fewer than three cores it
+// may use them all. Its pool thread may go anywhere again afterwards.
+TEST(AppJobs, KeepOffTheGuiThreadsCore) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);  // the job's thread runs the plain task after it
+    bool checked = false;
+    // The GUI thread may change cores while it starts the job: tried until it
+    // stayed on one.
+    for (int attempt = 0; attempt < 20 && !checked; ++attempt) {
+        cpu_set_t inJob, after;
+        CPU_ZERO(&inJob);
+        CPU_ZERO(&after);
+        const int before = sched_getcpu();
+        AppJobs::start([&] { sched_getaffinity(0, sizeof inJob, &inJob); });
+        const bool stayed = sched_getcpu() == before;
+        AppJobs::waitForDone();
+        pool->start([&] { sched_getaffinity(0, sizeof after, &after); });
+        pool->waitForDone();
+        if (!stayed) continue;
+        checked = true;
+        cpu_set_t expected = all;
+        if (CPU_COUNT(&all) >= 3) CPU_CLR(before, &expected);
+        EXPECT_TRUE(CPU_EQUAL(&inJob, &expected)) << "the GUI thread ran on core " << before;
+        EXPECT_TRUE(CPU_EQUAL(&after, &all));
+    }
+    pool->setMaxThreadCount(threads);
+    EXPECT_TRUE(checked);
 }
 
 // Two stages' scalings queued ahead of the decode of the same picture: they
