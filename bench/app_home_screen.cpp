@@ -5,8 +5,9 @@
 // BM_PagerFrame runs the real window on an offscreen screen of 1x or 2x
 // density: every frame the due animation timers fire and the window repaints
 // what they marked dirty, as on a desktop. Figures per frame: the main-thread
-// work (ms), the worst frame, the frames a 60 Hz display would show per
-// second, and the share of the window repainted (mean and largest frame).
+// work (ms), the worst frame and the 99th percentile, the frames a 60 Hz
+// display would show per second, and the share of the window repainted
+// (mean and largest frame).
 // Beside wall times, the GUI thread's CPU time per frame: on a loaded machine
 // a frame's wall time also holds the time others had the core.
 // For the frame with the worst wall time it also counts what held it up:
@@ -30,6 +31,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -227,6 +229,7 @@ void BM_PagerFrame(benchmark::State& state) {
     ThreadStalls worstStalls;  // of the frame with the worst wall time
     long vsyncs = 0;  // display intervals the frames took, at least one each
     double peak = 0;  // largest share of the window one frame repainted
+    std::vector<double> walls;  // every frame's, for the 99th percentile
     PaintClock clock;
     const bool paints = std::getenv("BENCH_PAINTS") != nullptr;
     if (paints) qApp->installEventFilter(&clock);
@@ -280,6 +283,7 @@ void BM_PagerFrame(benchmark::State& state) {
         }
         if (paints) clock.endFrame(ms > 4);
         work += ms;
+        walls.push_back(ms);
         vsyncs += std::max<long>(1, long(std::ceil(ms / 16.667)));
         state.SetIterationTime(ms / 1000);
         // A late frame pushes the next frame time back, as a display would.
@@ -293,6 +297,14 @@ void BM_PagerFrame(benchmark::State& state) {
     state.counters["dpr"] = view.devicePixelRatioF();
     state.counters["worst_ms"] = worst;
     state.counters["worst_cpu_ms"] = worstCpu;
+    // The worst frame is one frame: a single pre-emption or a stall of the
+    // virtual machine decides it. The 99th percentile shows whether it stands
+    // alone.
+    if (!walls.empty()) {
+        auto at = walls.begin() + std::ptrdiff_t((walls.size() - 1) * 99 / 100);
+        std::nth_element(walls.begin(), at, walls.end());
+        state.counters["p99_ms"] = *at;
+    }
     state.counters["worst_waits"] = double(worstStalls.waits);
     state.counters["worst_preempted"] = double(worstStalls.preempted);
     state.counters["worst_faults"] = double(worstStalls.faults);
