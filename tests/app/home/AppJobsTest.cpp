@@ -71,19 +71,26 @@ TEST(AppJobs, KeepOffTheGuiThreadsCore) {
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);  // the job's thread runs the plain task after it
     bool checked = false;
-    // The GUI thread may change cores while it starts the job: tried until it
-    // stayed on one.
+    // The GUI thread may change cores while it starts the job, and a pool
+    // thread left from before may take the plain task: tried until neither.
     for (int attempt = 0; attempt < 20 && !checked; ++attempt) {
         cpu_set_t inJob, after;
         CPU_ZERO(&inJob);
         CPU_ZERO(&after);
+        QThread *jobThread = nullptr, *taskThread = nullptr;
         const int before = sched_getcpu();
-        AppJobs::start([&] { sched_getaffinity(0, sizeof inJob, &inJob); });
+        AppJobs::start([&] {
+            jobThread = QThread::currentThread();
+            sched_getaffinity(0, sizeof inJob, &inJob);
+        });
         const bool stayed = sched_getcpu() == before;
         AppJobs::waitForDone();
-        pool->start([&] { sched_getaffinity(0, sizeof after, &after); });
+        pool->start([&] {
+            taskThread = QThread::currentThread();
+            sched_getaffinity(0, sizeof after, &after);
+        });
         pool->waitForDone();
-        if (!stayed) continue;
+        if (!stayed || jobThread != taskThread) continue;
         checked = true;
         cpu_set_t expected = all;
         if (CPU_COUNT(&all) >= 3) CPU_CLR(before, &expected);
