@@ -80,4 +80,12 @@ const QImage* paintedImage(const QPainter& painter, const QRect& inDevice) {
     return image;
 }
 
+void paintInBands(QPainter& painter, const QRect& area, int rows, const std::function<void()>& draw) {
+    rows = std::max(1, rows);
+    for (int y = area.top(); y <= area.bottom(); y += rows) {
+        painter.setClipRect(QRect(area.left(), y, area.width(), std::min(rows, area.bottom() + 1 - y)));
+        draw();
+    }
+}
+
 }  // namespace brevanto::app

@@ -944,16 +944,11 @@ bool HomeCompass::eventFilter(QObject* o, QEvent* e) {
         artTheme_ = theme;
         resting_ = QImage();
     }
-    // The needle is drawn in bands a few rows high: drawn whole, its
-    // translucent half is a fill split over Qt's pool and waited for, in
-    // every frame of the turn and in the one where it comes to rest.
-    // (The exact rose follows at rest.)
+    // The needle is drawn in bands (see paintInBands), in every frame of
+    // the turn and in the one where it comes to rest. (The exact rose
+    // follows at rest.)
     auto needleInBands = [&](QPainter& np, const QRect& area) {
-        constexpr int kBand = 6;
-        for (int y = area.top(); y <= area.bottom(); y += kBand) {
-            np.setClipRect(QRect(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y)));
-            CompassView::paintNeedle(np, rose_->size(), heading, theme);
-        }
+        paintInBands(np, area, 6, [&] { CompassView::paintNeedle(np, rose_->size(), heading, theme); });
     };
     if (!turning && (!fresh(resting_) || restingHeading_ != heading)) {
         resting_ = dial_.copy();

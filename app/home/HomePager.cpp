@@ -76,6 +76,8 @@ bool PagerArrow::hitButton(const QPoint& pos) const {
 // density. A paint only copies them under the arrow's opacity: drawn as
 // shapes at two device pixels per point, each of them is split over the
 // shared pool and waited for, in every frame the strip moves beneath.
+// Drawn here in bands (see paintInBands): the first paint of each arrow
+// waited 5-10 ms for the pool.
 const std::array<QPixmap, 3>& PagerArrow::layers(bool forward, qreal dpr) {
     static std::map<std::pair<bool, qreal>, std::array<QPixmap, 3>>& cache =
         *new std::map<std::pair<bool, qreal>, std::array<QPixmap, 3>>;  // GUI thread only
@@ -92,17 +94,21 @@ const std::array<QPixmap, 3>& PagerArrow::layers(bool forward, qreal dpr) {
         if (i == 0) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
-            p.drawEllipse(circle);
         } else if (i == 1) {
             p.setPen(QPen(withOpacity(Color(BrandTokens::Stage::INK), BrandTokens::Stage::HAIRLINE), 1));
             p.setBrush(Qt::NoBrush);
-            p.drawEllipse(circle);
         } else {
             p.setPen(QPen(Color(BrandTokens::Stage::INK), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            const QPointF c = circle.center();
-            const qreal dx = forward ? 3.5 : -3.5;
-            p.drawPolyline(QPolygonF({c + QPointF(-dx, -7), c + QPointF(dx, 0), c + QPointF(-dx, 7)}));
         }
+        paintInBands(p, QRect(0, 0, kArrowSize, kArrowSize), i == 1 ? 1 : 3, [&] {
+            if (i < 2) {
+                p.drawEllipse(circle);
+            } else {
+                const QPointF c = circle.center();
+                const qreal dx = forward ? 3.5 : -3.5;
+                p.drawPolyline(QPolygonF({c + QPointF(-dx, -7), c + QPointF(dx, 0), c + QPointF(-dx, 7)}));
+            }
+        });
         p.end();
         out[std::size_t(i)] = QPixmap::fromImage(std::move(img), Qt::NoOpaqueDetection);
     }
