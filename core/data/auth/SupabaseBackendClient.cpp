@@ -69,6 +69,11 @@ SupabaseBackendClient::SupabaseBackendClient(SupabaseConfig config, BackendClien
 
 SupabaseBackendClient::~SupabaseBackendClient() {
     {
+        // Waits for a request under way; a queued one then fails.
+        std::unique_lock lock(liveness_->mutex);
+        liveness_->alive = false;
+    }
+    {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
@@ -387,15 +392,21 @@ Json SupabaseBackendClient::selectNow(const std::string& table, const QueryParam
 }
 
 async::Future<Json> SupabaseBackendClient::rpc(std::string name, Json params) {
-    return async::WorkerPool::shared().submit([this, name = std::move(name), params = std::move(params)] {
-        return rpcNow(name, params);
-    });
+    return async::WorkerPool::shared().submit(
+        [this, life = liveness_, name = std::move(name), params = std::move(params)] {
+            std::shared_lock lock(life->mutex);
+            if (!life->alive) throw BackendTransportError("POST /rest/v1/rpc/" + name + ": the client was closed");
+            return rpcNow(name, params);
+        });
 }
 
 async::Future<Json> SupabaseBackendClient::select(std::string table, QueryParams query) {
-    return async::WorkerPool::shared().submit([this, table = std::move(table), query = std::move(query)] {
-        return selectNow(table, query);
-    });
+    return async::WorkerPool::shared().submit(
+        [this, life = liveness_, table = std::move(table), query = std::move(query)] {
+            std::shared_lock lock(life->mutex);
+            if (!life->alive) throw BackendTransportError("GET /rest/v1/" + table + ": the client was closed");
+            return selectNow(table, query);
+        });
 }
 
 // --- loading and automatic refresh ------------------------------------------

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include "core/data/auth/AuthClient.h"
@@ -93,6 +94,13 @@ private:
     std::optional<ClientSession> session_;
     std::uint64_t generation_ = 0;  // bumped on every session change
     bool stopping_ = false;
+    // Shared with the requests handed to the worker pool: one still queued
+    // when the client goes must not reach it.
+    struct Liveness {
+        std::shared_mutex mutex;
+        bool alive = true;
+    };
+    std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
     std::mutex refreshMutex_;       // one refresh at a time
     std::thread worker_;
 };

@@ -4,7 +4,11 @@
 #include "core/data/auth/AuthRepository.h"
 #include "core/data/auth/BackendErrors.h"
 #include "core/data/auth/OAuthCallback.h"
+#include "core/util/async/WorkerPool.h"
 #include "tests/core/auth/FakeHttp.h"
+
+#include <future>
+#include <vector>
 
 namespace palomir::trainer::data::auth {
 namespace {
@@ -163,6 +167,30 @@ TEST(BackendClient, SignOutClearsOnGoneSessionAndKeepsItOnOtherFailures) {
         EXPECT_EQ(last.url, "http://127.0.0.1:9/auth/v1/logout?scope=local");
         EXPECT_EQ(last.headers[1].second, "Bearer acc-1");
     }
+}
+
+// A request still queued for the worker pool when its client goes fails,
+// without reaching the client or sending anything; one under way holds the
+// client until it ends.
+TEST(BackendClient, ARequestQueuedWhenTheClientGoesFailsWithoutSending) {
+    auto http = std::make_shared<FakeHttp>();
+    http->set([](const http::HttpRequest&) { return http::HttpResponse{200, "[]"}; });
+    auto& pool = async::WorkerPool::shared();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<async::Future<void>> blockers;
+    for (std::size_t i = 0; i < pool.threadCount(); ++i) blockers.push_back(pool.submit([released] { released.wait(); }));
+    async::Future<Json> rpc, select;
+    {
+        auto c = makeClient(http);
+        rpc = c->rpc("upsert_game_state", Json::object());
+        select = c->select("user_settings", {});
+    }  // the client is gone while both wait behind the blockers
+    release.set_value();
+    for (auto& b : blockers) b.get();
+    EXPECT_THROW(rpc.get(), BackendTransportError);
+    EXPECT_THROW(select.get(), BackendTransportError);
+    for (const auto& r : http->sent()) EXPECT_EQ(r.url.find("/rest/v1/"), std::string::npos) << r.url;
 }
 
 TEST(BackendClient, StoredSessionAtStart) {
