@@ -16,14 +16,18 @@ struct Remote {
     std::shared_ptr<FakeHttp> http = std::make_shared<FakeHttp>();
     std::shared_ptr<data::auth::SupabaseBackendClient> client = makeClient(http);
     RemoteProgressRepository store{client};
-    // Answers of the REST paths, by "METHOD /path".
-    std::map<std::string, http::HttpResponse> replies;
+    // Answers of the REST paths, by "METHOD /path". Shared with the handler:
+    // a push that failed early leaves its other writes under way, and they
+    // may reach the handler after the fixture has gone.
+    std::shared_ptr<std::map<std::string, http::HttpResponse>> answers =
+        std::make_shared<std::map<std::string, http::HttpResponse>>();
+    std::map<std::string, http::HttpResponse>& replies = *answers;
 
     Remote(bool signedIn = true) {
-        http->set([this](const http::HttpRequest& r) {
+        http->set([answers = answers](const http::HttpRequest& r) {
             if (pathIs(r, "POST", "/auth/v1/token")) return http::HttpResponse{200, tokenReply("u1", "a@b.de")};
-            auto it = replies.find(http::describeRequest(r));
-            return it == replies.end() ? http::HttpResponse{201, ""} : it->second;
+            auto it = answers->find(http::describeRequest(r));
+            return it == answers->end() ? http::HttpResponse{201, ""} : it->second;
         });
         if (signedIn) client->signInWithPassword("a@b.de", "secret123");
     }
