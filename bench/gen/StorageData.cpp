@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "core/data/QuestionRepository.h"
 #include "core/data/StatsRepository.h"
@@ -177,9 +180,39 @@ void pairedRun(benchmark::State& s, const std::function<void()>& before, const s
     s.counters["speedup"] = wa > 0 ? wb / wa : 0;
 }
 
+namespace {
+// Folders made for this process, removed when it ends: a program run again
+// and again (pairs, repetitions) would otherwise fill the temporary folder
+// with copies of its database.
+struct MadeFolders {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    bool registered = false;
+};
+MadeFolders& madeFolders() {
+    static auto& s = *new MadeFolders;  // still there for the exit handler
+    return s;
+}
+void removeMadeFolders() {
+    MadeFolders& made = madeFolders();
+    std::lock_guard lock(made.mutex);
+    for (const std::string& p : made.paths) {
+        std::error_code ec;
+        std::filesystem::remove_all(p, ec);
+    }
+    made.paths.clear();
+}
+}  // namespace
+
 std::string tempFolder(const std::string& name) {
     std::string tmpl = (std::filesystem::temp_directory_path() / ("brevanto-bench-" + name + "-XXXXXX")).string();
     if (!mkdtemp(tmpl.data())) return std::filesystem::temp_directory_path().string();
+    MadeFolders& made = madeFolders();
+    std::lock_guard lock(made.mutex);
+    // Registered before the first folder's user is made, so a static that
+    // still holds a database in it is gone before the folder is.
+    if (!std::exchange(made.registered, true)) std::atexit(removeMadeFolders);
+    made.paths.push_back(tmpl);
     return tmpl;
 }
 

@@ -50,7 +50,8 @@ void pairedRun(benchmark::State& s, const std::function<void()>& before, const s
 void pairedRun(benchmark::State& s, const std::function<void()>& before, const std::function<void()>& after,
                const std::function<void(int)>& prepare);
 
-// A fresh temporary folder for one benchmark program.
+// A fresh temporary folder for one benchmark program, removed with what is
+// in it when the program ends.
 std::string tempFolder(const std::string& name);
 
 }  // namespace palomir::trainer::benchgen
