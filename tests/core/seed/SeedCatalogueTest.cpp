@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,50 @@ std::string readSeed() {
 const std::vector<Question>& seed() {
     static const std::vector<Question> questions = data::JsonModule::json().decodeQuestions(readSeed());
     return questions;
+}
+
+// The distances an option states, km turned into m, sorted: "1500 m, 300 m
+// (1000 ft)" and "1.5 km, 1000 ft (300 m)" state the same thing. Digit groups
+// may be split by a space, a no-break space or a narrow no-break space.
+std::vector<std::pair<double, std::string>> distancesIn(const std::string& text) {
+    std::vector<std::pair<double, std::string>> out;
+    auto digit = [&](std::size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
+    auto groupGap = [&](std::size_t i) -> std::size_t {
+        for (std::string_view gap : {" ", "\u00a0", "\u202f"})
+            if (text.compare(i, gap.size(), gap) == 0 && digit(i + gap.size()) && digit(i + gap.size() + 2) &&
+                digit(i + gap.size() + 1) && !digit(i + gap.size() + 3))
+                return gap.size();
+        return 0;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!digit(i) || (i > 0 && (digit(i - 1) || text[i - 1] == '.' || text[i - 1] == ','))) {
+            ++i;
+            continue;
+        }
+        std::string number;
+        while (digit(i) || groupGap(i)) {
+            if (const std::size_t gap = groupGap(i)) i += gap;
+            number += text[i++];
+        }
+        if ((text[i] == '.' || text[i] == ',') && digit(i + 1)) {
+            number += '.';
+            ++i;
+            while (digit(i)) number += text[i++];
+        }
+        std::size_t u = i;
+        while (u < text.size() && text[u] == ' ') ++u;
+        std::size_t end = u;
+        while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+        const std::string unit = text.substr(u, end - u);
+        double value = std::stod(number);
+        if (unit == "km") out.emplace_back(value * 1000, "m");
+        else if (unit == "m") out.emplace_back(value, "m");
+        else if (unit == "ft" || unit == "fet") out.emplace_back(value, "ft");
+        i = end > i ? end : i + 1;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 bool isRadioQuestion(const Question& q) {
@@ -155,6 +201,13 @@ TEST(SeedCatalogue, everyTranslationHasTextAndFourDistinctOptions) {
                 distinct.insert(o);
             }
             EXPECT_EQ(distinct.size(), 4u) << q.id() << " " << lang << " repeats an option";
+            for (std::size_t i = 0; i < text.options.size(); ++i) {
+                const auto stated = distancesIn(text.options[i]);
+                if (stated.size() < 2) continue;  // one figure alone may differ by a word ("rises", "falls")
+                for (std::size_t j = i + 1; j < text.options.size(); ++j)
+                    EXPECT_NE(stated, distancesIn(text.options[j]))
+                        << q.id() << " " << lang << ": options " << i << " and " << j << " state the same distances";
+            }
         }
         EXPECT_NE(q.explanation().find_first_not_of(" \n\t"), std::string::npos)
             << q.id() << " has no explanation";
