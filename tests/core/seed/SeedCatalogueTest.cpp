@@ -8,6 +8,7 @@
 #include <array>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -98,6 +99,12 @@ std::vector<std::pair<double, std::string>> distancesIn(const std::string& text)
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// "0,5 km", "500 m", "1 000 ft": a number and its unit, nothing else.
+bool onlyADistance(const std::string& text) {
+    static const std::regex distance(R"(^\s*[0-9][0-9 .,\xC2\xA0\xE2\x80\xAF]*\s*(km|m|ft|fet)\s*$)");
+    return std::regex_match(text, distance);
 }
 
 bool isRadioQuestion(const Question& q) {
@@ -203,10 +210,13 @@ TEST(SeedCatalogue, everyTranslationHasTextAndFourDistinctOptions) {
             EXPECT_EQ(distinct.size(), 4u) << q.id() << " " << lang << " repeats an option";
             for (std::size_t i = 0; i < text.options.size(); ++i) {
                 const auto stated = distancesIn(text.options[i]);
-                if (stated.size() < 2) continue;  // one figure alone may differ by a word ("rises", "falls")
+                // One figure alone may differ by a word ("rises", "falls"),
+                // unless the option is nothing but that figure.
+                if (stated.size() < 2 && !(stated.size() == 1 && onlyADistance(text.options[i]))) continue;
                 for (std::size_t j = i + 1; j < text.options.size(); ++j)
-                    EXPECT_NE(stated, distancesIn(text.options[j]))
-                        << q.id() << " " << lang << ": options " << i << " and " << j << " state the same distances";
+                    if (stated.size() >= 2 || onlyADistance(text.options[j]))
+                        EXPECT_NE(stated, distancesIn(text.options[j]))
+                            << q.id() << " " << lang << ": options " << i << " and " << j << " state the same distances";
             }
         }
         EXPECT_NE(q.explanation().find_first_not_of(" \n\t"), std::string::npos)
