@@ -34,6 +34,13 @@ Laid layoutText(QTextLayout& layout, qreal width, int maxLines) {
     laid.height = std::max<qreal>(0, y - leading);
     return laid;
 }
+
+// QTextLayout breaks lines only at U+2028; a typed line feed would vanish.
+QString layoutText(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return t;
+}
 }  // namespace
 
 QTextOption QVWrapText::paragraphOption(Qt::Alignment align) {
@@ -88,7 +95,7 @@ void QVWrapText::setAlignment(Qt::Alignment a) {
 
 int QVWrapText::heightForWidth(int width) const {
     if (text_.isEmpty()) return 0;
-    QTextLayout layout(text_, font());
+    QTextLayout layout(layoutText(text_), font());
     layout.setTextOption(paragraphOption(align_));
     return int(std::ceil(layoutText(layout, width, maxLines_).height));
 }
@@ -113,7 +120,7 @@ void QVWrapText::paintEvent(QPaintEvent*) {
     QColor ink = color_(palomirTheme(this));
     ink.setAlphaF(ink.alphaF() * opacity_);
     p.setPen(ink);
-    QTextLayout layout(text_, font());
+    QTextLayout layout(layoutText(text_), font());
     layout.setTextOption(paragraphOption(align_));
     const Laid laid = layoutText(layout, width(), maxLines_);
     const qreal dy = (align_ & Qt::AlignVCenter) ? (height() - laid.height) / 2 : 0;

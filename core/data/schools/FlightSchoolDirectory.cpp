@@ -15,6 +15,9 @@ namespace {
 std::vector<std::string> collationKeys(const std::vector<std::string>& texts, std::string_view icuLocale) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale loc = icuLocale.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(icuLocale).c_str());
+    // The C locale's collation orders by code point (capitals first); names
+    // still sort as everywhere else.
+    if (std::string_view(loc.getVariant()) == "POSIX") loc = icu::Locale::getRoot();
     std::unique_ptr<icu::Collator> coll(icu::Collator::createInstance(loc, status));
     std::vector<std::string> keys;
     keys.reserve(texts.size());

@@ -289,6 +289,24 @@ TEST(CommentsSheet, RowsReportOnceAndBlockReloads) {
     EXPECT_EQ(rig.fake.repo->count("listComments"), lists + 1);
 }
 
+TEST(CommentsSheet, LineBreaksOfABodyAreKept) {
+    SheetRig rig;
+    rig.signInAs("me");
+    rig.fake.repo->comments["Q1"] = {comment("c1", "other", "first line"), comment("c2", "other", "first line\nsecond line")};
+    rig.open();
+    ASSERT_TRUE(rig.settled());
+    auto rows = rig.sheet->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    auto* one = rows[0]->findChild<QWidget*>("commentBody");
+    auto* two = rows[1]->findChild<QWidget*>("commentBody");
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    // Wide enough for both lines side by side: only the line feed can make the second row taller.
+    const int single = one->heightForWidth(2000);
+    EXPECT_GT(single, 0);
+    EXPECT_GE(two->heightForWidth(2000), 2 * single - 2);
+}
+
 TEST(CommentsSheet, OverlappingLoadsApplyOnlyTheNewest) {
     SheetRig rig;
     rig.signInAs("me");

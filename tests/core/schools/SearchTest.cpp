@@ -70,7 +70,7 @@ std::vector<std::string> ids(const std::vector<const FlightSchool*>& v) {
     return out;
 }
 
-std::shared_ptr<const FlightSchoolDirectory> sample() {
+std::shared_ptr<const FlightSchoolDirectory> sample(const char* locale = "en_US") {
     FlightSchoolDatabase db;
     db.schools = {
         school("1", "Cranfield Aviation", "Cranfield", "GB", "ATO", 52.07, -0.62),
@@ -86,7 +86,7 @@ std::shared_ptr<const FlightSchoolDirectory> sample() {
     db.schools[3].registration = "DE.ATO.123";
     db.schools[4].phone = " ";
     db.schools[0].email = "x@example.org";
-    return FlightSchoolDirectory::build(std::move(db), "en_US");
+    return FlightSchoolDirectory::build(std::move(db), locale);
 }
 
 }  // namespace
@@ -99,6 +99,17 @@ TEST(Query, IndexIsSortedByNameKey) {
     EXPECT_EQ(names, (std::vector<std::string>{"Ærø Flyveklub", "Aeroklub Łódź", "alpha Club", "Cranfield Aviation",
                                                "Duplicate Zürich", "Flugschule Zürich", "\"Quoted\" Wings",
                                                "Straße Flyers", "Zeta School"}));
+}
+
+// A machine set to the C locale still sorts without regard to case, not in
+// the code-point order of that locale's collation.
+TEST(Query, CLocaleSortsLikeTheRootCollation) {
+    auto names = [](const std::shared_ptr<const FlightSchoolDirectory>& d) {
+        std::vector<std::string> out;
+        for (const auto& e : d->index()) out.push_back(e.school->name);
+        return out;
+    };
+    EXPECT_EQ(names(sample("en_US_POSIX")), names(sample("en_US")));
 }
 
 TEST(Query, NumericRunsSortByValue) {
