@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 
 #include "AccountsFixture.h"
 #include "app/accounts/AccountSheets.h"
@@ -496,4 +499,23 @@ TEST(AccountScreens, Screenshots) {
         QTest::qWait(30);
         shots::render(*s, QSize(640, 760), QString("accounts-secure-") + themeId, BrandTokens::Themes::byId(themeId));
     }
+}
+
+// The sheet's own gradient shows through its scrolling column once it is a
+// window of its own, not the black of an unpainted backing store.
+TEST(AccountSheets, SecureSheetPaintsItsSkyAsAWindow) {
+    FakeAccounts fake;
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.show();
+    AccountSheets sheets(&host, fake.core());
+    sheets.setSheet(AccountSheet::sichern());
+    ASSERT_TRUE(sheets.presented());
+    QDialog* d = sheets.presented();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    QTest::qWait(50);
+    const QImage img = d->screen()->grabWindow(d->winId()).toImage();
+    ASSERT_FALSE(img.isNull());
+    const QColor below = img.pixelColor(10, img.height() - 20);  // under the last control
+    EXPECT_GT(below.lightness(), 128) << qPrintable(below.name());
 }
