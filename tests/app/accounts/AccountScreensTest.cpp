@@ -4,8 +4,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QScreen>
-#include <QScrollArea>
-#include <QWindow>
 
 #include "AccountsFixture.h"
 #include "app/accounts/AccountSheets.h"
@@ -390,14 +388,22 @@ TEST(SecureGuestSheet, WithoutAManagerNothingIsSent) {
     EXPECT_TRUE(fake.calls.empty());
 }
 
+// The secure-guest sheet presented over a hidden host window.
+struct SecureSheetOnHost {
+    QWidget host;
+    AccountSheets sheets;
+    explicit SecureSheetOnHost(FakeAccounts& fake) : sheets(&host, fake.core()) {
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.show();
+        sheets.setSheet(AccountSheet::sichern());
+    }
+};
+
 TEST(AccountSheets, SecureHandsOverToSignInOnceGone) {
     FakeAccounts fake;
     fake.secureFn = [](std::string, std::string) { return readyFuture(auth::SecureGuestResult(secure::EmailTaken{})); };
-    QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.show();
-    AccountSheets sheets(&host, fake.core());
-    sheets.setSheet(AccountSheet::sichern());
+    SecureSheetOnHost on(fake);
+    auto& sheets = on.sheets;
     ASSERT_TRUE(sheets.presented());
     auto* secureContent = qobject_cast<SecureGuestSheet*>(sheets.presented()->content());
     ASSERT_TRUE(secureContent);
@@ -505,13 +511,9 @@ TEST(AccountScreens, Screenshots) {
 // window of its own, not the black of an unpainted backing store.
 TEST(AccountSheets, SecureSheetPaintsItsSkyAsAWindow) {
     FakeAccounts fake;
-    QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.show();
-    AccountSheets sheets(&host, fake.core());
-    sheets.setSheet(AccountSheet::sichern());
-    ASSERT_TRUE(sheets.presented());
-    QDialog* d = sheets.presented();
+    SecureSheetOnHost on(fake);
+    ASSERT_TRUE(on.sheets.presented());
+    QDialog* d = on.sheets.presented();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
     QTest::qWait(50);
     const QImage img = d->screen()->grabWindow(d->winId()).toImage();
