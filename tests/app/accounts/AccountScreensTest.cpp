@@ -91,6 +91,12 @@ TEST(LoginView, FailureMessagesMapToTheirTexts) {
     const std::pair<std::string, const char*> cases[] = {
         {"Request timeout — Invalid login credentials", "redeem.error.network"},
         {"The network connection was lost", "redeem.error.network"},
+        // Our HTTP client's words for a backend it cannot reach.
+        {"POST /auth/v1/token: Couldn't connect to server", "redeem.error.network"},
+        {"POST /auth/v1/token: Couldn't resolve host name", "redeem.error.network"},
+        {"POST /auth/v1/token: Failure when receiving data from the peer", "redeem.error.network"},
+        {"POST /auth/v1/signup: Server returned nothing (no headers, no data)", "redeem.error.network"},
+        {"POST /auth/v1/token: Timeout was reached", "redeem.error.network"},
         {"INVALID LOGIN CREDENTIALS", "login.errCredentials"},
         {"invalid_credentials", "login.errCredentials"},
         {"User already registered", "login.errExists"},
