@@ -324,8 +324,10 @@ bool LoginView::validateEmailInput() {
 std::string LoginView::authErrorText(const AccountsCore& core, const std::string& message) {
     logLine("[Login] auth failed: " + message);
     std::string m = q(message).toLower().toStdString();
+    // The last four are how our HTTP client words a backend it cannot reach.
     if (containsAny(m, {"network", "offline", "timed out", "timeout", "unable to resolve", "could not connect",
-                        "nsurlerrordomain", "connection"}))
+                        "nsurlerrordomain", "connection", "couldn't connect", "couldn't resolve", "the peer",
+                        "returned nothing"}))
         return core.text("redeem.error.network");
     if (containsAny(m, {"invalid login credentials", "invalid_credentials"})) return core.text("login.errCredentials");
     if (containsAny(m, {"already registered", "user_already_exists"})) return core.text("login.errExists");

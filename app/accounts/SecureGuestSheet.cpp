@@ -105,6 +105,9 @@ SecureGuestSheet::SecureGuestSheet(AccountsCore core, std::function<void()> clos
     col->addStretch(1);
 
     scroll->setWidget(accounts::centredColumn(column, 840));
+    // setWidget turns on the column's fill; drawn translucent, that fill
+    // would hide this sheet's gradient and leave the window black.
+    scroll->widget()->setAutoFillBackground(false);
     refresh();
 }
 

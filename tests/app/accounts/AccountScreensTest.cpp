@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QScreen>
 
 #include "AccountsFixture.h"
 #include "app/accounts/AccountSheets.h"
@@ -90,6 +91,12 @@ TEST(LoginView, FailureMessagesMapToTheirTexts) {
     const std::pair<std::string, const char*> cases[] = {
         {"Request timeout — Invalid login credentials", "redeem.error.network"},
         {"The network connection was lost", "redeem.error.network"},
+        // Our HTTP client's words for a backend it cannot reach.
+        {"POST /auth/v1/token: Couldn't connect to server", "redeem.error.network"},
+        {"POST /auth/v1/token: Couldn't resolve host name", "redeem.error.network"},
+        {"POST /auth/v1/token: Failure when receiving data from the peer", "redeem.error.network"},
+        {"POST /auth/v1/signup: Server returned nothing (no headers, no data)", "redeem.error.network"},
+        {"POST /auth/v1/token: Timeout was reached", "redeem.error.network"},
         {"INVALID LOGIN CREDENTIALS", "login.errCredentials"},
         {"invalid_credentials", "login.errCredentials"},
         {"User already registered", "login.errExists"},
@@ -387,14 +394,22 @@ TEST(SecureGuestSheet, WithoutAManagerNothingIsSent) {
     EXPECT_TRUE(fake.calls.empty());
 }
 
+// The secure-guest sheet presented over a hidden host window.
+struct SecureSheetOnHost {
+    QWidget host;
+    AccountSheets sheets;
+    explicit SecureSheetOnHost(FakeAccounts& fake) : sheets(&host, fake.core()) {
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.show();
+        sheets.setSheet(AccountSheet::sichern());
+    }
+};
+
 TEST(AccountSheets, SecureHandsOverToSignInOnceGone) {
     FakeAccounts fake;
     fake.secureFn = [](std::string, std::string) { return readyFuture(auth::SecureGuestResult(secure::EmailTaken{})); };
-    QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.show();
-    AccountSheets sheets(&host, fake.core());
-    sheets.setSheet(AccountSheet::sichern());
+    SecureSheetOnHost on(fake);
+    auto& sheets = on.sheets;
     ASSERT_TRUE(sheets.presented());
     auto* secureContent = qobject_cast<SecureGuestSheet*>(sheets.presented()->content());
     ASSERT_TRUE(secureContent);
@@ -496,4 +511,19 @@ TEST(AccountScreens, Screenshots) {
         QTest::qWait(30);
         shots::render(*s, QSize(640, 760), QString("accounts-secure-") + themeId, BrandTokens::Themes::byId(themeId));
     }
+}
+
+// The sheet's own gradient shows through its scrolling column once it is a
+// window of its own, not the black of an unpainted backing store.
+TEST(AccountSheets, SecureSheetPaintsItsSkyAsAWindow) {
+    FakeAccounts fake;
+    SecureSheetOnHost on(fake);
+    ASSERT_TRUE(on.sheets.presented());
+    QDialog* d = on.sheets.presented();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    QTest::qWait(50);
+    const QImage img = d->screen()->grabWindow(d->winId()).toImage();
+    ASSERT_FALSE(img.isNull());
+    const QColor below = img.pixelColor(10, img.height() - 20);  // under the last control
+    EXPECT_GT(below.lightness(), 128) << qPrintable(below.name());
 }
