@@ -14,6 +14,7 @@ CommunityCore CommunityCore::fromFacade(palomir::trainer::PalomirApp& facade, st
         return palomir::trainer::async::readyFuture(ProfilFeed{});
     };
     core.supabaseUrl = [url = std::move(supabaseUrl)] { return url; };
+    core.profileSaved = [app] { app->refreshMyProfile(); };
     return core;
 }
 

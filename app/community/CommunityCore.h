@@ -24,6 +24,9 @@ struct CommunityCore {
     std::function<AccountsCore::Future<ProfilFeed>(std::string sprache, int limit)> profilFeed;
     // The configured backend address; avatars load only from its host.
     std::function<std::string()> supabaseUrl;
+    // A pilot name was saved: the core reloads the profile the home
+    // screen's signed-in line takes its name from. Empty: nothing to reload.
+    std::function<void()> profileSaved;
 
     // Over the core facade, which must outlive every screen built with it.
     static CommunityCore fromFacade(palomir::trainer::PalomirApp& app, std::string supabaseUrl);

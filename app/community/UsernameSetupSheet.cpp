@@ -115,12 +115,15 @@ void UsernameSetupSheet::save() {
     QPointer<UsernameSetupSheet> self(this);
     auto onSaved = onSaved_;
     auto dismiss = dismiss_;
+    auto profileSaved = core_.profileSaved;
     // Completes whether or not the sheet is still open: a saved name is
     // reported either way, the sheet's own state only while it exists.
     gui::onGui(QCoreApplication::instance(), repo->setUsername(name.toStdString()),
-               [self, onSaved, dismiss, name, lang](const palomir::trainer::async::Outcome<cm::UsernameResult>& o) {
+               [self, onSaved, dismiss, profileSaved, name, lang](
+                   const palomir::trainer::async::Outcome<cm::UsernameResult>& o) {
                    if (self) self->busy_ = false;
                    if (!o.error() && std::holds_alternative<cm::username::Success>(o.value())) {
+                       if (profileSaved) profileSaved();
                        if (onSaved) onSaved(name.toStdString());
                        if (self && self->dismiss_) self->dismiss_();
                        return;

@@ -163,6 +163,7 @@ struct FakeCore {
     bool feedFails = false;
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> events;
     int ensures = 0;
+    int profileReloads = 0;  // times a saved name asked the core to reload the profile
 
     FakeCore() {
         ensure = [this] {
@@ -196,6 +197,7 @@ struct FakeCore {
             return readyFuture(feed.value_or(CommunityCore::ProfilFeed{}));
         };
         c.supabaseUrl = [] { return std::string("https://backend.example.org"); };
+        c.profileSaved = [this] { ++profileReloads; };
         return c;
     }
 };

@@ -65,13 +65,14 @@ TEST(UsernameSheet, RefusalsShowTheirTextAndKeepTheName) {
         EXPECT_EQ(*rig.sheet->errorText(), qen(c.key));
         EXPECT_EQ(rig.sheet->field()->text(), " pilot-x ");
         EXPECT_TRUE(rig.saved.empty());
+        EXPECT_EQ(rig.fake.profileReloads, 0);
         EXPECT_EQ(rig.dismissed, 0);
         EXPECT_EQ(rig.fake.repo->calls.back(), "setUsername:pilot-x");
         EXPECT_TRUE(rig.sheet->saveEnabled());
     }
 }
 
-TEST(UsernameSheet, SuccessReportsTheTrimmedNameOnceAndCloses) {
+TEST(UsernameSheet, SuccessReportsTheTrimmedNameOnceReloadsTheProfileAndCloses) {
     SheetRig rig;
     Promise<cm::UsernameResult> answer;
     rig.fake.repo->usernameHook = [&](const std::string&) { return answer.future(); };
@@ -85,6 +86,8 @@ TEST(UsernameSheet, SuccessReportsTheTrimmedNameOnceAndCloses) {
     answer.setValue(cm::UsernameResult{cm::username::Success{}});
     EXPECT_TRUE(waitFor([&] { return !rig.saved.empty(); }));
     EXPECT_EQ(rig.saved, std::vector<std::string>{"Maverick_7"});
+    // The home screen's signed-in line shows the new name, not the old one.
+    EXPECT_EQ(rig.fake.profileReloads, 1);
 
     SheetRig open;
     open.type("Goose_1");
