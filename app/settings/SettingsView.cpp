@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/design/AccentPill.h"
@@ -765,6 +766,14 @@ void SettingsView::showAlert(const QString& title, const QString& message,
     if (!message.isEmpty()) box->setInformativeText(message);
     std::vector<QAbstractButton*> made;
     for (const auto& [text, role] : buttons) made.push_back(box->addButton(text, role));
+    // Unless told otherwise the box makes its first button in layout order
+    // the default, which here is the destructive one: Return by habit would
+    // wipe the progress or the account. Cancel takes Return then.
+    const bool destructive = std::any_of(buttons.begin(), buttons.end(),
+                                         [](const auto& b) { return b.second == QMessageBox::DestructiveRole; });
+    for (size_t i = 0; destructive && i < buttons.size(); ++i)
+        if (buttons[i].second == QMessageBox::RejectRole)
+            if (auto* cancel = qobject_cast<QPushButton*>(made[i])) box->setDefaultButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this, [made, chosen = std::move(chosen)](QAbstractButton* b) {
         for (size_t i = 0; i < made.size(); ++i)
             if (made[i] == b && chosen) chosen(int(i));

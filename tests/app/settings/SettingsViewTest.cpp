@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QMessageBox>
+#include <QTest>
 
 #include "ViewFixture.h"
 #include "core/i18n/UiStrings.h"
@@ -108,6 +110,34 @@ TEST(SettingsView, ResetAsksFirst) {
     EXPECT_EQ(rig.account.resets, 2);
     ASSERT_TRUE(waitFor([&] { return !view.noticeText().isEmpty(); }));
     EXPECT_EQ(view.noticeText(), rig.s("settings.resetFailed"));
+}
+
+// Return, pressed by habit on a confirmation of something that cannot be
+// undone, takes the safe way out.
+TEST(SettingsView, ReturnOnADestructiveConfirmationCancels) {
+    ViewRig rig;
+    rig.account.profile = person("a@b.c");
+    auto& view = rig.make();
+    ASSERT_TRUE(waitFor([&] { return view.isAuthenticated(); }));
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        std::function<bool()> happened;
+    } cases[] = {
+        {"reset", [&] { view.askReset(); }, [&] { return rig.account.resets > 0; }},
+        {"deletion", [&] { view.askDeleteAccount(); }, [&] { return !rig.account.deletions.empty(); }},
+        {"guest sign-out", [&] { view.askGuestSignOut(); }, [&] { return !rig.account.signOuts.empty(); }},
+    };
+    for (const Case& c : cases) {
+        c.ask();
+        settle();
+        QMessageBox* box = view.currentAlert();
+        ASSERT_TRUE(box) << c.what;
+        QTest::keyClick(box, Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(c.happened()) << c.what;
+        EXPECT_FALSE(box->isVisible()) << c.what;
+    }
 }
 
 TEST(SettingsView, AFailedSettingsWriteKeepsTheOldChoiceAndSaysSo) {
