@@ -24,6 +24,7 @@
 #include "app/shell/MacApp.h"
 #include "app/shell/PalomirAppCoreFacade.h"
 #include "app/shell/PalomirAppHolder.h"
+#include "app/shell/QuitDeadline.h"
 #include "app/shell/StartupErrorDialog.h"
 #include "core/data/DriverFactory.h"
 
@@ -154,6 +155,8 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     int rc = 0;
     {
         MacApp app;
+        // From the student's quit on, the program ends within a bound.
+        app.setQuitRequested([] { quit_deadline::arm(); });
         // The stage picture is the largest thing the first frame decodes: a
         // worker reads it while the window is built.
         const auto subjects = MenuSubjects::forSelectedLicense();
@@ -176,6 +179,8 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         for (const QString& c : callbacks) links.take(c);
         if (shown) shown(app);
         rc = qapp.exec();
+        // Any other way out of the loop (a signal, the session ending) is bounded too.
+        quit_deadline::arm();
     }
     // The screens are gone. Workers of the screens may still draw text or
     // pictures, which needs the GUI application: they end before it does
@@ -184,6 +189,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     AppJobs::waitForDone();
     // Now the core, while everything it uses still lives.
     PalomirAppHolder::shutdown();
+    quit_deadline::disarm();
     return rc;
 }
 
