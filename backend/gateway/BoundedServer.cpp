@@ -14,11 +14,25 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace brevanto::backend {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Set by a handler on the connection's own thread: the reply it is writing
+// ends the connection.
+thread_local bool closeRequested = false;
+
+std::string lowerTrimmed(std::string_view s) {
+  auto b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  auto e = s.find_last_not_of(" \t");
+  std::string out(s.substr(b, e - b + 1));
+  for (auto& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
 
 int millis(time_t sec, time_t usec) { return static_cast<int>(sec * 1000 + usec / 1000); }
 
@@ -63,6 +77,9 @@ class Connection final : public httplib::Stream {
     inHead_ = true;
     firstLine_ = true;
     lineBytes_ = headBytes_ = 0;
+    line_.clear();
+    framingBad_ = false;
+    lengths_ = codings_ = 0;
   }
 
   // Waits until a next request may begin, the server stops or `ms` pass.
@@ -155,10 +172,21 @@ class Connection final : public httplib::Stream {
   bool countHeadByte(char ch) {
     ++headBytes_;
     ++lineBytes_;
+    if (!firstLine_) line_ += ch;
     if (ch == '\n') {
       bool empty = lineBytes_ <= 2;  // "\n" or "\r\n"
-      if (firstLine_) firstLine_ = false;
-      else if (empty) inHead_ = false;
+      if (firstLine_) {
+        firstLine_ = false;
+      } else if (empty) {
+        inHead_ = false;
+        if (!framingSound()) {
+          refusal_ = 400;
+          return false;
+        }
+      } else {
+        noteHeader();
+      }
+      line_.clear();
       lineBytes_ = 0;
     } else if (firstLine_ ? lineBytes_ >= limits_.requestLine : lineBytes_ >= limits_.headerLine) {
       // The line end still to come would pass the limit.
@@ -171,6 +199,33 @@ class Connection final : public httplib::Stream {
     }
     return true;
   }
+
+  // How the body is framed, as RFC 9112 has a server check it: a length
+  // given twice, signed or not a number, a transfer coding other than
+  // chunked, or a length beside one, would let the two sides of a proxy
+  // disagree on where this request ends and the next begins.
+  void noteHeader() {
+    std::string_view l(line_);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.remove_suffix(1);
+    auto colon = l.find(':');
+    if (l.empty() || l.front() == ' ' || l.front() == '\t' || colon == std::string_view::npos || colon == 0 ||
+        l[colon - 1] == ' ' || l[colon - 1] == '\t') {
+      // A folded line or a name with white space before its colon.
+      framingBad_ = true;
+      return;
+    }
+    std::string name = lowerTrimmed(l.substr(0, colon));
+    std::string value = lowerTrimmed(l.substr(colon + 1));
+    if (name == "content-length") {
+      ++lengths_;
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) framingBad_ = true;
+    } else if (name == "transfer-encoding") {
+      ++codings_;
+      if (value != "chunked") framingBad_ = true;
+    }
+  }
+
+  bool framingSound() const { return !framingBad_ && lengths_ <= 1 && codings_ <= 1 && !(lengths_ && codings_); }
 
   ssize_t fill() {
     off_ = len_ = 0;
@@ -234,12 +289,19 @@ class Connection final : public httplib::Stream {
   size_t off_ = 0, len_ = 0;
   bool inHead_ = false, firstLine_ = true;
   size_t lineBytes_ = 0, headBytes_ = 0;
+  std::string line_;  // the header line being read
+  bool framingBad_ = false;
+  int lengths_ = 0, codings_ = 0;
   int refusal_ = 0;
 };
 
 std::string refusalReply(int status) {
-  const char* reason = status == 414 ? "URI Too Long" : "Request Header Fields Too Large";
-  const char* message = status == 414 ? "request line too long" : "request header fields too large";
+  const char* reason = status == 414   ? "URI Too Long"
+                       : status == 431 ? "Request Header Fields Too Large"
+                                       : "Bad Request";
+  const char* message = status == 414   ? "request line too long"
+                        : status == 431 ? "request header fields too large"
+                                        : "ambiguous or unsupported message framing";
   std::string body = std::string("{\"code\":") + std::to_string(status) + ",\"message\":\"" + message +
                      "\",\"msg\":\"" + message + "\"}";
   return "HTTP/1.1 " + std::to_string(status) + " " + reason +
@@ -279,6 +341,8 @@ std::string sslError() {
 }
 
 }  // namespace
+
+void BoundedServer::closeAfterReply() { closeRequested = true; }
 
 BoundedServer::~BoundedServer() {
   if (ctx_) SSL_CTX_free(ctx_);
@@ -330,9 +394,16 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
       if (!conn.awaitRequest(keepAliveMs, svr_sock_)) break;
       conn.startRequest();
       bool closed = false;
+      closeRequested = false;
       ret = process_request(conn, left == 1, closed, nullptr);
       if (conn.refusal()) {
         conn.sendAll(refusalReply(conn.refusal()));
+        conn.lingerClose();
+        ret = false;
+        break;
+      }
+      if (closeRequested) {
+        // What is left of a refused body must not be read as a request.
         conn.lingerClose();
         ret = false;
         break;

@@ -2,8 +2,9 @@
 // cpp-httplib's routing over a connection loop of our own. The library reads
 // a request line or header line up to its newline however long it grows
 // (only the read time-out ends it); here the request head is bounded as it
-// arrives and an over-long one is refused at once with 414 or 431. The same
-// loop speaks TLS when given a certificate.
+// arrives and an over-long one is refused at once with 414 or 431, and a
+// body framed in more than one way with 400. The same loop speaks TLS when
+// given a certificate.
 #include <httplib.h>
 #include <openssl/ssl.h>
 
@@ -31,6 +32,9 @@ class BoundedServer : public httplib::Server {
   bool tls() const { return ctx_ != nullptr; }
 
   HeadLimits limits;
+
+  // Called by a handler: the connection ends once its reply is out.
+  static void closeAfterReply();
 
  private:
   bool process_and_close_socket(socket_t sock) override;

@@ -145,24 +145,13 @@ void replyBodyError(const httplib::Request& req, httplib::Response& res, int sta
 }
 
 // Ends the connection once this reply is out: what is left of a refused
-// body must not be read as the next request. A content provider that
-// reports failure after writing everything is the server's one way to
-// close a kept-alive connection.
-void closeAfterReply(const httplib::Request& req, httplib::Response& res) {
+// body must not be read as the next request.
+void closeAfterReply(const httplib::Request& req, httplib::Response&) {
   // The server owns a mutable request; the header makes the reply say so.
   auto& headers = const_cast<httplib::Request&>(req).headers;
   headers.erase("Connection");
   headers.emplace("Connection", "close");
-  if (res.body.empty()) res.body = "{}";
-  auto body = std::make_shared<std::string>(std::move(res.body));
-  res.body.clear();
-  std::string type = res.get_header_value("Content-Type");
-  res.headers.erase("Content-Type");
-  res.set_content_provider(body->size(), type.empty() ? "application/json" : type,
-                           [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                             sink.write(body->data() + offset, length);
-                             return false;
-                           });
+  BoundedServer::closeAfterReply();
 }
 
 }  // namespace
@@ -247,7 +236,9 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
     std::fprintf(stderr, "[Gateway] request failed: %s\n", logText(what).c_str());
     replyJson(res, 500, json{{"code", 500}, {"message", "internal error"}, {"msg", "internal error"}});
   });
-  server_.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+  server_.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    // A refused request may have left its body unread.
+    closeAfterReply(req, res);
     if (!res.body.empty()) return;
     if (res.status == 404) {
       replyJson(res, 404, json{{"code", 404}, {"message", "not found"}, {"msg", "not found"}});

@@ -70,6 +70,23 @@ class RawConnection {
     return out;
   }
 
+  // Everything until the peer closes; `closed` tells whether it did within
+  // `quietMs` of the last byte.
+  std::string receiveAll(bool& closed, int quietMs = 10000) {
+    std::string out;
+    char buf[4096];
+    closed = false;
+    while (readable(quietMs)) {
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed = true;
+        break;
+      }
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
   static int status(const std::string& reply) {
     if (reply.rfind("HTTP/1.1 ", 0) != 0 || reply.size() < 12) return 0;
     return std::atoi(reply.substr(9, 3).c_str());
@@ -237,6 +254,70 @@ TEST_F(Hostile, OverLongHeadsAreRefusedAtOnce) {
     std::string reply = conn.receive();
     EXPECT_EQ(RawConnection::status(reply), 200) << reply.substr(0, 200);
   }
+  expectAlive();
+}
+
+// A request the gateway refuses, or whose end it cannot be sure of, ends the
+// connection after its one reply: the bytes behind it are never answered as
+// a request of their own.
+TEST_F(Hostile, RefusedOrAmbiguouslyFramedBodiesEndTheConnection) {
+  const std::string smuggled = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string n = std::to_string(smuggled.size());
+  const std::string rpc = "/rest/v1/rpc/search_players";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"too large", headers("POST", rpc, true) + "Content-Length: 40000000\r\n\r\n" + smuggled, 413},
+      {"no key", headers("POST", "/rest/v1/user_blocks", false) + "Content-Length: " + n + "\r\n\r\n" + smuggled, 401},
+      {"wrong key",
+       "POST /rest/v1/user_blocks HTTP/1.1\r\nHost: x\r\napikey: wrong\r\nContent-Length: " + n + "\r\n\r\n" + smuggled,
+       401},
+      {"two lengths", headers("POST", rpc, true) + "Content-Length: 0\r\nContent-Length: " + n + "\r\n\r\n" + smuggled, 400},
+      {"the same length twice",
+       headers("POST", rpc, true) + "Content-Length: " + n + "\r\nContent-Length: " + n + "\r\n\r\n" + smuggled, 400},
+      {"signed length", headers("POST", rpc, true) + "Content-Length: +" + n + "\r\n\r\n" + smuggled, 400},
+      {"length not a number", headers("POST", rpc, true) + "Content-Length: 0x10\r\n\r\n" + smuggled, 400},
+      {"space before the colon", headers("POST", rpc, true) + "Content-Length : " + n + "\r\n\r\n" + smuggled, 400},
+      {"unknown coding beside a length",
+       headers("POST", rpc, true) + "Transfer-Encoding: xchunked\r\nContent-Length: " + n + "\r\n\r\n" + smuggled, 400},
+      {"chunked beside a length",
+       headers("POST", rpc, true) + "Transfer-Encoding: chunked\r\nContent-Length: " + n + "\r\n\r\n0\r\n\r\n" + smuggled,
+       400},
+      {"a coding before chunked", headers("POST", rpc, true) + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       400},
+      {"two codings",
+       headers("POST", rpc, true) + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       400},
+      {"folded header line", headers("POST", rpc, true) + "Content-Length: 0\r\n " + n + "\r\n\r\n" + smuggled, 400},
+      {"malformed chunk size", headers("POST", rpc, true) + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + smuggled, 400},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn(gateway_->url());
+    ASSERT_TRUE(conn.open());
+    ASSERT_TRUE(conn.send(c.request)) << c.what;
+    bool closed = false;
+    std::string replies = conn.receiveAll(closed);
+    EXPECT_EQ(RawConnection::status(replies), c.status) << c.what << ": " << replies.substr(0, 300);
+    EXPECT_NE(replies.find("Connection: close"), std::string::npos) << c.what << ": " << replies.substr(0, 300);
+    EXPECT_EQ(replies.find("HTTP/1.1", 1), std::string::npos) << c.what << ": the body was answered:\n" << replies;
+    EXPECT_TRUE(closed) << c.what << ": the connection stayed open";
+  }
+  // Soundly framed requests keep their connection.
+  Account a = signUp(api());
+  const std::string asUser = "POST " + rpc + " HTTP/1.1\r\nHost: x\r\napikey: " + backend().anonKey +
+                             "\r\nAuthorization: Bearer " + a.api.token + "\r\nContent-Type: application/json\r\n";
+  RawConnection conn(gateway_->url());
+  ASSERT_TRUE(conn.open());
+  std::string body = R"({"p_query":"a"})";
+  ASSERT_TRUE(conn.send(asUser + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+  EXPECT_EQ(RawConnection::status(conn.receive()), 200);
+  ASSERT_TRUE(conn.send(asUser + "Transfer-Encoding: Chunked\r\n\r\nf\r\n" + body + "\r\n0\r\n\r\n"));
+  EXPECT_EQ(RawConnection::status(conn.receive()), 200);
+  ASSERT_TRUE(conn.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ(RawConnection::status(conn.receive()), 200);
   expectAlive();
 }
 
