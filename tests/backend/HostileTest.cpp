@@ -321,6 +321,44 @@ TEST_F(Hostile, RefusedOrAmbiguouslyFramedBodiesEndTheConnection) {
   expectAlive();
 }
 
+// Other accounts show a username verbatim: the backend holds the app's rule
+// (ASCII letters, digits and _, 3 to 20 of them) whoever writes it.
+TEST_F(Hostile, UsernamesFollowTheAppsRule) {
+  Account a = signUp(api());
+  auto sql = backend().sql();
+  auto stored = [&] { return sql->value("SELECT coalesce(username, '<none>') FROM public.profiles WHERE id = $1::uuid", {a.id}); };
+  const std::string tag = uniqueSuffix().substr(0, 6);
+  const std::string good = "Pilot_" + tag;
+  ASSERT_EQ(a.api.patch("/rest/v1/profiles?id=" + eq(a.id), {{"username", good}}).status, 204);
+  const std::string refused[] = {
+      "ab",
+      std::string(21, 'a'),
+      std::string(10000, 'a'),
+      "\u202e" + tag + "lin",  // right-to-left override
+      "line\nfeed" + tag,
+      "<b>" + tag + "</b>",
+      "with space" + tag,
+      "\xc3\x89lise" + tag,  // a letter outside ASCII
+      "\xef\xbc\xa1bc" + tag,  // a full-width letter
+      "zero\xe2\x80\x8bwidth",
+      tag + "\n",
+      " " + tag + " ",
+  };
+  for (const auto& name : refused) {
+    Reply r = a.api.patch("/rest/v1/profiles?id=" + eq(a.id), {{"username", name}});
+    EXPECT_EQ(r.status, 400) << name.substr(0, 40) << ": " << r.text.substr(0, 200);
+    EXPECT_NE(r.text.find("username_invalid"), std::string::npos) << r.text.substr(0, 200);
+    EXPECT_EQ(stored(), good) << name.substr(0, 40);
+  }
+  for (const std::string name : {"q" + tag.substr(0, 2), tag + std::string(14, 'Z'), "_9_" + tag, good}) {
+    EXPECT_EQ(a.api.patch("/rest/v1/profiles?id=" + eq(a.id), {{"username", name}}).status, 204) << name;
+    EXPECT_EQ(stored(), name);
+  }
+  // No name at all is still allowed.
+  EXPECT_EQ(a.api.patch("/rest/v1/profiles?id=" + eq(a.id), {{"username", nullptr}}).status, 204);
+  EXPECT_EQ(stored(), "<none>");
+}
+
 TEST_F(Hostile, LoggedPathsCannotForgeLines) {
   std::string marker = "FORGED" + uniqueSuffix();
   api().get("/rest/v1/nothing%0A" + marker + "%20200%0D%1B[31m");
