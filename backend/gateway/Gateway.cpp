@@ -207,8 +207,12 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
   dummyHash_ = hashPassword(randomToken(16), config_.passwordCost);
   if (!config_.tlsCertFile.empty()) server_.useTls(config_.tlsCertFile, config_.tlsKeyFile);
 
-  int threads = config_.threads;
-  server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  // The library's own threads only hand each new connection to the lobby;
+  // the workers serve requests whose heads are in.
+  server_.new_task_queue = [] { return new httplib::ThreadPool(2); };
+  server_.setWorkers(static_cast<size_t>(config_.threads));
+  server_.maxConnectionsPerPeer = static_cast<size_t>(config_.maxConnectionsPerPeer);
+  server_.requestTimeoutMs = config_.requestTimeoutSeconds * 1000;
   server_.set_payload_max_length(config_.maxBodyBytes);
   server_.set_keep_alive_max_count(1000);
   // Headers and body go out in separate writes; without this Nagle adds ~40 ms.

@@ -10,7 +10,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 namespace brevanto::testing {
 namespace {
@@ -357,6 +359,85 @@ TEST_F(Hostile, UsernamesFollowTheAppsRule) {
   // No name at all is still allowed.
   EXPECT_EQ(a.api.patch("/rest/v1/profiles?id=" + eq(a.id), {{"username", nullptr}}).status, 204);
   EXPECT_EQ(stored(), "<none>");
+}
+
+// Clients that send their heads a line at a time wait without a worker:
+// many more of them than there are workers leave the gateway serving others.
+TEST_F(Hostile, SlowClientsHoldNoWorker) {
+  const std::string start = "GET /health HTTP/1.1\r\nHost: " + hostOf(gateway_->url()) + "\r\n";
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 32; ++i) {  // the suite's gateway has 4 workers
+    slow.push_back(std::make_unique<RawConnection>(gateway_->url()));
+    ASSERT_TRUE(slow.back()->open());
+    ASSERT_TRUE(slow.back()->send(start));
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (auto& c : slow) c->send("X-Slow: 1\r\n");
+      for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  for (int i = 0; i < 8; ++i) {
+    RawConnection c(gateway_->url());
+    ASSERT_TRUE(c.open());
+    ASSERT_TRUE(c.send(start + "\r\n"));
+    // Far longer than any answer takes; only a held worker reaches it.
+    std::string reply = c.receive(20000);
+    EXPECT_EQ(RawConnection::status(reply), 200) << "request " << i << ": " << reply.substr(0, 200);
+  }
+  done = true;
+  trickle.join();
+  // A slow head that does end is answered as usual.
+  ASSERT_TRUE(slow.front()->send("\r\n"));
+  EXPECT_EQ(RawConnection::status(slow.front()->receive(20000)), 200);
+  expectAlive();
+}
+
+// A request head that takes longer than its bound gets 408 and a close; an
+// address holding its share of connections gets no more until one ends.
+TEST(GatewayConnections, SlowHeadsAreCutAndPeersCapped) {
+  auto gw = backend().gatewayWith({{"threads", 2}, {"max_connections_per_peer", 4}, {"request_timeout_s", 1}});
+  const std::string start = "GET /health HTTP/1.1\r\nHost: x\r\n";
+  {
+    RawConnection c(gw->url());
+    ASSERT_TRUE(c.open());
+    ASSERT_TRUE(c.send(start));
+    // A line every 100 ms keeps each read short; the whole head is what is bounded.
+    for (int i = 0; i < 300 && !c.readable(100); ++i) c.send("X-Slow: 1\r\n");
+    bool closed = false;
+    std::string reply = c.receiveAll(closed);
+    EXPECT_EQ(RawConnection::status(reply), 408) << reply.substr(0, 200);
+    EXPECT_TRUE(closed);
+  }
+  std::vector<std::unique_ptr<RawConnection>> held;
+  auto served = [&] {
+    RawConnection c(gw->url());
+    if (!c.open() || !c.send(start + "\r\n")) return 0;
+    return RawConnection::status(c.receive(20000));
+  };
+  // The connection just cut may not be counted off yet: wait for the state.
+  for (int i = 0; i < 200 && served() != 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(std::make_unique<RawConnection>(gw->url()));
+    ASSERT_TRUE(held.back()->open());
+    // Kept alive between requests, as a client's pool holds them.
+    ASSERT_TRUE(held.back()->send(start + "\r\n"));
+    ASSERT_EQ(RawConnection::status(held.back()->receive(20000)), 200);
+  }
+  {
+    RawConnection fifth(gw->url());
+    ASSERT_TRUE(fifth.open());
+    fifth.send(start + "\r\n");
+    bool closed = false;
+    std::string reply = fifth.receiveAll(closed);
+    EXPECT_EQ(RawConnection::status(reply), 503) << reply.substr(0, 200);
+    EXPECT_TRUE(closed);
+  }
+  held.pop_back();
+  int status = 0;
+  for (int i = 0; i < 200 && (status = served()) != 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(status, 200) << "a connection ended, yet the address stays refused";
 }
 
 TEST_F(Hostile, LoggedPathsCannotForgeLines) {
