@@ -8,6 +8,12 @@
 #include <sys/socket.h>
 #include <regex>
 
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
 namespace brevanto::backend {
 
 bool RateLimiter::allow(const std::string& key, const RateLimit& limit) {
@@ -73,6 +79,39 @@ std::string lowerTrim(const std::string& s) {
   auto e = s.find_last_not_of(" \t\r\n");
   std::string out = s.substr(b, e - b + 1);
   for (auto& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+std::string normalEmail(const std::string& raw) {
+  UErrorCode status = U_ZERO_ERROR;
+  // Invalid UTF-8 would come back as U+FFFD, never as the address sent.
+  int32_t units = 0;
+  u_strFromUTF8(nullptr, 0, &units, raw.data(), static_cast<int32_t>(raw.size()), &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+  status = U_ZERO_ERROR;
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(raw);
+  int32_t begin = 0, end = text.length();
+  while (begin < end && u_isUWhiteSpace(text.char32At(begin))) begin = text.moveIndex32(begin, 1);
+  while (end > begin && u_isUWhiteSpace(text.char32At(text.moveIndex32(end, -1)))) end = text.moveIndex32(end, -1);
+  text = icu::UnicodeString(text, begin, end - begin);
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    UChar32 ch = text.char32At(i);
+    int8_t type = u_charType(ch);
+    // Controls, and the invisible ones (bidi marks and overrides, zero-width
+    // spaces and joiners, which are format characters), white space inside,
+    // and full-width forms: each makes an address that looks like another.
+    if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_UNASSIGNED || type == U_PRIVATE_USE_CHAR ||
+        type == U_SURROGATE || u_isUWhiteSpace(ch) || (ch >= 0xFF00 && ch <= 0xFFEF))
+      return {};
+  }
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return {};
+  icu::UnicodeString folded = nfc->normalize(text, status);
+  folded.toLower(icu::Locale::getRoot());
+  folded = nfc->normalize(folded, status);
+  if (U_FAILURE(status)) return {};
+  std::string out;
+  folded.toUTF8String(out);
   return out;
 }
 
@@ -318,7 +357,7 @@ bool Gateway::limited(const std::string& bucket, const httplib::Request& req) {
 }
 
 bool Gateway::isGuestAddress(const std::string& email) const {
-  std::string e = lowerTrim(email);
+  std::string e = normalEmail(email);
   std::string suffix = "@" + lowerTrim(config_.anonEmailDomain);
   return e.size() > suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0;
 }

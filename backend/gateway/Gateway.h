@@ -107,6 +107,10 @@ std::string logText(const std::string& s);
 // the JSON library walks them recursively.
 constexpr int kMaxJsonDepth = 64;
 bool nestsDeeper(const std::string& text, int limit);
+// An e-mail address as it is stored and compared, on every path: NFC,
+// trimmed, lower-cased. Empty when it holds a control, format (bidi,
+// zero-width), inner white-space or full-width character, or is not UTF-8.
+std::string normalEmail(const std::string& raw);
 bool plausibleEmail(const std::string& email);
 
 }  // namespace brevanto::backend

@@ -340,8 +340,8 @@ TEST_F(Hostile, UsernamesFollowTheAppsRule) {
       "line\nfeed" + tag,
       "<b>" + tag + "</b>",
       "with space" + tag,
-      "\xc3\x89lise" + tag,  // a letter outside ASCII
-      "\xef\xbc\xa1bc" + tag,  // a full-width letter
+      "\xc3\x89" "lise" + tag,  // a letter outside ASCII
+      "\xef\xbc\xa1" "bc" + tag,  // a full-width letter
       "zero\xe2\x80\x8bwidth",
       tag + "\n",
       " " + tag + " ",
@@ -438,6 +438,62 @@ TEST(GatewayConnections, SlowHeadsAreCutAndPeersCapped) {
   int status = 0;
   for (int i = 0; i < 200 && (status = served()) != 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(status, 200) << "a connection ended, yet the address stays refused";
+}
+
+// One address, one account, whichever of its forms is typed: NFC, trimmed
+// and lower-cased the same way on every path; characters that make one
+// address look like another are refused.
+TEST_F(Hostile, EmailAddressesAreOneAccountInEveryForm) {
+  const std::string tag = uniqueSuffix().substr(0, 8);
+  const std::string typed = "\xc3\x89lise-" + tag + "@Example.org";  // É, composed
+  const std::string stored = "\xc3\xa9lise-" + tag + "@example.org";
+  const std::string password = "pw-" + tag + "-long";
+  Reply up = api().post("/auth/v1/signup", {{"email", typed}, {"password", password}});
+  ASSERT_EQ(up.status, 200) << up.text;
+  auto sql = backend().sql();
+  EXPECT_EQ(sql->value("SELECT email FROM auth.users WHERE id = $1::uuid", {up.body["user"]["id"].get<std::string>()}), stored);
+  const std::string forms[] = {
+      typed,
+      stored,
+      "E\xcc\x81lise-" + tag + "@example.org",    // decomposed
+      "e\xcc\x81LISE-" + tag + "@EXAMPLE.ORG",
+      "  \xc3\x89LISE-" + tag + "@example.org\t",  // around it, white space
+  };
+  for (const auto& form : forms) {
+    Reply in = passwordGrant(api(), form, password);
+    EXPECT_EQ(in.status, 200) << form << ": " << in.text;
+    Reply again = api().post("/auth/v1/signup", {{"email", form}, {"password", password}});
+    EXPECT_EQ(again.status, 422) << form << ": " << again.text;
+  }
+  EXPECT_EQ(sql->count("SELECT count(*) FROM auth.users WHERE email LIKE $1", {"%lise-" + tag + "@example.org"}), 1);
+
+  Account a = signUp(api());
+  const std::string refused[] = {
+      "zero\xe2\x80\x8bwidth-" + tag + "@example.org",
+      "joined\xe2\x80\x8d-" + tag + "@example.org",
+      "\xe2\x80\xae" "reversed-" + tag + "@example.org",  // right-to-left override
+      "marked\xe2\x80\x8e-" + tag + "@example.org",    // left-to-right mark
+      "isolate\xe2\x81\xa6-" + tag + "@example.org",
+      "\xef\xbc\xa1" "full-" + tag + "@example.org",      // full-width A
+      "no\xc2\xa0" "break-" + tag + "@example.org",
+      "bom\xef\xbb\xbf-" + tag + "@example.org",
+      "soft\xc2\xadhyphen-" + tag + "@example.org",
+      "bell\x07-" + tag + "@example.org",
+  };
+  for (const auto& email : refused) {
+    Reply r = api().post("/auth/v1/signup", {{"email", email}, {"password", password}});
+    EXPECT_EQ(r.status, 400) << email << ": " << r.text;
+    Reply change = a.api.put("/auth/v1/user", {{"email", email}});
+    EXPECT_EQ(change.status, 400) << email << ": " << change.text;
+    Reply recover = api().post("/auth/v1/recover", {{"email", email}});
+    EXPECT_EQ(recover.status, 400) << email << ": " << recover.text;
+  }
+  Account g = guest(api());
+  Reply secured = g.api.post("/functions/v1/secure-guest-account", {{"email", refused[0]}, {"password", password}});
+  EXPECT_EQ(secured.status, 400) << secured.text;
+  Reply taken = g.api.post("/functions/v1/secure-guest-account",
+                           {{"email", "E\xcc\x81LISE-" + tag + "@example.org"}, {"password", password}});
+  EXPECT_EQ(taken.status, 409) << taken.text;
 }
 
 TEST_F(Hostile, LoggedPathsCannotForgeLines) {
