@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <regex>
 
@@ -209,17 +210,21 @@ httplib::Server::HandlerWithContentReader Gateway::withBody(Handler handler) {
       replyBodyError(req, res, 413, "request_too_large", "request body too large");
       closeAfterReply(req, res);
     };
+    const std::size_t cap = bodyCap(req.path);
+    std::size_t declared = 0;
     if (req.has_header("Content-Length")) {
       std::string v = req.get_header_value("Content-Length");
       char* end = nullptr;
       unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || n > config_.maxBodyBytes) return tooLarge();
+      if (v.empty() || *end != '\0' || n > cap) return tooLarge();
+      declared = static_cast<std::size_t>(n);
     }
     // Chunked bodies carry no length: counted as they arrive.
     std::string in;
+    in.reserve(declared);
     bool over = false;
     bool ok = reader([&](const char* data, size_t length) {
-      if (length > config_.maxBodyBytes - in.size()) {
+      if (length > cap - in.size()) {
         over = true;
         return false;
       }
@@ -237,7 +242,20 @@ httplib::Server::HandlerWithContentReader Gateway::withBody(Handler handler) {
     }
     body = std::move(in);
     handler(req, res);
+    if (body.size() > kTrimAfterBytes) {
+      // The parsed tree is gone; give its pages back rather than keep them
+      // in this thread's heap for good.
+      std::string().swap(body);
+      ::malloc_trim(0);
+    }
   };
+}
+
+std::size_t Gateway::bodyCap(const std::string& path) const {
+  // What the app sends: answers go up in batches of 20 (a few hundred
+  // after a long time offline); every other body is a row or a few fields.
+  std::size_t cap = path == "/rest/v1/rpc/batch_record_answers" ? 256u << 10 : 1u << 20;
+  return std::min(cap, config_.maxBodyBytes);
 }
 
 Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {

@@ -66,6 +66,10 @@ class Gateway {
   void patch(const std::string& pattern, Handler handler) { server_.Patch(pattern, withBody(std::move(handler))); }
   void del(const std::string& pattern, Handler handler) { server_.Delete(pattern, withBody(std::move(handler))); }
   httplib::Server::HandlerWithContentReader withBody(Handler handler);
+  // The largest body the route at `path` takes: what the app sends there,
+  // and never more than max_body_bytes.
+  std::size_t bodyCap(const std::string& path) const;
+  static constexpr std::size_t kTrimAfterBytes = 64u << 10;
   void routeFunctions();
   void routeStorage();
 

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -135,9 +136,10 @@ ExtraGateway* Hostile::gateway_ = nullptr;
 TEST_F(Hostile, DeeplyNestedJsonIsRefusedOnEveryJsonPath) {
   Account a = signUp(api());
   std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  // Both within the smallest route's body cap.
   std::string deepObject;
-  for (int i = 0; i < 50000; ++i) deepObject += "{\"a\":";
-  deepObject += "1" + std::string(50000, '}');
+  for (int i = 0; i < 40000; ++i) deepObject += "{\"a\":";
+  deepObject += "1" + std::string(40000, '}');
   struct Case {
     const char* method;
     std::string path;
@@ -578,6 +580,62 @@ TEST_F(Hostile, RandomRequestsLeaveTheGatewayAlive) {
     c.receive(100);
   }
   expectAlive();
+}
+
+// The peak memory of a process, from the kernel's own count.
+std::size_t peakKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6));
+  return 0;
+}
+
+// Eight clients each sending a 30 MiB answer batch at once, sized and
+// chunked: each is refused at the route's cap, and the gateway stays small.
+TEST(GatewayMemory, LargeBatchesInParallelLeaveTheGatewaySmall) {
+  auto gw = backend().gatewayWith({{"threads", 8}});
+  Account a = signUp(gw->api());
+  const std::string event =
+      R"({"question_id":"1000","was_correct":true,"answered_at":"2026-12-01T10:00:00Z","client_uuid":")" +
+      brevanto::backend::randomUuid() + R"("},)";
+  std::string piece;
+  while (piece.size() < (64u << 10)) piece += event;
+  const std::size_t total = 30u << 20;
+  const std::string head = "POST /rest/v1/rpc/batch_record_answers HTTP/1.1\r\nHost: x\r\napikey: " + backend().anonKey +
+                           "\r\nAuthorization: Bearer " + a.api.token + "\r\nContent-Type: application/json\r\n";
+  std::vector<int> statuses(8, 0);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.emplace_back([&, i] {
+      RawConnection c(gw->url());
+      if (!c.open()) return;
+      const bool chunked = i % 2 == 1;
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+      const std::string start = "{\"p_payload\":[";
+      c.send(head + (chunked ? "Transfer-Encoding: chunked\r\n\r\ne\r\n" + start + "\r\n"
+                             : "Content-Length: " + std::to_string(total) + "\r\n\r\n" + start));
+      for (std::size_t sent = 0; sent < total && !c.readable(0); sent += piece.size()) {
+        if (!c.send(chunked ? size + piece + "\r\n" : piece)) break;
+      }
+      statuses[i] = RawConnection::status(c.receive(20000));
+    });
+  }
+  for (auto& t : clients) t.join();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(statuses[i], 413) << "client " << i;
+  // A batch the size the app sends is still taken.
+  json batch = json::array();
+  for (int k = 0; k < 200; ++k)
+    batch.push_back({{"question_id", "1000"}, {"was_correct", true}, {"answered_at", "2026-12-01T10:00:00Z"},
+                     {"client_uuid", brevanto::backend::randomUuid()}});
+  Api user = gw->api();
+  user.token = a.api.token;
+  EXPECT_EQ(user.post("/rest/v1/rpc/batch_record_answers", {{"p_payload", batch}}).status, 204);
+  const std::size_t peak = peakKiB(gw->pid());
+  std::printf("gateway peak memory: %zu KiB\n", peak);
+  EXPECT_GT(peak, 0u);
+  EXPECT_LT(peak, 200u << 10) << "peak " << peak / 1024 << " MiB";
 }
 
 TEST(GatewayDatabase, DroppedConnectionsAreReopened) {
