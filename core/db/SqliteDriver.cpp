@@ -2,7 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <filesystem>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -159,6 +160,24 @@ void SqliteDriver::ensureOpen() {
     ready_.store(true, std::memory_order_release);
 }
 
+namespace {
+
+// True for an existing file not (or not plainly) in WAL mode: bytes 18 and
+// 19 of a database header are 2 once it is.
+bool rewrittenByOpening(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    char header[20] = {};
+    in.read(header, sizeof header);
+    const auto got = in.gcount();
+    if (got == 0) return false;  // empty: a new database
+    static const char magic[] = "SQLite format 3";
+    const bool sqlite = got == sizeof header && std::memcmp(header, magic, sizeof magic) == 0;
+    return !sqlite || header[18] != 2 || header[19] != 2;
+}
+
+}  // namespace
+
 void SqliteDriver::openLocked() {
     auto openConnection = [&](int flags) {
         auto c = std::make_unique<Connection>();
@@ -186,12 +205,13 @@ void SqliteDriver::openLocked() {
         }
     };
 
-    // An existing file is checked on a read-only connection before anything
-    // writes to it: even the switch to WAL rewrites its header. A damaged one
-    // is then opened read-only, with writes stopped, and left as it was.
+    // An existing file that opening would rewrite (the switch to WAL writes
+    // its header) is checked on a read-only connection first; a damaged one
+    // is then opened read-only, with writes stopped, and left as it was. A
+    // file in WAL already is not rewritten by opening: the check after the
+    // start finds its faults, and the start does not wait for it.
     std::optional<std::string> damage;
-    std::error_code sizeError;
-    if (std::filesystem::file_size(path_, sizeError) > 0 && !sizeError) {
+    if (rewrittenByOpening(path_)) {
         auto probe = openConnection(SQLITE_OPEN_READONLY);
         try {
             damage = checkOn(*probe);

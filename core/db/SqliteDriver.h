@@ -115,9 +115,9 @@ public:
     std::optional<TableStamp> tableStamp(std::string_view table);
 
     // SQLite's quick check of the whole file on the read connection: none
-    // when it is sound, else what is wrong. Reads only. An existing file is
-    // checked before it is opened for writing; the first call answers with
-    // that check.
+    // when it is sound, else what is wrong. Reads only. A file that opening
+    // would rewrite (not in WAL yet) is checked before it is opened for
+    // writing; the first call then answers with that check.
     std::optional<std::string> quickCheck();
     // From now on every write fails with DatabaseCorruptError before it
     // reaches the file, which stays as it is. Reads go on.
