@@ -159,7 +159,14 @@ void PlayView::buildRoundView() {
     col->setSpacing(0);
 
     hud_ = new PlayHud(0, 0, 0, 0, 0, [this] {
+        // Answers kept from failed writes are stored before the screen goes;
+        // when they still cannot be, it stays and its notice says so.
+        const bool kept = vm_->saveFailed();
         vm_->exit();
+        if (kept && vm_->committed()) {
+            leaving_ = true;
+            return;
+        }
         if (onExit_) onExit_();
     }, column);
     col->addWidget(hud_);
@@ -394,6 +401,13 @@ void PlayView::refresh() {
         if (burst_) burst_(RoundEnvironment::BurstParams{key, {}, 28, 1100});
     }
 
+    if (leaving_ && vm_->finished()) {
+        leaving_ = false;
+        finishedSeen_ = true;
+        if (onExit_) onExit_();
+        return;
+    }
+    if (leaving_ && !vm_->committed()) leaving_ = false;  // not saved: the notice stays
     if (vm_->finished() && !finishedSeen_) {
         finishedSeen_ = true;
         if (onFinished_) onFinished_();

@@ -86,6 +86,8 @@ private:
     PlayViewModel* vm_;
     std::function<void()> onFinished_;
     std::function<void()> onExit_;
+    // Quit pressed while answers waited to be saved: leave once they are.
+    bool leaving_ = false;
     QStackedLayout* stack_ = nullptr;
     QWidget* backdrop_ = nullptr;
     QWidget* empty_ = nullptr;

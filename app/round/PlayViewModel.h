@@ -90,8 +90,8 @@ private:
     void stopTicker();
     void timeout();
     void finishRound(const RoundState& state);
-    void storeUnsavedThenEnd(const RoundState& state);
-    void endRoundNow(const RoundState& state);
+    // `closing`: called as the screen goes.
+    void storeRound(const RoundState& state, bool closing);
     void keepUnsaved(const std::string& questionId, bool wasCorrect);
     void markSaveFailed();
     void recordAndSync(const std::string& questionId, bool wasCorrect, float secondsLeft,

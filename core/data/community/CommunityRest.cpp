@@ -87,8 +87,8 @@ Json CommunityRest::send(const std::string& method, const std::string& path, con
     if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos) return Json();
     try {
         return parseJson(reply.body);
-    } catch (const JsonError&) {
-        throw auth::BadReplyError(where + ": reply is not JSON");
+    } catch (const JsonError& e) {
+        throw auth::BadReplyError(where + ": reply is not JSON: " + e.what());
     }
 }
 

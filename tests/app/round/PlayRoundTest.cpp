@@ -215,21 +215,32 @@ TEST_F(PlayRoundTest, ClosingTheWindowMidRoundSavesTheAnswers) {
     EXPECT_EQ(state().totalAnswered, 2);
 }
 
+// A full disk as the database sees it: every write of the history and the
+// totals fails.
+struct FullDisk {
+    const char* name;
+    const char* event;
+};
+constexpr FullDisk kFullDisk[] = {{"full_history", "INSERT ON AnswerHistoryEntity"},
+                                  {"full_state_insert", "INSERT ON GameStateEntity"},
+                                  {"full_state_update", "UPDATE ON GameStateEntity"}};
+
+void fillDisk(db::SqliteDriver& driver) {
+    for (const auto& t : kFullDisk)
+        driver.executeScript(std::string("CREATE TRIGGER ") + t.name + " BEFORE " + t.event +
+                             " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+}
+
+void freeDisk(db::SqliteDriver& driver) {
+    for (const auto& t : kFullDisk) driver.executeScript(std::string("DROP TRIGGER ") + t.name);
+}
+
 TEST_F(PlayRoundTest, FullDiskDuringARoundKeepsTheAnswersUntilSpaceReturns) {
     auto s = open(this, *core, results);
     auto& vm = s->view->viewModel();
     const int total = vm.round()->totalQuestions();
-    // The disk fills up: every write of the history and the totals fails.
     auto& driver = app->database()->driver();
-    const std::vector<std::string> full = {
-        "CREATE TRIGGER full_history BEFORE INSERT ON AnswerHistoryEntity "
-        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
-        "CREATE TRIGGER full_state_insert BEFORE INSERT ON GameStateEntity "
-        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
-        "CREATE TRIGGER full_state_update BEFORE UPDATE ON GameStateEntity "
-        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
-    };
-    for (const auto& sql : full) driver.executeScript(sql);
+    fillDisk(driver);
     for (int n = 0; n < total; ++n) {
         vm.answer(vm.round()->currentQuestion()->correctIndex());
         if (n + 1 < total) vm.next();
@@ -249,14 +260,46 @@ TEST_F(PlayRoundTest, FullDiskDuringARoundKeepsTheAnswersUntilSpaceReturns) {
     EXPECT_EQ(historyRows(), 0u);
     shot(*s->view, "round-save-failed");
 
-    for (const char* t : {"full_history", "full_state_insert", "full_state_update"})
-        driver.executeScript(std::string("DROP TRIGGER ") + t);
+    freeDisk(driver);
     vm.next();
     ASSERT_TRUE(eventually([&] { return s->finished == 1; }));
     EXPECT_FALSE(vm.saveFailed());
     EXPECT_EQ(vm.unsavedAnswers(), 0u);
     EXPECT_EQ(state().totalAnswered, total);
     EXPECT_EQ(historyRows(), std::size_t(total));
+}
+
+// Quitting with answers kept from a full disk stores them all, history and
+// totals, even when the screen goes at once; while the disk is still full
+// the screen stays and says they could not be saved.
+TEST_F(PlayRoundTest, QuittingStoresTheKeptAnswersOrSaysItCouldNot) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    auto& driver = app->database()->driver();
+    fillDisk(driver);
+    for (int n = 0; n < 3; ++n) {
+        if (n > 0) vm.next();
+        vm.answer(vm.round()->currentQuestion()->correctIndex());
+    }
+    ASSERT_TRUE(eventually([&] { return vm.unsavedAnswers() == 3u; }));
+    QAbstractButton* quit = s->view->hud()->quitButton();
+
+    quit->click();
+    ASSERT_TRUE(eventually([&] { return !vm.committed(); }));
+    EXPECT_EQ(s->exits, 0) << "left with the answers unsaved";
+    EXPECT_TRUE(vm.saveFailed());
+    QWidget* notice = s->view->findChild<QWidget*>("save-failed");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisibleTo(s->view.get()));
+    EXPECT_EQ(vm.unsavedAnswers(), 3u);
+    EXPECT_EQ(historyRows(), 0u);
+
+    freeDisk(driver);
+    quit->click();
+    s->view.reset();  // the shell may take the screen away at once
+    PlayViewModel::waitForPendingEnds();
+    EXPECT_EQ(historyRows(), 3u);
+    EXPECT_EQ(state().totalAnswered, 3);
 }
 
 TEST_F(PlayRoundTest, LatePowerUpResultIsIgnored) {
