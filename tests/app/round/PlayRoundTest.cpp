@@ -191,6 +191,22 @@ TEST_F(PlayRoundTest, QuitAfterOneAnswerSavesAfterTheScreenIsGone) {
     EXPECT_EQ(state().totalAnswered, 1);
 }
 
+// The shell may keep the screen a while after ✕ (its page goes later): the
+// stored end of the round must not bring up the result screen then.
+TEST_F(PlayRoundTest, QuitWithTheScreenStillAliveNeverShowsTheResult) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    vm.answer(vm.round()->currentQuestion()->correctIndex());
+    s->view->hud()->quitButton()->click();
+    EXPECT_EQ(s->exits, 1);
+    // The store is told in the same delivery that would have ended the round.
+    ASSERT_TRUE(eventually([&] { return results.last() != nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results.last()->answered, 1);
+    EXPECT_FALSE(vm.finished());
+    EXPECT_EQ(s->finished, 0);
+}
+
 TEST_F(PlayRoundTest, QuitBeforeAnyAnswerStoresNothing) {
     auto s = open(this, *core, results);
     auto& vm = s->view->viewModel();
