@@ -311,6 +311,34 @@ TEST_F(PlayRoundTest, FiftyFiftyThroughTheRow) {
     shot(*s->view, "round-learn-fifty");
 }
 
+// A note arriving over the round (a power-up, a timeout) must not move the
+// options: a click aimed at one lands on that one.
+TEST_F(PlayRoundTest, OptionsStayPutWhenANoteAppears) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    ASSERT_GT(vm.round()->roundPowerUps.doubleXp, 0);
+    ASSERT_TRUE(eventually([&] { return s->view->card() != nullptr; }));
+    QWidget* view = s->view.get();
+    const auto before = [&] {
+        std::vector<QRect> at;
+        for (auto* o : s->view->card()->options()) at.push_back(QRect(o->mapTo(view, QPoint(0, 0)), o->size()));
+        return at;
+    };
+    const std::vector<QRect> aimed = before();
+    s->view->powerUpRow()->doubleXpButton()->click();
+    ASSERT_TRUE(eventually([&] { return s->view->mascot()->message().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(before(), aimed);
+    // Aimed at B where B was before the note.
+    const QPoint target = aimed[1].center();
+    QWidget* hit = view->childAt(target);
+    ASSERT_NE(hit, nullptr);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(view, target));
+    ASSERT_EQ(vm.round()->status, RoundStatus::ANSWERED);
+    EXPECT_EQ(vm.round()->pickedIndex, std::optional<int>(1));
+    shot(*s->view, "round-note-over-card");
+}
+
 TEST_F(PlayRoundTest, FailedStartShowsRetryAndBackLeaves) {
     auto s = std::make_unique<Screen>();
     Screen* raw = s.get();
