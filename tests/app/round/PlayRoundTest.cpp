@@ -339,6 +339,47 @@ TEST_F(PlayRoundTest, OptionsStayPutWhenANoteAppears) {
     shot(*s->view, "round-note-over-card");
 }
 
+// The Return that ends the round goes down on the play screen; what follows
+// of it (its repeats, its release) must not start the next round.
+TEST_F(PlayRoundTest, AKeyBegunOnThePlayScreenDoesNotActOnTheResult) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    const int total = vm.round()->totalQuestions();
+    for (int n = 0; n < total; ++n) {
+        QTest::keyClick(s->view.get(), kKeys[vm.round()->currentQuestion()->correctIndex()]);
+        if (n + 1 < total) QTest::keyClick(s->view.get(), Qt::Key_Return);
+    }
+    QTest::keyPress(s->view.get(), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return s->finished == 1; }));
+    s->view->hide();
+
+    int replays = 0, menus = 0;
+    ResultView rv(*core, results, [&] { ++menus; }, [&](auto) { ++replays; });
+    setPalomirTheme(&rv, PalomirThemeColors::cirrus());
+    rv.resize(900, 820);
+    rv.show();
+    QApplication::setActiveWindow(&rv);
+    ASSERT_TRUE(eventually([&] { return rv.gameState().has_value() && QApplication::focusWidget(); }));
+    QWidget* focus = QApplication::focusWidget();
+    // The held key repeats, then lets go.
+    {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString("\r"), true);
+        QApplication::sendEvent(focus, &repeat);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString("\r"));
+        QApplication::sendEvent(focus, &release);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replays, 0);
+    EXPECT_EQ(menus, 0);
+    EXPECT_TRUE(rv.isVisible());
+    // A Return pressed on the result screen itself acts when it is let go, once.
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(replays, 0);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(replays, 1);
+    EXPECT_EQ(menus, 0);
+}
+
 TEST_F(PlayRoundTest, FailedStartShowsRetryAndBackLeaves) {
     auto s = std::make_unique<Screen>();
     Screen* raw = s.get();
