@@ -460,6 +460,40 @@ TEST(CommunityHub, SignOutElsewhereProvidesAGuestAgain) {
     EXPECT_EQ(rig.hub->myUserId(), std::optional<std::string>("guest-1"));
 }
 
+// Without a keyring the student hears that a guest lasts only this run
+// before one is made, makes it with the button, and is offered an e-mail.
+TEST(CommunityHub, WithoutAKeyringTheGuestWaitsForTheStudent) {
+    HubRig r;
+    r.fake.secretsForgotten = true;
+    r.open();
+    ASSERT_TRUE(r.settled());
+    EXPECT_EQ(r.fake.ensures, 0) << "a guest was made before the student was told";
+    EXPECT_EQ(r.hub->slot(), Slot::signIn);
+    ASSERT_EQ(r.visible(r.hub.get(), "keyringBanner").size(), 1);
+    EXPECT_TRUE(r.texts(r.hub.get()).contains(QString::fromStdString(en("community.keyringNote"))));
+    auto buttons = r.visible(r.hub.get(), "continueGuestButton");
+    ASSERT_EQ(buttons.size(), 1);
+    static_cast<QAbstractButton*>(buttons[0])->click();
+    ASSERT_TRUE(waitFor([&] { return r.fake.ensures == 1 && r.hub->istGast(); }));
+    ASSERT_TRUE(r.settled());
+    ASSERT_EQ(r.visible(r.hub.get(), "keyringBanner").size(), 1);
+    auto secure = r.visible(r.hub.get(), "secureGuestButton");
+    ASSERT_EQ(secure.size(), 1);
+    static_cast<QAbstractButton*>(secure[0])->click();
+    ASSERT_TRUE(r.hub->accountSheets()->sheet().has_value());
+    EXPECT_EQ(r.hub->accountSheets()->sheet()->kind, AccountSheet::Kind::sichern);
+    closeDialogs();
+}
+
+// With a keyring nothing is said and the guest comes at once.
+TEST(CommunityHub, WithAKeyringNoNoteAndTheGuestComesAtOnce) {
+    HubRig r;
+    r.open();
+    ASSERT_TRUE(r.settled());
+    EXPECT_EQ(r.fake.ensures, 1);
+    EXPECT_TRUE(r.visible(r.hub.get(), "keyringBanner").isEmpty());
+}
+
 TEST(CommunityHub, DestinationsAndBack) {
     HubRig rig;
     rig.fake.backend = false;
