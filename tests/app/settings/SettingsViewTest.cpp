@@ -477,6 +477,34 @@ TEST(SettingsView, StudyPlanSaysWhatNeedsTheAppAndWhereTheFileIs) {
     EXPECT_TRUE(plan->calendarFileLine()->text().contains(rig.mirror.calendar->file));
 }
 
+// A calendar that takes its time: the card says at once that it works on it,
+// a second click does nothing twice, and the outcome shows when it ends.
+TEST(SettingsView, CalendarEntryShowsItsWorkAndItsOutcome) {
+    for (const bool fails : {false, true}) {
+        ViewRig rig;
+        rig.mirror.calendar->failSave = fails;
+        rig.mirror.calendar->holdSaves();
+        auto& view = rig.make();
+        StudyPlanSection* plan = view.studyPlan();
+        QLabel* status = plan->calendarStatusLine();
+        ASSERT_NE(status, nullptr);
+        EXPECT_FALSE(status->isVisible());
+        plan->calendarToggle()->click();
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_EQ(status->text(), rig.s("settings.calendarAdding"));
+        EXPECT_FALSE(plan->calendarToggle()->isEnabled());
+        plan->calendarToggle()->click();
+        rig.mirror.calendar->releaseSaves();
+        const QString outcome = rig.s(fails ? "settings.calendarFailed" : "settings.calendarAdded");
+        ASSERT_TRUE(waitFor([&] { return status->text() == outcome; })) << status->text().toStdString();
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_TRUE(plan->calendarToggle()->isEnabled());
+        EXPECT_EQ(plan->calendarToggle()->value(), !fails);
+        EXPECT_EQ(rig.mirror.calendar->saved.size(), fails ? 0u : 1u);
+        EXPECT_EQ(rig.mirror.calendar->accessRequests, 1);
+    }
+}
+
 TEST(SettingsView, StoredGoalOutsideTheChipsHighlightsNone) {
     ViewRig rig;
     rig.mirror.store.game.dailyGoalXp = 25;
