@@ -1,5 +1,7 @@
 #include "app/community/CommunityView.h"
 
+#include "app/design/FocusRing.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QGridLayout>
@@ -890,6 +892,9 @@ void CommunityView::refresh() {
     renderTabs();
     renderBoard();
     renderSearch();
+    // Rows come and go as the hub loads: Tab follows the layout, not the
+    // order they were made in.
+    orderTabsByLayout(this);
 }
 
 void CommunityView::renderTabs() {

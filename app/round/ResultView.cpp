@@ -40,6 +40,7 @@ public:
         : QVButton(parent), text_(std::move(text)), font_(font), fill_(std::move(fill)), ink_(std::move(ink)),
           border_(std::move(border)), pad_(pad) {
         setAccessibleName(text_);
+        setOwnFocusRing(true);
     }
     QString text() const { return text_; }
     QSize sizeHint() const override {

@@ -115,6 +115,7 @@ protected:
 
 QScrollArea* chipScroller(QWidget* content, QWidget* parent) {
     auto* s = new QScrollArea(parent);
+    s->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control; the area follows
     s->setWidget(content);
     s->setWidgetResizable(true);
     s->setFrameShape(QFrame::NoFrame);
@@ -287,6 +288,7 @@ FlightSchoolsView::FlightSchoolsView(std::function<void()> onBack, std::function
     panes_ = new QStackedWidget(loaded_);
     listScroll_ = new QScrollArea(panes_);
     listScroll_->setObjectName("list");
+    listScroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control; the area follows
     listScroll_->setWidgetResizable(true);
     listScroll_->setFrameShape(QFrame::NoFrame);
     listScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

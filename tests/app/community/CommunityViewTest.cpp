@@ -14,6 +14,7 @@
 #include "app/design/QVText.h"
 #include "app/design/QVWrapText.h"
 #include "tests/app/community/CommunityFixture.h"
+#include "tests/app/FocusWalk.h"
 
 namespace communitytest {
 namespace {
@@ -492,6 +493,16 @@ TEST(CommunityHub, WithAKeyringNoNoteAndTheGuestComesAtOnce) {
     ASSERT_TRUE(r.settled());
     EXPECT_EQ(r.fake.ensures, 1);
     EXPECT_TRUE(r.visible(r.hub.get(), "keyringBanner").isEmpty());
+}
+
+// Tab reaches the hub's controls in reading order, each with a ring.
+TEST(CommunityHub, TabWalksEveryControlInOrderWithARing) {
+    HubRig r;
+    r.signInAs("me-1");
+    r.fake.repo->wrong = {wrongRow("u1", 9), wrongRow("u2", 4)};
+    r.open({1024, 1400});
+    ASSERT_TRUE(r.settled());
+    apptest::expectTabWalk(r.hub.get(), 5, "community");
 }
 
 TEST(CommunityHub, DestinationsAndBack) {

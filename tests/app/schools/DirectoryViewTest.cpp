@@ -7,6 +7,7 @@
 #include "app/schools/FlightSchoolsView.h"
 #include "app/schools/SchoolMapView.h"
 #include "app/schools/SchoolWidgets.h"
+#include "tests/app/FocusWalk.h"
 
 using namespace schoolstest;
 
@@ -279,4 +280,10 @@ TEST_F(DirectoryPaging, ThirtyThenSixtyMore) {
         s.view->show();
         EXPECT_EQ(s.view->shownCards(), 30);
     }
+}
+
+// Tab reaches the directory's controls in reading order, each with a ring.
+TEST_F(DirectoryView, TabWalksEveryControlInOrderWithARing) {
+    Screen s;
+    apptest::expectTabWalk(s.view.get(), 8, "flight schools");
 }

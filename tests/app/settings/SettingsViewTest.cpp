@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "ViewFixture.h"
+#include "tests/app/FocusWalk.h"
 #include "core/i18n/UiStrings.h"
 #include "app/settings/PalomirCatalog.h"
 #include "app/settings/StudyPlanSection.h"
@@ -544,6 +545,14 @@ TEST(SettingsView, BackButton) {
     auto& view = rig.make();
     view.backButton()->click();
     EXPECT_EQ(rig.backs, 1);
+}
+
+// Tab reaches every control of the screen in reading order, and each shows
+// where the keyboard is, in a light and a dark theme.
+TEST(SettingsView, TabWalksEveryControlInOrderWithARing) {
+    ViewRig rig;
+    auto& view = rig.make({1024, 700});
+    apptest::expectTabWalk(&view, 20, "settings");
 }
 
 }  // namespace settingstest
