@@ -114,9 +114,8 @@ protected:
 };
 
 QScrollArea* chipScroller(QWidget* content, QWidget* parent) {
-    auto* s = new QScrollArea(parent);
+    auto* s = new ChipRow(content, parent);
     s->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control; the area follows
-    s->setWidget(content);
     s->setWidgetResizable(true);
     s->setFrameShape(QFrame::NoFrame);
     s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -234,7 +233,9 @@ FlightSchoolsView::FlightSchoolsView(std::function<void()> onBack, std::function
     countryRow_ = new QHBoxLayout(countries);
     countryRow_->setContentsMargins(1, 0, 1, 0);
     countryRow_->setSpacing(8);
-    fl->addWidget(chipScroller(countries, filters));
+    auto* countryScroll = chipScroller(countries, filters);
+    countryScroll->setObjectName("countryRow");
+    fl->addWidget(countryScroll);
 
     auto* kinds = new QWidget;
     auto* kl = new QHBoxLayout(kinds);

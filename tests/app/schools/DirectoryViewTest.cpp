@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 #include "SchoolsFixture.h"
@@ -286,4 +288,55 @@ TEST_F(DirectoryPaging, ThirtyThenSixtyMore) {
 TEST_F(DirectoryView, TabWalksEveryControlInOrderWithARing) {
     Screen s;
     apptest::expectTabWalk(s.view.get(), 8, "flight schools");
+}
+
+// Twenty-two countries do not fit: the plain wheel moves the row sideways and
+// arrows show that more lies before or after.
+TEST_F(DirectoryView, CountryRowScrollsWithThePlainWheelAndShowsWhatLiesBeyond) {
+    const char* codes[] = {"AT", "BE", "CH", "CZ", "DE", "DK", "ES", "FI", "FR", "GB", "HR",
+                           "HU", "IE", "IT", "LU", "NL", "NO", "PL", "PT", "SE", "SI", "SK"};
+    std::vector<std::string> schools;
+    std::string countries = "[";
+    for (const char* c : codes) {
+        schools.push_back(schoolJson(std::string("s-") + c, std::string("School ") + c, "Town", c, "ATO"));
+        countries += std::string(countries.size() > 1 ? "," : "") + R"({"code":")" + c + R"(","n":1})";
+    }
+    DirectoryFile many{directoryJson(schools, countries + "]")};
+    Screen s;
+    s.view->resize(1024, 700);
+    auto* row = s.view->findChild<ChipRow*>("countryRow");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(apptest::waitFor([&] { return row->horizontalScrollBar()->maximum() > 0; }));
+    QScrollBar* bar = row->horizontalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(row->beforeArrow()->isVisible());
+    EXPECT_TRUE(row->afterArrow()->isVisible());
+    shoot(s.view.get(), "schools-country-row-start");
+
+    const QPoint at = row->viewport()->rect().center();
+    auto wheel = [&](int dy) {
+        QWheelEvent e(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(row->viewport(), &e);
+        QCoreApplication::processEvents();
+    };
+    wheel(-120);  // away from the student: on along the row
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(row->beforeArrow()->isVisible());
+    while (bar->value() < bar->maximum()) {
+        const int was = bar->value();
+        wheel(-120);
+        ASSERT_GT(bar->value(), was);
+    }
+    EXPECT_FALSE(row->afterArrow()->isVisible());
+    EXPECT_TRUE(row->beforeArrow()->isVisible());
+    shoot(s.view.get(), "schools-country-row-end");
+    wheel(120);
+    EXPECT_LT(bar->value(), bar->maximum());
+    // The arrow goes back a good part of the row at a click.
+    row->beforeArrow()->click();
+    row->beforeArrow()->click();
+    row->beforeArrow()->click();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(row->beforeArrow()->isVisible());
 }
