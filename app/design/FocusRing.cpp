@@ -101,7 +101,11 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
             auto* w = qobject_cast<QWidget*>(watched);
             if (!w) break;
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason && wantsRing(w)) follow(w);
+            // A click's focus, and the one a window hands out as it opens,
+            // are not the keyboard's.
+            const bool keyboard = reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
+                                  reason != Qt::ActiveWindowFocusReason;
+            if (keyboard && wantsRing(w)) follow(w);
             else if (w != ring_) drop();
             break;
         }
