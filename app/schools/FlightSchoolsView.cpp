@@ -554,6 +554,8 @@ void FlightSchoolsView::showMoreResults() {
     appendCards(from, std::min<int>(limit_, int(results_.size())));
 }
 
+QString FlightSchoolsView::noteText() const { return note_->isVisibleTo(this) ? noteText_->text() : QString(); }
+
 QString FlightSchoolsView::hitsText() const {
     if (results_.size() == 1) return schoolsText("schools.hitsOne");
     return fillPlaceholder(schoolsText("schools.hits"), "n", QString::number(results_.size()));
@@ -562,7 +564,7 @@ QString FlightSchoolsView::hitsText() const {
 std::optional<std::string> FlightSchoolsView::noteSymbol() const {
     if (!nearMe_) return std::nullopt;
     if (location_->isDenied()) return std::string("location.slash");
-    if (!location_->coordinate()) return std::string("location");
+    if (!location_->coordinate()) return std::string(location_->failed() ? "location.slash" : "location");
     return std::nullopt;
 }
 
@@ -572,7 +574,11 @@ void FlightSchoolsView::refreshHits() {
     note_->setVisible(sym.has_value());
     if (sym) {
         noteGlyph_->setSymbol(*sym);
-        noteText_->setText(schoolsText(*sym == "location.slash" ? "schools.locationDenied" : "schools.locationHint"));
+        // Refused, asked and not found, or being asked.
+        const char* key = location_->isDenied() ? "schools.locationDenied"
+                          : location_->failed() ? "schools.locationUnavailable"
+                                                : "schools.locationHint";
+        noteText_->setText(schoolsText(key));
     }
 }
 

@@ -165,6 +165,21 @@ TEST_F(DirectoryView, NearMeWaitsForTheFixThenSortsByDistance) {
     EXPECT_EQ(s.ids(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
 }
 
+// Without a location service the hint that a position is asked for once
+// gives way to saying that none is available; asking again shows it again.
+TEST_F(DirectoryView, NearMeWithoutALocationSaysNoneIsAvailable) {
+    Screen s;
+    s.click("nearMe");
+    EXPECT_EQ(s.view->noteText(), schoolsText("schools.locationHint"));
+    s.source->fail("no location service");
+    EXPECT_EQ(s.view->noteSymbol(), std::string("location.slash"));
+    EXPECT_EQ(s.view->noteText(), schoolsText("schools.locationUnavailable"));
+    EXPECT_EQ(s.ids(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+    s.click("nearMe");
+    s.click("nearMe");
+    EXPECT_EQ(s.view->noteText(), schoolsText("schools.locationHint"));
+}
+
 TEST_F(DirectoryView, NearMeWithAccessRefusedWorksWithoutDistances) {
     Screen s(Status::denied);
     s.click("nearMe");
