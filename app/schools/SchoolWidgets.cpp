@@ -96,6 +96,16 @@ void SchoolArtThumb::paintEvent(QPaintEvent*) {
     p.fillPath(shape, withOpacity(c, fillOpacity()));
     p.setPen(QPen(withOpacity(c, 0.35), 1));
     p.drawPath(continuousRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 9.5));
+    if (palomirTheme(this).tokens.isDark) {
+        // The scenes are drawn for a light ground (the masts in thin dark
+        // strokes): a dark theme keeps that ground inside its tile.
+        const auto& day = PalomirThemeColors::cirrus().tokens;
+        const QPainterPath ground = continuousRoundedRect(r.adjusted(3, 3, -3, -3), 7.5);
+        QColor base = Color(day.cardBg);
+        base.setAlpha(255);
+        p.fillPath(ground, base);
+        p.fillPath(ground, withOpacity(Color(kind_ == "ATO" ? day.accent : day.softText), 0.14));
+    }
     const QPixmap pm = scene(art_, size_, devicePixelRatioF());
     const QSizeF s = QSizeF(pm.size()) / pm.devicePixelRatio();
     // Tall scenes (the masts) are taller than the tile: scale them down to fit.
