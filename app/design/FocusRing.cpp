@@ -95,17 +95,27 @@ QWidget* FocusRing::target() {
     return installed && installed->ring_ && installed->ring_->isVisible() ? installed->target_.data() : nullptr;
 }
 
+bool FocusRing::keyboardInUse() { return !installed || installed->keyboard_; }
+
+bool FocusRing::fromKeyboard(const QFocusEvent* e) {
+    const auto reason = e->reason();
+    return reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+           keyboardInUse();
+}
+
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::KeyPress:
+            keyboard_ = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            keyboard_ = false;
+            break;
         case QEvent::FocusIn: {
             auto* w = qobject_cast<QWidget*>(watched);
             if (!w) break;
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            // A click's focus, and the one a window hands out as it opens,
-            // are not the keyboard's.
-            const bool keyboard = reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
-                                  reason != Qt::ActiveWindowFocusReason;
-            if (keyboard && wantsRing(w)) follow(w);
+            if (fromKeyboard(static_cast<QFocusEvent*>(event)) && wantsRing(w)) follow(w);
             else if (w != ring_) drop();
             break;
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFocusEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +17,13 @@ public:
     static void install();
     // The control the ring is around now, if any.
     static QWidget* target();
+    // Whether the student's last input was a key (not a click): focus that
+    // moves on its own, as when a clicked button goes disabled, shows a ring
+    // only then. True while none is installed.
+    static bool keyboardInUse();
+    // Whether focus that arrives so is the keyboard's: not a click's, not the
+    // one a window hands out as it opens, and while the keyboard is in use.
+    static bool fromKeyboard(const QFocusEvent* e);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -25,6 +33,7 @@ private:
     void place();
     void drop();
 
+    bool keyboard_ = true;
     QPointer<QWidget> target_;
     QPointer<QWidget> ring_;
 };

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/design/FocusRing.h"
 #include "app/design/QVFont.h"
 #include "app/design/ReduceMotion.h"
 #include "app/design/Shapes.h"
@@ -114,7 +115,7 @@ void QVButton::paintFocusRing(QPainter& p, const QRectF& r, qreal radius, const 
 }
 
 void QVButton::focusInEvent(QFocusEvent* e) {
-    keyboardFocus_ = e->reason() != Qt::MouseFocusReason;
+    keyboardFocus_ = FocusRing::fromKeyboard(e);
     update();
     QAbstractButton::focusInEvent(e);
 }

@@ -1,5 +1,7 @@
 #include "app/settings/SettingsWidgets.h"
 
+#include "app/design/FocusRing.h"
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -294,7 +296,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 }
 
 void ToggleSwitch::focusInEvent(QFocusEvent* e) {
-    keyboardFocus_ = e->reason() != Qt::MouseFocusReason;
+    keyboardFocus_ = FocusRing::fromKeyboard(e);
     update();
     QAbstractButton::focusInEvent(e);
 }

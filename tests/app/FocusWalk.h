@@ -43,8 +43,10 @@ inline QImage drawn(QWidget* w) {
 // Tab from `first` until the focus leaves `screen` or comes round again.
 inline std::vector<FocusStop> walkTabs(QWidget* screen, QWidget* first, int most = 200) {
     std::vector<FocusStop> out;
-    // From nowhere, so the first control gets the focus as Tab gives it.
+    // From nowhere, so the first control gets the focus as Tab gives it, and
+    // with the keyboard in use (a key went down last).
     if (QWidget* had = QApplication::focusWidget()) had->clearFocus();
+    QTest::keyClick(screen, Qt::Key_Shift);
     first->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < most; ++i) {
         QWidget* now = QApplication::focusWidget();

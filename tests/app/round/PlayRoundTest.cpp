@@ -1,6 +1,7 @@
 // Whole rounds played through the real widgets over the real core.
 #include <QRegularExpression>
 
+#include "app/design/FocusRing.h"
 #include "app/round/AnswerOptions.h"
 #include "app/round/ExplanationPanel.h"
 #include "app/round/MascotBubble.h"
@@ -378,6 +379,21 @@ TEST_F(PlayRoundTest, AKeyBegunOnThePlayScreenDoesNotActOnTheResult) {
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(replays, 1);
     EXPECT_EQ(menus, 0);
+}
+
+// A clicked power-up goes disabled and the focus moves on by itself: no ring
+// may then sit on an answer, where it would read as a choice.
+TEST_F(PlayRoundTest, AClickedPowerUpLeavesNoRingOnTheAnswers) {
+    FocusRing::install();
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    QTest::keyClick(s->view.get(), Qt::Key_Tab);  // the keyboard was in use before
+    QVButton* power = s->view->powerUpRow()->doubleXpButton();
+    QTest::mouseClick(power, Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return vm.round()->doubleXpArmed; }));
+    QCoreApplication::processEvents();
+    for (auto* o : s->view->card()->options()) EXPECT_FALSE(o->showsFocusRing()) << o->index();
+    EXPECT_EQ(FocusRing::target(), nullptr);
 }
 
 TEST_F(PlayRoundTest, FailedStartShowsRetryAndBackLeaves) {
