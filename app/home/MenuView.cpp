@@ -90,6 +90,7 @@ class HomeButton : public QVButton {
 public:
     HomeButton(QWidget* parent, qreal ringRadius) : QVButton(parent, 0.97), ringRadius_(ringRadius) {
         setFocusPolicy(Qt::TabFocus);
+        setOwnFocusRing(true);
     }
 
 protected:

@@ -192,7 +192,7 @@ void PlayView::buildRoundView() {
     mascotRow_->hide();
     // The row stays while the bubble plays its exit, then closes up.
     connect(mascot_, &MascotBubble::gone, mascotRow_, [this] {
-        if (!mascot_->message()) mascotRow_->hide();
+        if (!mascot_->message() && !notesReserved_) mascotRow_->hide();
     });
     col->addWidget(mascotRow_);
 
@@ -326,13 +326,23 @@ void PlayView::refresh() {
         clock_->setValues(vm_->clockMode(), vm_->studyTodaySeconds(), vm_->timeLeft(), round->timeTotal,
                           round->status == RoundStatus::ACTIVE);
 
+        // Learn rounds speak: their row keeps the room of the tallest note
+        // from the start, so a note coming or going never moves the options
+        // under the pointer.
+        notesReserved_ = !exam;
+        if (notesReserved_) {
+            mascotRow_->setMinimumHeight(noteRoom());
+            mascotRow_->show();
+        } else {
+            mascotRow_->setMinimumHeight(0);
+        }
         if (round->mascotMessage) {
             // The row first, so the bubble comes in on screen.
             mascotRow_->show();
             mascot_->setMessage(roundText(round->mascotMessage->c_str()));
         } else {
             mascot_->setMessage(std::nullopt);
-            if (!mascot_->isVisibleTo(mascotRow_)) mascotRow_->hide();
+            if (!mascot_->isVisibleTo(mascotRow_) && !notesReserved_) mascotRow_->hide();
         }
 
         std::set<int> eliminated(round->eliminated.begin(), round->eliminated.end());
@@ -414,6 +424,15 @@ void PlayView::refresh() {
     } else if (!vm_->finished()) {
         finishedSeen_ = false;
     }
+}
+
+int PlayView::noteRoom() const {
+    int tallest = 0;
+    for (const char* key : {"mascot.combo3", "mascot.streak5", "mascot.onFire", "mascot.timeUp", "mascot.fifty",
+                            "mascot.doubleXp"})
+        tallest = std::max(tallest, MascotBubble::sizeFor(roundText(key)).height());
+    const QMargins m = mascotRow_->layout()->contentsMargins();
+    return tallest + m.top() + m.bottom();
 }
 
 void PlayView::scrollToFeedback() {

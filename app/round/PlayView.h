@@ -82,6 +82,7 @@ private:
     void onTick();
     void buildRoundView();
     void scrollToFeedback();
+    int noteRoom() const;
 
     PlayViewModel* vm_;
     std::function<void()> onFinished_;
@@ -123,6 +124,7 @@ private:
     QWidget* powersRow_ = nullptr;
     PowerUpRow* powers_ = nullptr;
     bool wasAnswered_ = false;
+    bool notesReserved_ = false;
     bool finishedSeen_ = false;
     RoundEnvironment::BurstLayer burst_;
     QWidget* burstOverlay_ = nullptr;

@@ -267,6 +267,9 @@ void PlayViewModel::next() {
 
 void PlayViewModel::exit() {
     if (committed_ || !round_) return;
+    // Left, not finished: the stored end must not bring up the result screen
+    // should this screen still be around when it arrives.
+    left_ = true;
     if (!round_->answerLog.empty()) {
         finishRound(round_->withStatus(RoundStatus::FINISHED));
         return;
@@ -343,6 +346,7 @@ void PlayViewModel::storeRound(const RoundState& state, bool closing) {
                            if (self) {
                                self->saveFailed_ = false;
                                self->finished_ = true;
+                               if (self->left_) return;
                                emit self->changed();
                                emit self->finishedChanged();
                            }

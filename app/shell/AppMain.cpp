@@ -20,6 +20,7 @@
 #include "app/platform/AppLog.h"
 #include "app/platform/AuthLinks.h"
 #include "app/platform/SecretStore.h"
+#include "app/design/FocusRing.h"
 #include "app/shell/DatabaseCheck.h"
 #include "app/shell/MacApp.h"
 #include "app/shell/PalomirAppCoreFacade.h"
@@ -132,6 +133,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         if (SingleInstance::forward(SingleInstance::defaultName(), callbacks)) return 0;
     }
     releaseSecretsForApplication();
+    FocusRing::install();
     warmImagePlugins();
     connectSessionBusAhead();
     registerFontsAhead();

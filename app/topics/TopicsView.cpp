@@ -565,6 +565,7 @@ QWidget* TopicsView::buildChips() {
     const std::string lang = TopicsEnvironment::lang();
     auto* strip = new QScrollArea;
     strip->setObjectName(QStringLiteral("subjectChips"));
+    strip->setFocusPolicy(Qt::NoFocus);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -163,6 +163,7 @@ struct FakeCore {
     bool feedFails = false;
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> events;
     int ensures = 0;
+    bool secretsForgotten = false;  // no keyring keeps a sign-in past this run
     int profileReloads = 0;  // times a saved name asked the core to reload the profile
 
     FakeCore() {
@@ -182,6 +183,7 @@ struct FakeCore {
         a.authenticatedNow = [this] { return signedIn.has_value(); };
         a.hasGuestManager = [this] { return backend && guestManager; };
         a.hasStoredGuest = [] { return false; };
+        a.secretsForgottenAtQuit = [this] { return secretsForgotten; };
         a.ensureCommunityAccount = [this] {
             ++ensures;
             return ensure();

@@ -14,6 +14,7 @@
 #include "app/design/QVText.h"
 #include "app/design/QVWrapText.h"
 #include "tests/app/community/CommunityFixture.h"
+#include "tests/app/FocusWalk.h"
 
 namespace communitytest {
 namespace {
@@ -458,6 +459,50 @@ TEST(CommunityHub, SignOutElsewhereProvidesAGuestAgain) {
     ASSERT_TRUE(waitFor([&] { return rig.fake.ensures >= 1; }, 1500));
     ASSERT_TRUE(rig.settled());
     EXPECT_EQ(rig.hub->myUserId(), std::optional<std::string>("guest-1"));
+}
+
+// Without a keyring the student hears that a guest lasts only this run
+// before one is made, makes it with the button, and is offered an e-mail.
+TEST(CommunityHub, WithoutAKeyringTheGuestWaitsForTheStudent) {
+    HubRig r;
+    r.fake.secretsForgotten = true;
+    r.open();
+    ASSERT_TRUE(r.settled());
+    EXPECT_EQ(r.fake.ensures, 0) << "a guest was made before the student was told";
+    EXPECT_EQ(r.hub->slot(), Slot::signIn);
+    ASSERT_EQ(r.visible(r.hub.get(), "keyringBanner").size(), 1);
+    EXPECT_TRUE(r.texts(r.hub.get()).contains(QString::fromStdString(en("community.keyringNote"))));
+    auto buttons = r.visible(r.hub.get(), "continueGuestButton");
+    ASSERT_EQ(buttons.size(), 1);
+    static_cast<QAbstractButton*>(buttons[0])->click();
+    ASSERT_TRUE(waitFor([&] { return r.fake.ensures == 1 && r.hub->istGast(); }));
+    ASSERT_TRUE(r.settled());
+    ASSERT_EQ(r.visible(r.hub.get(), "keyringBanner").size(), 1);
+    auto secure = r.visible(r.hub.get(), "secureGuestButton");
+    ASSERT_EQ(secure.size(), 1);
+    static_cast<QAbstractButton*>(secure[0])->click();
+    ASSERT_TRUE(r.hub->accountSheets()->sheet().has_value());
+    EXPECT_EQ(r.hub->accountSheets()->sheet()->kind, AccountSheet::Kind::sichern);
+    closeDialogs();
+}
+
+// With a keyring nothing is said and the guest comes at once.
+TEST(CommunityHub, WithAKeyringNoNoteAndTheGuestComesAtOnce) {
+    HubRig r;
+    r.open();
+    ASSERT_TRUE(r.settled());
+    EXPECT_EQ(r.fake.ensures, 1);
+    EXPECT_TRUE(r.visible(r.hub.get(), "keyringBanner").isEmpty());
+}
+
+// Tab reaches the hub's controls in reading order, each with a ring.
+TEST(CommunityHub, TabWalksEveryControlInOrderWithARing) {
+    HubRig r;
+    r.signInAs("me-1");
+    r.fake.repo->wrong = {wrongRow("u1", 9), wrongRow("u2", 4)};
+    r.open({1024, 1400});
+    ASSERT_TRUE(r.settled());
+    apptest::expectTabWalk(r.hub.get(), 5, "community");
 }
 
 TEST(CommunityHub, DestinationsAndBack) {

@@ -1,6 +1,7 @@
 // Whole rounds played through the real widgets over the real core.
 #include <QRegularExpression>
 
+#include "app/design/FocusRing.h"
 #include "app/round/AnswerOptions.h"
 #include "app/round/ExplanationPanel.h"
 #include "app/round/MascotBubble.h"
@@ -191,6 +192,22 @@ TEST_F(PlayRoundTest, QuitAfterOneAnswerSavesAfterTheScreenIsGone) {
     EXPECT_EQ(state().totalAnswered, 1);
 }
 
+// The shell may keep the screen a while after ✕ (its page goes later): the
+// stored end of the round must not bring up the result screen then.
+TEST_F(PlayRoundTest, QuitWithTheScreenStillAliveNeverShowsTheResult) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    vm.answer(vm.round()->currentQuestion()->correctIndex());
+    s->view->hud()->quitButton()->click();
+    EXPECT_EQ(s->exits, 1);
+    // The store is told in the same delivery that would have ended the round.
+    ASSERT_TRUE(eventually([&] { return results.last() != nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results.last()->answered, 1);
+    EXPECT_FALSE(vm.finished());
+    EXPECT_EQ(s->finished, 0);
+}
+
 TEST_F(PlayRoundTest, QuitBeforeAnyAnswerStoresNothing) {
     auto s = open(this, *core, results);
     auto& vm = s->view->viewModel();
@@ -336,6 +353,90 @@ TEST_F(PlayRoundTest, FiftyFiftyThroughTheRow) {
     }
     EXPECT_EQ(gone, 2);
     shot(*s->view, "round-learn-fifty");
+}
+
+// A note arriving over the round (a power-up, a timeout) must not move the
+// options: a click aimed at one lands on that one.
+TEST_F(PlayRoundTest, OptionsStayPutWhenANoteAppears) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    ASSERT_GT(vm.round()->roundPowerUps.doubleXp, 0);
+    ASSERT_TRUE(eventually([&] { return s->view->card() != nullptr; }));
+    QWidget* view = s->view.get();
+    const auto before = [&] {
+        std::vector<QRect> at;
+        for (auto* o : s->view->card()->options()) at.push_back(QRect(o->mapTo(view, QPoint(0, 0)), o->size()));
+        return at;
+    };
+    const std::vector<QRect> aimed = before();
+    s->view->powerUpRow()->doubleXpButton()->click();
+    ASSERT_TRUE(eventually([&] { return s->view->mascot()->message().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(before(), aimed);
+    // Aimed at B where B was before the note.
+    const QPoint target = aimed[1].center();
+    QWidget* hit = view->childAt(target);
+    ASSERT_NE(hit, nullptr);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(view, target));
+    ASSERT_EQ(vm.round()->status, RoundStatus::ANSWERED);
+    EXPECT_EQ(vm.round()->pickedIndex, std::optional<int>(1));
+    shot(*s->view, "round-note-over-card");
+}
+
+// The Return that ends the round goes down on the play screen; what follows
+// of it (its repeats, its release) must not start the next round.
+TEST_F(PlayRoundTest, AKeyBegunOnThePlayScreenDoesNotActOnTheResult) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    const int total = vm.round()->totalQuestions();
+    for (int n = 0; n < total; ++n) {
+        QTest::keyClick(s->view.get(), kKeys[vm.round()->currentQuestion()->correctIndex()]);
+        if (n + 1 < total) QTest::keyClick(s->view.get(), Qt::Key_Return);
+    }
+    QTest::keyPress(s->view.get(), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return s->finished == 1; }));
+    s->view->hide();
+
+    int replays = 0, menus = 0;
+    ResultView rv(*core, results, [&] { ++menus; }, [&](auto) { ++replays; });
+    setPalomirTheme(&rv, PalomirThemeColors::cirrus());
+    rv.resize(900, 820);
+    rv.show();
+    QApplication::setActiveWindow(&rv);
+    ASSERT_TRUE(eventually([&] { return rv.gameState().has_value() && QApplication::focusWidget(); }));
+    QWidget* focus = QApplication::focusWidget();
+    // The held key repeats, then lets go.
+    {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString("\r"), true);
+        QApplication::sendEvent(focus, &repeat);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString("\r"));
+        QApplication::sendEvent(focus, &release);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replays, 0);
+    EXPECT_EQ(menus, 0);
+    EXPECT_TRUE(rv.isVisible());
+    // A Return pressed on the result screen itself acts when it is let go, once.
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(replays, 0);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(replays, 1);
+    EXPECT_EQ(menus, 0);
+}
+
+// A clicked power-up goes disabled and the focus moves on by itself: no ring
+// may then sit on an answer, where it would read as a choice.
+TEST_F(PlayRoundTest, AClickedPowerUpLeavesNoRingOnTheAnswers) {
+    FocusRing::install();
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    QTest::keyClick(s->view.get(), Qt::Key_Tab);  // the keyboard was in use before
+    QVButton* power = s->view->powerUpRow()->doubleXpButton();
+    QTest::mouseClick(power, Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return vm.round()->doubleXpArmed; }));
+    QCoreApplication::processEvents();
+    for (auto* o : s->view->card()->options()) EXPECT_FALSE(o->showsFocusRing()) << o->index();
+    EXPECT_EQ(FocusRing::target(), nullptr);
 }
 
 TEST_F(PlayRoundTest, FailedStartShowsRetryAndBackLeaves) {

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 #include "SchoolsFixture.h"
@@ -7,6 +9,7 @@
 #include "app/schools/FlightSchoolsView.h"
 #include "app/schools/SchoolMapView.h"
 #include "app/schools/SchoolWidgets.h"
+#include "tests/app/FocusWalk.h"
 
 using namespace schoolstest;
 
@@ -162,6 +165,21 @@ TEST_F(DirectoryView, NearMeWaitsForTheFixThenSortsByDistance) {
     EXPECT_EQ(s.ids(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
 }
 
+// Without a location service the hint that a position is asked for once
+// gives way to saying that none is available; asking again shows it again.
+TEST_F(DirectoryView, NearMeWithoutALocationSaysNoneIsAvailable) {
+    Screen s;
+    s.click("nearMe");
+    EXPECT_EQ(s.view->noteText(), schoolsText("schools.locationHint"));
+    s.source->fail("no location service");
+    EXPECT_EQ(s.view->noteSymbol(), std::string("location.slash"));
+    EXPECT_EQ(s.view->noteText(), schoolsText("schools.locationUnavailable"));
+    EXPECT_EQ(s.ids(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+    s.click("nearMe");
+    s.click("nearMe");
+    EXPECT_EQ(s.view->noteText(), schoolsText("schools.locationHint"));
+}
+
 TEST_F(DirectoryView, NearMeWithAccessRefusedWorksWithoutDistances) {
     Screen s(Status::denied);
     s.click("nearMe");
@@ -279,4 +297,61 @@ TEST_F(DirectoryPaging, ThirtyThenSixtyMore) {
         s.view->show();
         EXPECT_EQ(s.view->shownCards(), 30);
     }
+}
+
+// Tab reaches the directory's controls in reading order, each with a ring.
+TEST_F(DirectoryView, TabWalksEveryControlInOrderWithARing) {
+    Screen s;
+    apptest::expectTabWalk(s.view.get(), 8, "flight schools");
+}
+
+// Twenty-two countries do not fit: the plain wheel moves the row sideways and
+// arrows show that more lies before or after.
+TEST_F(DirectoryView, CountryRowScrollsWithThePlainWheelAndShowsWhatLiesBeyond) {
+    const char* codes[] = {"AT", "BE", "CH", "CZ", "DE", "DK", "ES", "FI", "FR", "GB", "HR",
+                           "HU", "IE", "IT", "LU", "NL", "NO", "PL", "PT", "SE", "SI", "SK"};
+    std::vector<std::string> schools;
+    std::string countries = "[";
+    for (const char* c : codes) {
+        schools.push_back(schoolJson(std::string("s-") + c, std::string("School ") + c, "Town", c, "ATO"));
+        countries += std::string(countries.size() > 1 ? "," : "") + R"({"code":")" + c + R"(","n":1})";
+    }
+    DirectoryFile many{directoryJson(schools, countries + "]")};
+    Screen s;
+    s.view->resize(1024, 700);
+    auto* row = s.view->findChild<ChipRow*>("countryRow");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(apptest::waitFor([&] { return row->horizontalScrollBar()->maximum() > 0; }));
+    QScrollBar* bar = row->horizontalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(row->beforeArrow()->isVisible());
+    EXPECT_TRUE(row->afterArrow()->isVisible());
+    shoot(s.view.get(), "schools-country-row-start");
+
+    const QPoint at = row->viewport()->rect().center();
+    auto wheel = [&](int dy) {
+        QWheelEvent e(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(row->viewport(), &e);
+        QCoreApplication::processEvents();
+    };
+    wheel(-120);  // away from the student: on along the row
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(row->beforeArrow()->isVisible());
+    while (bar->value() < bar->maximum()) {
+        const int was = bar->value();
+        wheel(-120);
+        ASSERT_GT(bar->value(), was);
+    }
+    EXPECT_FALSE(row->afterArrow()->isVisible());
+    EXPECT_TRUE(row->beforeArrow()->isVisible());
+    shoot(s.view.get(), "schools-country-row-end");
+    wheel(120);
+    EXPECT_LT(bar->value(), bar->maximum());
+    // The arrow goes back a good part of the row at a click.
+    row->beforeArrow()->click();
+    row->beforeArrow()->click();
+    row->beforeArrow()->click();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(row->beforeArrow()->isVisible());
 }

@@ -11,6 +11,7 @@
 #include "app/topics/TopicPictures.h"
 #include "app/topics/TopicsView.h"
 #include "tests/app/WaitFor.h"
+#include "tests/app/FocusWalk.h"
 
 using namespace brevanto::app;
 using namespace topicstest;
@@ -250,3 +251,12 @@ TEST(TopicsGrid, ColumnsAtLeast150Wide) {
 }
 
 }  // namespace
+
+// Tab reaches the screen's controls in reading order, each with a ring.
+TEST_F(TopicsViewTest, TabWalksEveryControlInOrderWithARing) {
+    install(many(4));
+    for (const bool grid : {false, true}) {
+        auto v = screen(grid);
+        apptest::expectTabWalk(v.get(), 5, grid ? "topics grid" : "topics feed");
+    }
+}
