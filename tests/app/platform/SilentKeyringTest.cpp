@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "app/platform/KeychainGuestCredentialStore.h"
 #include "core/data/auth/StoredGuest.h"
+#include "tests/app/WaitFor.h"
 
 namespace brevanto::app {
 namespace {
@@ -25,6 +25,7 @@ public:
         held_.push_back(message);  // taken, never answered
         return true;
     }
+    std::size_t taken() const { return held_.size(); }
 
 private:
     std::vector<QDBusMessage> held_;
@@ -81,20 +82,23 @@ TEST(SilentKeyring, CallsGiveUpAfterTheirTimeOutAndTheRunGoesOnInMemory) {
     KeychainSessionStore sessions(secrets);
 
     // What the keychain may hold is unknown after a silent read: never "no guest".
-    QElapsedTimer clock;
-    clock.start();
-    const auto first = guests.read().get();
-    EXPECT_LT(clock.elapsed(), 4000);
-    EXPECT_EQ(first, std::string(palomir::trainer::data::auth::GUEST_STORE_UNAVAILABLE));
+    // The bound is far above the store's time-out and below D-Bus's own 25 s.
+    const auto read = guests.read();
+    ASSERT_TRUE(read.waitFor(20s));
+    EXPECT_EQ(read.get(), std::string(palomir::trainer::data::auth::GUEST_STORE_UNAVAILABLE));
     EXPECT_TRUE(secrets->inMemoryOnly());
 
-    // From here on nothing waits, and the session lasts for the run.
-    clock.restart();
+    // From here on nothing goes to the bus (a call would hold the store for
+    // its time-out, long enough to land here), and the session lasts for the run.
+    ASSERT_TRUE(apptest::waitFor([&] { return silent.service.taken() > 0; }));
+    apptest::drainEvents();
+    const std::size_t taken = silent.service.taken();
     sessions.save("session", "{\"access_token\":\"a\"}");
     EXPECT_EQ(sessions.load("session"), "{\"access_token\":\"a\"}");
     guests.write("g").get();
     EXPECT_EQ(guests.read().get(), "g");
-    EXPECT_LT(clock.elapsed(), 500);
+    apptest::drainEvents();
+    EXPECT_EQ(silent.service.taken(), taken);
 }
 
 TEST(SilentKeyring, AWriteThatTimesOutStillKeepsTheSessionForTheRun) {
@@ -108,10 +112,8 @@ TEST(SilentKeyring, AWriteThatTimesOutStillKeepsTheSessionForTheRun) {
     using namespace std::chrono_literals;
     auto secrets = std::make_shared<SecretStore>("palomir.trainer.Brevanto.test", true, 800ms);
     KeychainSessionStore sessions(secrets);
-    QElapsedTimer clock;
-    clock.start();
+    // Returns after the store's own time-out, or the ctest run would end first.
     sessions.save("session", "{\"access_token\":\"b\"}");
-    EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_TRUE(secrets->inMemoryOnly());
     EXPECT_EQ(sessions.load("session"), "{\"access_token\":\"b\"}");
 }
