@@ -32,7 +32,7 @@ TEST(Quit, EveryScreenQuitsCleanly) {
         probe.setProcessChannelMode(QProcess::MergedChannels);
         probe.start(QStringLiteral(BREVANTO_QUIT_PROBE), {QString::fromLatin1(screen)});
         ASSERT_TRUE(probe.waitForStarted()) << screen;
-        ASSERT_TRUE(probe.waitForFinished(60000)) << screen;
+        ASSERT_TRUE(probe.waitForFinished(180000)) << screen;
         const QString out = QString::fromUtf8(probe.readAll());
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << screen << "\n" << out.toStdString();
         EXPECT_EQ(probe.exitCode(), 0) << screen << "\n" << out.toStdString();

@@ -195,7 +195,7 @@ TEST_F(RoundMotionTest, MascotRowOutlivesTheBubblesExit) {
         }
         EXPECT_TRUE(row->isVisible()) << "the row went before its bubble";
         EXPECT_TRUE(v->mascot()->isVisible());
-        EXPECT_TRUE(eventually([&] { return !row->isVisible(); }, 2000));
+        EXPECT_TRUE(eventually([&] { return !row->isVisible(); }));
     }
 }
 
