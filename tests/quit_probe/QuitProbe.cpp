@@ -29,14 +29,13 @@ void quitLikeAUser(MacApp& app) {
     app.requestQuit();
 }
 
-bool answerFirstOption(MacApp& app) {
+void answerFirstOption(MacApp& app) {
     for (OptionButton* b : app.window()->findChildren<OptionButton*>()) {
         if (b->isVisible() && b->isEnabled()) {
             b->click();
-            return true;
+            return;
         }
     }
-    return false;
 }
 
 }  // namespace
@@ -65,18 +64,11 @@ int main(int argc, char** argv) {
         else if (screen == "radio") nav.go(MacSection::radio);
         else if (screen == "round") {
             nav.startMixed();
-            // Mid-way: one question answered, the next one not yet. The first
-            // is answered once it shows, however long the start takes.
-            auto* look = new QTimer(&app);
-            QObject::connect(look, &QTimer::timeout, &app, [&app, look] {
-                if (!answerFirstOption(app)) return;
-                look->stop();
-                QTimer::singleShot(1000, &app, [&app] { quitLikeAUser(app); });
-            });
-            look->start(50);
-            quitAfter = -1;
+            // Mid-way: one question answered, the next one not yet.
+            QTimer::singleShot(1500, &app, [&app] { answerFirstOption(app); });
+            quitAfter = 2500;
         }
-        if (quitAfter >= 0) QTimer::singleShot(quitAfter, &app, [&app] { quitLikeAUser(app); });
+        QTimer::singleShot(quitAfter, &app, [&app] { quitLikeAUser(app); });
         // Whatever happens, the probe ends.
         QTimer::singleShot(120000, qApp, [] { QCoreApplication::exit(3); });
     });
