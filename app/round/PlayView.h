@@ -82,6 +82,7 @@ private:
     void onTick();
     void buildRoundView();
     void scrollToFeedback();
+    void scrollToFeedbackOnceLaidOut(const ExplanationPanel* panel, int passesLeft);
 
     PlayViewModel* vm_;
     std::function<void()> onFinished_;
