@@ -437,24 +437,39 @@ int PlayView::noteRoom() const {
 
 void PlayView::scrollToFeedback() {
     QPointer<PlayView> self = this;
-    QTimer::singleShot(80, this, [self] {
-        // Gone already: the next question came within the 80 ms.
-        if (!self || !self->panel_) return;
-        QScrollBar* bar = self->scroll_->verticalScrollBar();
-        // The feedback end's bottom edge at the bottom of the visible area.
-        const QWidget* end = self->feedbackEnd_;
-        const int bottom = end->mapTo(self->scrollBody_, QPoint(0, end->height())).y();
-        const int target = std::clamp(bottom - self->scroll_->viewport()->height(), bar->minimum(), bar->maximum());
-        self->scrollAnim_->stop();
-        if (target == bar->value()) return;
-        if (roundMotionLevel() != RoundMotionLevel::full) {
-            bar->setValue(target);
-            return;
-        }
-        self->scrollAnim_->setStartValue(bar->value());
-        self->scrollAnim_->setEndValue(target);
-        self->scrollAnim_->start();
+    QTimer::singleShot(80, this, [self, panel = panel_] {
+        if (self) self->scrollToFeedbackOnceLaidOut(panel, 50);
     });
+}
+
+void PlayView::scrollToFeedbackOnceLaidOut(const ExplanationPanel* panel, int passesLeft) {
+    // Gone already: the next question came in the meantime.
+    if (!panel_ || panel_ != panel) return;
+    // The feedback's room comes with layout passes of its own: until the
+    // scroll body has the height it asks for, the end sits short of where it
+    // ends up, and the scroll would stop there however slow the machine.
+    const int needed = scrollBody_->hasHeightForWidth() ? scrollBody_->heightForWidth(scrollBody_->width())
+                                                         : scrollBody_->minimumSizeHint().height();
+    if (scrollBody_->height() < needed && passesLeft > 0) {
+        QTimer::singleShot(0, this, [self = QPointer<PlayView>(this), panel, passesLeft] {
+            if (self) self->scrollToFeedbackOnceLaidOut(panel, passesLeft - 1);
+        });
+        return;
+    }
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    // The feedback end's bottom edge at the bottom of the visible area.
+    const QWidget* end = feedbackEnd_;
+    const int bottom = end->mapTo(scrollBody_, QPoint(0, end->height())).y();
+    const int target = std::clamp(bottom - scroll_->viewport()->height(), bar->minimum(), bar->maximum());
+    scrollAnim_->stop();
+    if (target == bar->value()) return;
+    if (roundMotionLevel() != RoundMotionLevel::full) {
+        bar->setValue(target);
+        return;
+    }
+    scrollAnim_->setStartValue(bar->value());
+    scrollAnim_->setEndValue(target);
+    scrollAnim_->start();
 }
 
 void PlayView::resizeEvent(QResizeEvent*) {

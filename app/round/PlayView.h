@@ -83,6 +83,7 @@ private:
     void buildRoundView();
     void scrollToFeedback();
     int noteRoom() const;
+    void scrollToFeedbackOnceLaidOut(const ExplanationPanel* panel, int passesLeft);
 
     PlayViewModel* vm_;
     std::function<void()> onFinished_;

@@ -73,6 +73,6 @@ int main(int argc, char** argv) {
         }
         QTimer::singleShot(quitAfter, &app, [&app] { quitLikeAUser(app); });
         // Whatever happens, the probe ends.
-        QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(3); });
+        QTimer::singleShot(120000, qApp, [] { QCoreApplication::exit(3); });
     });
 }

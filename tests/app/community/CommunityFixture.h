@@ -25,6 +25,7 @@ namespace domain = palomir::trainer::domain;
 using palomir::trainer::async::Future;
 using palomir::trainer::async::Promise;
 using palomir::trainer::async::readyFuture;
+using apptest::drainEvents;
 using apptest::waitFor;
 
 inline std::string en(const char* key) { return std::string(palomir::trainer::i18n::UiStrings::get("EN", key)); }

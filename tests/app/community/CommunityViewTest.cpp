@@ -228,29 +228,27 @@ TEST(CommunityHub, SearchWaitsForAPauseAndWritesOnlyTheNewest) {
     rig.fake.repo->searchHook = [&](const std::string& q) { return pending[q].future(); };
     rig.open();
     ASSERT_TRUE(rig.settled());
-    for (const char* step : {"m", "ma", "mav", "  mave  "}) {
-        rig.hub->setQuery(step);
-        QTest::qWait(40);
-    }
-    QTest::qWait(CommunityView::SEARCH_PAUSE_MS + 80);
-    EXPECT_EQ(rig.fake.repo->count("search:"), 1);
+    // Typed faster than the pause: no event runs between the keys, so no
+    // earlier text can be sent, however slow the machine.
+    for (const char* step : {"m", "ma", "mav", "  mave  "}) rig.hub->setQuery(step);
+    ASSERT_TRUE(waitFor([&] { return rig.fake.repo->count("search:") == 1; }));
     EXPECT_EQ(rig.fake.repo->count("search:mave"), 1);
     // A newer search starts; the older answer arrives last and is dropped.
     rig.hub->setQuery("maverick");
-    QTest::qWait(CommunityView::SEARCH_PAUSE_MS + 80);
+    ASSERT_TRUE(waitFor([&] { return rig.fake.repo->count("search:maverick") == 1; }));
     pending["maverick"].setValue({player("p2", "Maverick")});
     ASSERT_TRUE(waitFor([&] { return rig.hub->searchResults().size() == 1; }));
     pending["mave"].setValue({player("p1", "Maven"), player("p3", "Mavis")});
-    QTest::qWait(40);
+    drainEvents();
     ASSERT_EQ(rig.hub->searchResults().size(), 1u);
     EXPECT_EQ(rig.hub->searchResults()[0].userId, "p2");
 
     // Clearing while a request runs: its answer is ignored, the list goes.
     rig.hub->setQuery("goose");
-    QTest::qWait(CommunityView::SEARCH_PAUSE_MS + 80);
+    ASSERT_TRUE(waitFor([&] { return rig.fake.repo->count("search:goose") == 1; }));
     rig.hub->searchClear()->click();
     pending["goose"].setValue({player("p4", "Goose")});
-    QTest::qWait(40);
+    drainEvents();
     EXPECT_TRUE(rig.hub->searchResults().empty());
     EXPECT_TRUE(rig.hub->searchResultsBox()->findChildren<QWidget*>("searchRow").isEmpty());
 
@@ -270,8 +268,7 @@ TEST(CommunityHub, SearchTextsForEmptyFailedAndSignedOut) {
         ASSERT_TRUE(rig.settled());
         rig.hub->setQuery("nobody");
         ASSERT_TRUE(waitFor([&] { return rig.fake.repo->count("search:") == 1; }));
-        QTest::qWait(30);
-        EXPECT_TRUE(rig.texts(rig.hub->searchResultsBox()).contains(qen("community.search.empty")));
+        EXPECT_TRUE(waitFor([&] { return rig.texts(rig.hub->searchResultsBox()).contains(qen("community.search.empty")); }));
         rig.fake.repo->profileFails = true;
         rig.hub->setQuery("nobody2");
         ASSERT_TRUE(waitFor([&] { return rig.hub->searchFailed(); }));
@@ -456,7 +453,7 @@ TEST(CommunityHub, SignOutElsewhereProvidesAGuestAgain) {
     ASSERT_TRUE(rig.settled());
     rig.fake.signedIn.reset();
     rig.fake.repo->profile.reset();
-    ASSERT_TRUE(waitFor([&] { return rig.fake.ensures >= 1; }, 1500));
+    ASSERT_TRUE(waitFor([&] { return rig.fake.ensures >= 1; }));
     ASSERT_TRUE(rig.settled());
     EXPECT_EQ(rig.hub->myUserId(), std::optional<std::string>("guest-1"));
 }

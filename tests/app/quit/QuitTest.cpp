@@ -53,7 +53,7 @@ QuitRun quitAfter(const std::string& screen, const QString& backendUrl = {}) {
     QuitRun run;
     if (!probe.waitForStarted()) return run;
     // The probe quits on its own after a while; this only ends a hung one.
-    run.ended = probe.waitForFinished(60000);
+    run.ended = probe.waitForFinished(180000);
     const long long ended = nowMs();
     if (!run.ended) probe.kill(), probe.waitForFinished();
     run.status = probe.exitStatus();

@@ -196,7 +196,7 @@ TEST_F(RoundMotionTest, MascotRowOutlivesTheBubblesExit) {
             continue;
         }
         EXPECT_TRUE(v->mascot()->isVisible()) << "the bubble went without its exit";
-        EXPECT_TRUE(eventually([&] { return !v->mascot()->isVisible(); }, 2000));
+        EXPECT_TRUE(eventually([&] { return !v->mascot()->isVisible(); }));
         EXPECT_TRUE(row->isVisible());
     }
 }

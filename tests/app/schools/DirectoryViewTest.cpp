@@ -39,7 +39,7 @@ struct Screen {
                                                    std::move(s));
         view->resize(1000, 800);
         view->show();
-        EXPECT_TRUE(apptest::waitFor([&] { return !view->loadingPaneShown(); }, 10000));
+        EXPECT_TRUE(apptest::waitFor([&] { return !view->loadingPaneShown(); }));
     }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
@@ -89,7 +89,7 @@ TEST_F(DirectoryView, TypingIsDebouncedAndBlanksDoNothing) {
     const int before = s.view->recomputeCount();
     QTest::keyClicks(s.view->searchField(), "alp");
     EXPECT_EQ(s.view->recomputeCount(), before);  // nothing until the pause
-    ASSERT_TRUE(apptest::waitFor([&] { return s.view->recomputeCount() > before; }, 1000));
+    ASSERT_TRUE(apptest::waitFor([&] { return s.view->recomputeCount() > before; }));
     QTest::qWait(250);
     EXPECT_EQ(s.view->recomputeCount(), before + 1);
     EXPECT_EQ(s.view->debouncedQuery(), "alp");
@@ -117,7 +117,7 @@ TEST_F(DirectoryView, ClearButtonEmptiesAtOnce) {
     Screen s;
     EXPECT_TRUE(s.view->clearButton()->isHidden());
     QTest::keyClicks(s.view->searchField(), " zell ");
-    ASSERT_TRUE(apptest::waitFor([&] { return s.view->debouncedQuery() == "zell"; }, 1000));
+    ASSERT_TRUE(apptest::waitFor([&] { return s.view->debouncedQuery() == "zell"; }));
     EXPECT_EQ(s.ids(), (std::vector<std::string>{"e"}));
     EXPECT_FALSE(s.view->clearButton()->isHidden());
     s.view->clearButton()->click();
@@ -237,7 +237,7 @@ TEST_F(DirectoryView, SecondScreenOpenedDuringTheLoadShowsTheResults) {
     auto second = std::make_unique<FlightSchoolsView>([] {}, [](const FlightSchool&) {}, std::make_unique<FakeSource>());
     second->show();  // returns at once: a load is running
     EXPECT_TRUE(second->loadingPaneShown());
-    ASSERT_TRUE(apptest::waitFor([&] { return FlightSchoolStore::shared().isLoaded(); }, 10000));
+    ASSERT_TRUE(apptest::waitFor([&] { return FlightSchoolStore::shared().isLoaded(); }));
     QApplication::processEvents();
     EXPECT_EQ(second->results().size(), 6u);
     EXPECT_EQ(second->hitsText(), "6 results");
@@ -248,7 +248,7 @@ TEST_F(DirectoryView, LoadFailureShowsTheWarningAndNoFilters) {
     DirectoryFile broken("{ not json");
     auto v = std::make_unique<FlightSchoolsView>([] {}, [](const FlightSchool&) {}, std::make_unique<FakeSource>());
     v->show();
-    ASSERT_TRUE(apptest::waitFor([&] { return FlightSchoolStore::shared().didFail(); }, 5000));
+    ASSERT_TRUE(apptest::waitFor([&] { return FlightSchoolStore::shared().didFail(); }));
     QApplication::processEvents();
     EXPECT_TRUE(v->loadingPaneShown());
     EXPECT_FALSE(v->searchField()->isVisible());

@@ -37,11 +37,7 @@ async::Future<T> failed(const char* why) {
 }
 
 using apptest::waitFor;
-inline void settle(int ms = 30) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+inline void settle(int ms = 30) { apptest::drainEvents(ms); }
 
 // The settings repository and game state of a core, in memory. Writes land
 // at once unless failWrites is set; every write is recorded.
