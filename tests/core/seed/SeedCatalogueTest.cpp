@@ -538,3 +538,36 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
                 << q.id() << " " << t.lang << " says \"" << t.avoid << "\" where the catalogue says \"" << t.use << "\"";
         }
 }
+
+// The backend's full catalogue adds the picture questions to the seed; they
+// are played in the same rounds and must hold to the same rules.
+TEST(FullCatalogue, addsItsPictureQuestionsWithoutACue) {
+    std::ifstream in(BREVANTO_SOURCE_DIR "/backend/catalog/questions.json", std::ios::binary);
+    ASSERT_TRUE(in) << "backend/catalog/questions.json is missing";
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<Question> extra;
+    ASSERT_NO_THROW(extra = data::JsonModule::json().decodeQuestions(text.str()));
+    const Json raw = Json::parse(text.str());
+    std::set<std::string> seedIds;
+    for (const Question& q : seed()) seedIds.insert(q.id());
+    int pictures = 0;
+    for (const Question& q : extra) {
+        EXPECT_EQ(seedIds.count(q.id()), 0u) << q.id() << " is a seed question's id too";
+        pictures += q.imageRef() && !q.imageRef()->empty() ? 1 : 0;
+    }
+    for (const Json& entry : raw) EXPECT_TRUE(entry.contains("difficulty")) << entry.value("id", std::string("?"));
+    EXPECT_GE(pictures, 80);
+    for (std::string_view lang : Question::SUPPORTED_LANGUAGES) {
+        int with = 0, cued = 0, second = 0;
+        for (const Question& q : extra) {
+            const QuestionText* t = q.translations().find(std::string(lang));
+            if (!t) continue;
+            ++with;
+            cued += correctIsStrictlyLongest(q, *t) ? 1 : 0;
+            second += correctIsSecondLongest(q, *t) ? 1 : 0;
+        }
+        EXPECT_LE(cued * 100, with * kMaxLengthCuePercent) << lang << ": longest in " << cued << " of " << with;
+        EXPECT_LE(second * 100, with * kMaxSecondLongestPercent) << lang << ": second-longest in " << second << " of " << with;
+    }
+}
