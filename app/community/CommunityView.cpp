@@ -1,5 +1,7 @@
 #include "app/community/CommunityView.h"
 
+#include "app/design/FocusRing.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QGridLayout>
@@ -262,6 +264,12 @@ CommunityView::CommunityView(CommunityCore core, Done onBack, Done onFlightSchoo
     auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(16, 8, 16, 24);
     rows->setSpacing(18);
+    keyringHost_ = new QWidget(body);
+    keyringHost_->setObjectName("keyringSlot");
+    new QVBoxLayout(keyringHost_);
+    keyringHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    keyringHost_->hide();
+    rows->addWidget(keyringHost_);
     slotHost_ = new QWidget(body);
     slotHost_->setObjectName("bannerSlot");
     new QVBoxLayout(slotHost_);
@@ -480,14 +488,21 @@ void CommunityView::betreten(Done done) {
                            });
                    });
     };
+    // Without a keyring a new guest lasts only for this run: the student
+    // hears so first and makes the guest with the button that says it.
+    auto provisionOrAsk = [this, done, provision] {
+        if (secretsForgotten() && !guestForRunWanted_) loadAll(done);
+        else provision();
+    };
     if (!core_.accounts.authRepositoryPresent()) {
-        provision();
+        provisionOrAsk();
         return;
     }
-    gui::onGui(this, core_.accounts.currentProfile(), [this, done, provision](const Outcome<std::optional<UserProfile>>& o) {
-        if (!o.error() && o.value()) loadAll([this, done] { pilotNameCompletion(done); });
-        else provision();
-    });
+    gui::onGui(this, core_.accounts.currentProfile(),
+               [this, done, provisionOrAsk](const Outcome<std::optional<UserProfile>>& o) {
+                   if (!o.error() && o.value()) loadAll([this, done] { pilotNameCompletion(done); });
+                   else provisionOrAsk();
+               });
 }
 
 void CommunityView::pilotNameCompletion(Done done) {
@@ -838,12 +853,48 @@ void CommunityView::openUsernameSheet() {
 
 // ---- rendering ----
 
+bool CommunityView::secretsForgotten() const {
+    return core_.accounts.secretsForgottenAtQuit && core_.accounts.secretsForgottenAtQuit();
+}
+
+// Where no keyring keeps the sign-in, the screen says so above everything,
+// with the ways out: an e-mail for the guest, or a keyring and a new start.
+void CommunityView::renderKeyringNote() {
+    const bool shown = secretsForgotten() && core_.repo();
+    const bool secure = shown && istGast_ && myUserId_;
+    const std::string sig = shown ? (secure ? "secure" : "note") : "";
+    if (sig == keyringSignature_) return;
+    keyringSignature_ = sig;
+    auto* layout = keyringHost_->layout();
+    clearLayout(layout);
+    keyringHost_->setVisible(shown);
+    if (!shown) return;
+    const std::string lang = core_.lang();
+    auto* banner = new Banner;
+    banner->setObjectName("keyringBanner");
+    banner->column()->addWidget(symbolTextRow(symbols::personQuestion, uiq(lang, "community.keyringNote"), banner));
+    if (secure) {
+        auto* buttons = new QHBoxLayout;
+        auto* b = bannerButton(uiq(lang, "guest.settings.secureCta"), banner);
+        b->setObjectName("secureGuestButton");
+        connect(b, &QAbstractButton::clicked, this, [this] { sheets_->setSheet(AccountSheet::sichern()); });
+        buttons->addWidget(b);
+        buttons->addStretch(1);
+        banner->column()->addLayout(buttons);
+    }
+    layout->addWidget(banner);
+}
+
 void CommunityView::refresh() {
+    renderKeyringNote();
     renderSlot();
     renderFeed();
     renderTabs();
     renderBoard();
     renderSearch();
+    // Rows come and go as the hub loads: Tab follows the layout, not the
+    // order they were made in.
+    orderTabsByLayout(this);
 }
 
 void CommunityView::renderTabs() {
@@ -922,7 +973,10 @@ void CommunityView::renderSlot() {
                 if (guest) {
                     auto* b = bannerButton(uiq(lang, "guest.otherAccount.continueGuest"), banner);
                     b->setObjectName("continueGuestButton");
-                    connect(b, &QAbstractButton::clicked, this, [this] { betreten(); });
+                    connect(b, &QAbstractButton::clicked, this, [this] {
+                        guestForRunWanted_ = true;
+                        betreten();
+                    });
                     buttons->addWidget(b);
                 }
                 buttons->addStretch(1);

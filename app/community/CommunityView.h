@@ -160,6 +160,8 @@ protected:
 private:
     struct Sections;
     void refresh();
+    void renderKeyringNote();
+    bool secretsForgotten() const;
     void renderSlot();
     void renderFeed();
     void renderBoard();
@@ -190,6 +192,9 @@ private:
     bool optInBestaetigt_ = false;
     std::optional<QString> optInFehler_;
     bool istGast_ = false;
+    bool guestForRunWanted_ = false;  // the student asked for a guest that lasts this run
+    QWidget* keyringHost_ = nullptr;
+    std::string keyringSignature_;
     bool bereitstellen_ = false;
     GuestAccounts::Problem kontoProblem_;
     bool abmeldenGewollt_ = false;

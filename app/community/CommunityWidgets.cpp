@@ -418,6 +418,7 @@ void clearLayout(QLayout* layout) {
 
 QWidget* scrollAround(QWidget* content, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control; the area follows
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

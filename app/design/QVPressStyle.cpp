@@ -1,8 +1,10 @@
 #include "app/design/QVPressStyle.h"
 
+#include <QFocusEvent>
 #include <QImage>
 #include <QPainter>
 
+#include "app/design/FocusRing.h"
 #include "app/design/QVFont.h"
 #include "app/design/ReduceMotion.h"
 #include "app/design/Shapes.h"
@@ -20,6 +22,7 @@ QVButton::QVButton(QWidget* parent, qreal pressScale)
       brightness_(AnimatedValue::Kind::EaseOut, QVPressStyle::kHoverSeconds, 0.0) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    setProperty("ownFocusRing", true);
     frameTimer_.setInterval(16);
     connect(&frameTimer_, &QTimer::timeout, this, &QVButton::tick);
     connect(this, &QAbstractButton::pressed, this, [this] { setPressed(true); });
@@ -102,7 +105,37 @@ void QVButton::paintLabel(QPainter& p, const QRectF& r, const PalomirThemeColors
     p.drawText(r, Qt::AlignCenter, text());
 }
 
-void QVButton::paintEvent(QPaintEvent*) {
+void QVButton::paintFocusRing(QPainter& p, const QRectF& r, qreal radius, const QColor& color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(color, 2));
+    p.drawPath(continuousRoundedRect(r.adjusted(1, 1, -1, -1), radius));
+    p.restore();
+}
+
+void QVButton::focusInEvent(QFocusEvent* e) {
+    keyboardFocus_ = FocusRing::fromKeyboard(e);
+    update();
+    QAbstractButton::focusInEvent(e);
+}
+
+void QVButton::focusOutEvent(QFocusEvent* e) {
+    keyboardFocus_ = false;
+    update();
+    QAbstractButton::focusOutEvent(e);
+}
+
+void QVButton::paintEvent(QPaintEvent* e) {
+    paintPressed(e);
+    if (!showsFocusRing()) return;
+    // Over the label at full strength, unscaled: the press must not hide it.
+    QPainter p(this);
+    const QRectF r(rect());
+    paintFocusRing(p, r, std::min<qreal>(r.height() / 2, 16), Color(palomirTheme(this).tokens.accentText));
+}
+
+void QVButton::paintPressed(QPaintEvent*) {
     const double now = clock_();
     const qreal s = scale_.value(now);
     const qreal o = opacity_.value(now);

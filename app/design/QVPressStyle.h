@@ -51,8 +51,18 @@ public:
 
     QSize sizeHint() const override;
 
+    // Where the keyboard is: the theme's accent text colour, 2 points wide,
+    // just inside `r`. Every button shows it while the keyboard's focus is on
+    // it (a click's focus shows none), unless it draws a ring of its own.
+    static void paintFocusRing(QPainter& p, const QRectF& r, qreal radius, const QColor& color);
+    bool showsFocusRing() const { return hasFocus() && keyboardFocus_ && !ownFocusRing_; }
+
 protected:
     virtual void paintLabel(QPainter& painter, const QRectF& rect, const PalomirThemeColors& theme);
+    // For buttons whose label draws the ring itself.
+    void setOwnFocusRing(bool own) { ownFocusRing_ = own; }
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
@@ -64,6 +74,7 @@ private:
     void setPressed(bool pressed);
     void setHovering(bool hovering);
     void startFrames();
+    void paintPressed(QPaintEvent*);
 
     QVPressStyle style_;
     LabelPainter labelPainter_;
@@ -72,6 +83,8 @@ private:
     AnimatedValue opacity_;
     AnimatedValue brightness_;
     bool hovering_ = false;
+    bool keyboardFocus_ = false;
+    bool ownFocusRing_ = false;
     QTimer frameTimer_;
 };
 

@@ -15,6 +15,7 @@ AngemeldetAls::AngemeldetAls(std::function<HomeSignedIn()> source, LangSource la
                              std::function<void()> onProfil, QWidget* parent)
     : QVButton(parent, 0.97), source_(std::move(source)), lang_(std::move(lang)), hintLang_(std::move(hintLang)) {
     setObjectName(QStringLiteral("AngemeldetAls"));
+    setOwnFocusRing(true);
     // Reached with Tab; a click leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);

@@ -48,6 +48,7 @@ struct Hooks {
     HomeArt::DailyTopic topic;
     HomeArt::TeaserPainter teaser;
     int teaserHeight = 48;
+    HomeArt::TeaserName teaserName;
     HomeArt::SubjectPicture picture;
     HomeArt::SubjectPictureFile pictureFile;
 };
@@ -154,6 +155,20 @@ bool HomeArt::paintTeaser(QPainter& p, const QRectF& r, const PalomirThemeColors
     if (!painter) return false;
     painter(p, r, t, e, lang, std::move(whenReady));
     return true;
+}
+
+void HomeArt::setTeaserName(TeaserName name) {
+    std::lock_guard lock(hooks().mutex);
+    hooks().teaserName = std::move(name);
+}
+
+QString HomeArt::teaserName(const HomeTopicEntry& e, const std::string& lang) {
+    TeaserName name;
+    {
+        std::lock_guard lock(hooks().mutex);
+        name = hooks().teaserName;
+    }
+    return name ? name(e, lang) : QString::fromStdString(e.title);
 }
 
 int HomeArt::teaserHeight() {

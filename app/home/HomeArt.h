@@ -91,12 +91,15 @@ struct HomeArt {
     using TeaserPainter =
         std::function<void(QPainter&, const QRectF&, const PalomirThemeColors&, const HomeTopicEntry&,
                            const std::string& lang, std::function<void()> whenReady)>;
+    using TeaserName = std::function<QString(const HomeTopicEntry&, const std::string& lang)>;
     using SubjectPicture = std::function<QImage(palomir::trainer::domain::Subject)>;
     using SubjectPictureFile = std::function<QString(palomir::trainer::domain::Subject)>;
 
     static void setDailyTopic(DailyTopic source);
     // The teaser row's drawing and height; without one, a one-line stand-in.
     static void setTeaserPainter(TeaserPainter painter, int height);
+    // What a screen reader says of the teaser row; without one, the title.
+    static void setTeaserName(TeaserName name);
     // Where the stage takes a subject's picture from; without one, the resources directly.
     // `file` names the file a picture is read from: only then may the start-up
     // screen's scaled picture be kept for the next start.
@@ -116,6 +119,7 @@ struct HomeArt {
     static bool paintTeaser(QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e,
                             const std::string& lang, std::function<void()> whenReady);
     static int teaserHeight();  // 48 for the stand-in
+    static QString teaserName(const HomeTopicEntry& e, const std::string& lang);
 };
 
 // The subject stage: the subject's ink over the whole stage and, when the

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRectF>
 
+#include "app/design/QVPressStyle.h"
 #include "app/design/Shapes.h"
 #include "app/design/Theme.h"
 
@@ -14,12 +15,7 @@ namespace brevanto::app::home_focus {
 // accent text colour (the stage ink over the stage picture), 2 points wide,
 // just inside `r`.
 inline void paintRing(QPainter& p, const QRectF& r, qreal radius, const QColor& color) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(color, 2));
-    p.drawPath(continuousRoundedRect(r.adjusted(1, 1, -1, -1), radius));
-    p.restore();
+    QVButton::paintFocusRing(p, r, radius, color);
 }
 inline void paintRing(QPainter& p, const QRectF& r, qreal radius, const PalomirThemeColors& t) {
     paintRing(p, r, radius, Color(t.tokens.accentText));

@@ -90,6 +90,7 @@ class HomeButton : public QVButton {
 public:
     HomeButton(QWidget* parent, qreal ringRadius) : QVButton(parent, 0.97), ringRadius_(ringRadius) {
         setFocusPolicy(Qt::TabFocus);
+        setOwnFocusRing(true);
     }
 
 protected:
@@ -495,7 +496,9 @@ void MenuView::relabel() {
     if (core_.settings) {
         if (auto s = core_.settings()) compass_->setBackgroundMotion(backgroundMotionFromText(s->backgroundMotion));
     }
-    teaser_->setVisible(HomeArt::dailyTopic(QDateTime::currentDateTime()).has_value());
+    const auto topic = HomeArt::dailyTopic(QDateTime::currentDateTime());
+    teaser_->setVisible(topic.has_value());
+    if (topic) teaser_->setAccessibleName(HomeArt::teaserName(*topic, lang));
     if (lang == shownLang_) return;
     shownLang_ = lang;
     const char* keys[4] = {"menu.flightPath", "menu.shop", "menu.logbook", "menu.settings"};

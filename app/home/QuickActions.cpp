@@ -70,6 +70,7 @@ QuickActionButton::QuickActionButton(QString label, IconPainter icon, std::funct
     : QVButton(parent, 0.97), label_(std::move(label)), icon_(std::move(icon)) {
     // Reached with Tab; a click leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
+    setOwnFocusRing(true);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label_);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {

@@ -81,7 +81,7 @@ SecretStore::SecretStore(std::string service, bool useKeychain, std::chrono::mil
 
 bool SecretStore::inMemoryOnly() const {
     std::lock_guard lock(mutex_);
-    return memoryOnly_;
+    return memoryOnly_ || silent_;
 }
 
 void SecretStore::fallBackToMemory(const char* why) {
@@ -91,25 +91,50 @@ void SecretStore::fallBackToMemory(const char* why) {
     logFailure("Keychain", "open", std::string(why) + "; secrets kept in memory for this run");
 }
 
-// Any answer but "not found" ends the use of the Secret Service for this run:
-// a refused, locked or silent one would only make every later call wait too.
+// No Secret Service, or one that refuses, ends its use for this run. One
+// that did not answer in time may be starting or waiting to be unlocked: the
+// next call asks it again, and what was written meanwhile waits in memory.
 void SecretStore::giveUp(int error, bool timedOut) {
-    if (timedOut) fallBackToMemory("the Secret Service did not answer in time");
-    else if (error == NoService) fallBackToMemory("no Secret Service available");
+    if (timedOut) {
+        if (!silent_)
+            logFailure("Keychain", "open",
+                       "the Secret Service did not answer in time; asked again at the next call, secrets kept in "
+                       "memory until then");
+        silent_ = true;
+        return;
+    }
+    if (error == NoService) fallBackToMemory("no Secret Service available");
     else fallBackToMemory("the Secret Service refused access");
+}
+
+// The Secret Service answered: what waited in memory goes in now.
+void SecretStore::answered() {
+    silent_ = false;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        bool timedOut = false;
+        const auto kept = memory_.find(*it);
+        const int e = kept == memory_.end() ? runKeychain(RemoveOp, service_, *it, {}, timeout_, timedOut)
+                                            : runKeychain(WriteOp, service_, *it, kept->second, timeout_, timedOut);
+        if (e != Ok && e != NotFound) {
+            giveUp(e, timedOut);
+            return;
+        }
+        it = waiting_.erase(it);
+    }
 }
 
 SecretStore::Read SecretStore::read(const std::string& key) {
     std::lock_guard lock(mutex_);
-    if (!memoryOnly_) {
+    if (!memoryOnly_ && !waiting_.count(key)) {
         std::string value;
         bool timedOut = false;
         const int e = runKeychain(ReadOp, service_, key, {}, timeout_, timedOut, &value);
+        if (e == Ok || e == NotFound) answered();
         if (e == Ok) return {Kind::Found, validUtf8(value) ? value : std::string()};
         if (e == NotFound) return {Kind::Missing, {}};
         giveUp(e, timedOut);
         // What the keychain may still hold is unknown, not absent.
-        if (timedOut || e != NoService) return {Kind::Unavailable, {}};
+        if ((timedOut || e != NoService) && !memory_.count(key)) return {Kind::Unavailable, {}};
     }
     auto it = memory_.find(key);
     if (it == memory_.end()) return {Kind::Missing, {}};
@@ -118,25 +143,34 @@ SecretStore::Read SecretStore::read(const std::string& key) {
 
 bool SecretStore::write(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
-    if (!memoryOnly_) {
-        bool timedOut = false;
-        const int e = runKeychain(WriteOp, service_, key, value, timeout_, timedOut);
-        if (e == Ok) return true;
-        giveUp(e, timedOut);
-    }
     memory_[key] = value;
+    if (memoryOnly_) return true;
+    bool timedOut = false;
+    const int e = runKeychain(WriteOp, service_, key, value, timeout_, timedOut);
+    if (e == Ok) {
+        waiting_.erase(key);
+        answered();
+        memory_.erase(key);
+        return true;
+    }
+    if (timedOut) waiting_.insert(key);
+    giveUp(e, timedOut);
     return true;
 }
 
 bool SecretStore::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
-    if (!memoryOnly_) {
-        bool timedOut = false;
-        const int e = runKeychain(RemoveOp, service_, key, {}, timeout_, timedOut);
-        if (e == Ok || e == NotFound) return true;
-        giveUp(e, timedOut);
-    }
     memory_.erase(key);
+    if (memoryOnly_) return true;
+    bool timedOut = false;
+    const int e = runKeychain(RemoveOp, service_, key, {}, timeout_, timedOut);
+    if (e == Ok || e == NotFound) {
+        waiting_.erase(key);
+        answered();
+        return true;
+    }
+    if (timedOut) waiting_.insert(key);
+    giveUp(e, timedOut);
     return true;
 }
 

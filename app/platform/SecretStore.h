@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/data/auth/GuestAccountManager.h"
@@ -22,9 +23,10 @@ public:
 
     static constexpr std::chrono::milliseconds kTimeout{3000};
 
-    // Each call to the Secret Service waits at most `timeout`; one that times
-    // out, is refused or fails moves this store to memory for the rest of the
-    // run (one log line), and `inMemoryOnly` then tells the screens.
+    // Each call to the Secret Service waits at most `timeout`. A refused or
+    // failed one moves this store to memory for the rest of the run (one log
+    // line); one that times out keeps what it was given in memory and the
+    // next call asks the Service again. `inMemoryOnly` tells the screens.
     explicit SecretStore(std::string service = "palomir.trainer.Brevanto", bool useKeychain = true,
                          std::chrono::milliseconds timeout = kTimeout);
 
@@ -37,11 +39,14 @@ public:
 private:
     void fallBackToMemory(const char* why);
     void giveUp(int error, bool timedOut);
+    void answered();
     std::string service_;
     std::chrono::milliseconds timeout_;
     mutable std::mutex mutex_;
     bool memoryOnly_;
+    bool silent_ = false;  // the last call to the Service timed out
     std::map<std::string, std::string> memory_;
+    std::set<std::string> waiting_;  // written or removed while the Service was silent
 };
 
 // The Secret Service's calls run an event loop, which needs the GUI

@@ -89,11 +89,15 @@ qreal MascotBubble::shownOpacity() const {
     return entryScale_ < 1 ? v * v : v;
 }
 
+QSize MascotBubble::sizeFor(const QString& text) {
+    const QFontMetricsF fm(rstyle::headline());
+    const QRectF r = fm.boundingRect(QRectF(0, 0, 560, 10000), Qt::TextWordWrap, text);
+    return QSize(int(std::ceil(r.width() + 32)), int(std::ceil(r.height() + 16)));
+}
+
 QSize MascotBubble::sizeHint() const {
     if (drawn_.isEmpty()) return QSize(0, 0);
-    const QFontMetricsF fm(rstyle::headline());
-    const QRectF r = fm.boundingRect(QRectF(0, 0, 560, 10000), Qt::TextWordWrap, drawn_);
-    return QSize(int(std::ceil(r.width() + 32)), int(std::ceil(r.height() + 16)));
+    return sizeFor(drawn_);
 }
 
 QSize MascotBubble::minimumSizeHint() const { return sizeHint(); }

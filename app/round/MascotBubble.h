@@ -28,6 +28,8 @@ public:
     void setClock(MotionClock clock) { clock_ = std::move(clock); }
 
     QSize sizeHint() const override;
+    // The size the bubble takes for `text`.
+    static QSize sizeFor(const QString& text);
 signals:
     // The bubble has finished leaving and takes no room any more.
     void gone();

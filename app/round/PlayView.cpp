@@ -159,7 +159,14 @@ void PlayView::buildRoundView() {
     col->setSpacing(0);
 
     hud_ = new PlayHud(0, 0, 0, 0, 0, [this] {
+        // Answers kept from failed writes are stored before the screen goes;
+        // when they still cannot be, it stays and its notice says so.
+        const bool kept = vm_->saveFailed();
         vm_->exit();
+        if (kept && vm_->committed()) {
+            leaving_ = true;
+            return;
+        }
         if (onExit_) onExit_();
     }, column);
     col->addWidget(hud_);
@@ -185,7 +192,7 @@ void PlayView::buildRoundView() {
     mascotRow_->hide();
     // The row stays while the bubble plays its exit, then closes up.
     connect(mascot_, &MascotBubble::gone, mascotRow_, [this] {
-        if (!mascot_->message()) mascotRow_->hide();
+        if (!mascot_->message() && !notesReserved_) mascotRow_->hide();
     });
     col->addWidget(mascotRow_);
 
@@ -319,13 +326,23 @@ void PlayView::refresh() {
         clock_->setValues(vm_->clockMode(), vm_->studyTodaySeconds(), vm_->timeLeft(), round->timeTotal,
                           round->status == RoundStatus::ACTIVE);
 
+        // Learn rounds speak: their row keeps the room of the tallest note
+        // from the start, so a note coming or going never moves the options
+        // under the pointer.
+        notesReserved_ = !exam;
+        if (notesReserved_) {
+            mascotRow_->setMinimumHeight(noteRoom());
+            mascotRow_->show();
+        } else {
+            mascotRow_->setMinimumHeight(0);
+        }
         if (round->mascotMessage) {
             // The row first, so the bubble comes in on screen.
             mascotRow_->show();
             mascot_->setMessage(roundText(round->mascotMessage->c_str()));
         } else {
             mascot_->setMessage(std::nullopt);
-            if (!mascot_->isVisibleTo(mascotRow_)) mascotRow_->hide();
+            if (!mascot_->isVisibleTo(mascotRow_) && !notesReserved_) mascotRow_->hide();
         }
 
         std::set<int> eliminated(round->eliminated.begin(), round->eliminated.end());
@@ -394,6 +411,13 @@ void PlayView::refresh() {
         if (burst_) burst_(RoundEnvironment::BurstParams{key, {}, 28, 1100});
     }
 
+    if (leaving_ && vm_->finished()) {
+        leaving_ = false;
+        finishedSeen_ = true;
+        if (onExit_) onExit_();
+        return;
+    }
+    if (leaving_ && !vm_->committed()) leaving_ = false;  // not saved: the notice stays
     if (vm_->finished() && !finishedSeen_) {
         finishedSeen_ = true;
         if (onFinished_) onFinished_();
@@ -402,26 +426,50 @@ void PlayView::refresh() {
     }
 }
 
+int PlayView::noteRoom() const {
+    int tallest = 0;
+    for (const char* key : {"mascot.combo3", "mascot.streak5", "mascot.onFire", "mascot.timeUp", "mascot.fifty",
+                            "mascot.doubleXp"})
+        tallest = std::max(tallest, MascotBubble::sizeFor(roundText(key)).height());
+    const QMargins m = mascotRow_->layout()->contentsMargins();
+    return tallest + m.top() + m.bottom();
+}
+
 void PlayView::scrollToFeedback() {
     QPointer<PlayView> self = this;
-    QTimer::singleShot(80, this, [self] {
-        // Gone already: the next question came within the 80 ms.
-        if (!self || !self->panel_) return;
-        QScrollBar* bar = self->scroll_->verticalScrollBar();
-        // The feedback end's bottom edge at the bottom of the visible area.
-        const QWidget* end = self->feedbackEnd_;
-        const int bottom = end->mapTo(self->scrollBody_, QPoint(0, end->height())).y();
-        const int target = std::clamp(bottom - self->scroll_->viewport()->height(), bar->minimum(), bar->maximum());
-        self->scrollAnim_->stop();
-        if (target == bar->value()) return;
-        if (roundMotionLevel() != RoundMotionLevel::full) {
-            bar->setValue(target);
-            return;
-        }
-        self->scrollAnim_->setStartValue(bar->value());
-        self->scrollAnim_->setEndValue(target);
-        self->scrollAnim_->start();
+    QTimer::singleShot(80, this, [self, panel = panel_] {
+        if (self) self->scrollToFeedbackOnceLaidOut(panel, 50);
     });
+}
+
+void PlayView::scrollToFeedbackOnceLaidOut(const ExplanationPanel* panel, int passesLeft) {
+    // Gone already: the next question came in the meantime.
+    if (!panel_ || panel_ != panel) return;
+    // The feedback's room comes with layout passes of its own: until the
+    // scroll body has the height it asks for, the end sits short of where it
+    // ends up, and the scroll would stop there however slow the machine.
+    const int needed = scrollBody_->hasHeightForWidth() ? scrollBody_->heightForWidth(scrollBody_->width())
+                                                         : scrollBody_->minimumSizeHint().height();
+    if (scrollBody_->height() < needed && passesLeft > 0) {
+        QTimer::singleShot(0, this, [self = QPointer<PlayView>(this), panel, passesLeft] {
+            if (self) self->scrollToFeedbackOnceLaidOut(panel, passesLeft - 1);
+        });
+        return;
+    }
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    // The feedback end's bottom edge at the bottom of the visible area.
+    const QWidget* end = feedbackEnd_;
+    const int bottom = end->mapTo(scrollBody_, QPoint(0, end->height())).y();
+    const int target = std::clamp(bottom - scroll_->viewport()->height(), bar->minimum(), bar->maximum());
+    scrollAnim_->stop();
+    if (target == bar->value()) return;
+    if (roundMotionLevel() != RoundMotionLevel::full) {
+        bar->setValue(target);
+        return;
+    }
+    scrollAnim_->setStartValue(bar->value());
+    scrollAnim_->setEndValue(target);
+    scrollAnim_->start();
 }
 
 void PlayView::resizeEvent(QResizeEvent*) {

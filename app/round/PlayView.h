@@ -82,10 +82,14 @@ private:
     void onTick();
     void buildRoundView();
     void scrollToFeedback();
+    int noteRoom() const;
+    void scrollToFeedbackOnceLaidOut(const ExplanationPanel* panel, int passesLeft);
 
     PlayViewModel* vm_;
     std::function<void()> onFinished_;
     std::function<void()> onExit_;
+    // Quit pressed while answers waited to be saved: leave once they are.
+    bool leaving_ = false;
     QStackedLayout* stack_ = nullptr;
     QWidget* backdrop_ = nullptr;
     QWidget* empty_ = nullptr;
@@ -121,6 +125,7 @@ private:
     QWidget* powersRow_ = nullptr;
     PowerUpRow* powers_ = nullptr;
     bool wasAnswered_ = false;
+    bool notesReserved_ = false;
     bool finishedSeen_ = false;
     RoundEnvironment::BurstLayer burst_;
     QWidget* burstOverlay_ = nullptr;

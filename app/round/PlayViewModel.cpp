@@ -12,6 +12,7 @@
 
 #include "app/platform/AppLog.h"
 #include "app/round/RoundAsync.h"
+#include "core/usecase/Chain.h"
 #include "core/util/IsoTime.h"
 
 namespace brevanto::app {
@@ -95,23 +96,7 @@ PlayViewModel::~PlayViewModel() {
     // The screen went away mid-round (window closed, application quitting):
     // the answers given so far still count.
     committed_ = true;
-    // History rows that failed before go first, in the same queue as the totals.
-    for (const auto& a : unsaved_) (void)core_.recordAnswer(a.questionId, a.wasCorrect);
-    auto future = core_.endRound(round_->withStatus(RoundStatus::FINISHED));
-    if (QThread::currentThread()->loopLevel() == 0) {
-        // No event loop left to take the result: just make sure it is saved.
-        (void)future.wait();
-        return;
-    }
-    pendingEnds().add(future);
-    QPointer<RoundResults> results = results_;
-    round_async::onGui(results.data(), future, [results](const async::Outcome<domain::RoundResult>& o) {
-        if (!o.ok()) {
-            logLine("[PlayViewModel] endRound failed: " + round_async::errorText(o));
-            return;
-        }
-        if (results) results->setLast(std::make_shared<const domain::RoundResult>(o.value()));
-    });
+    storeRound(round_->withStatus(RoundStatus::FINISHED), /*closing=*/true);
 }
 
 void PlayViewModel::waitForPendingEnds(int timeoutMs) {
@@ -282,6 +267,9 @@ void PlayViewModel::next() {
 
 void PlayViewModel::exit() {
     if (committed_ || !round_) return;
+    // Left, not finished: the stored end must not bring up the result screen
+    // should this screen still be around when it arrives.
+    left_ = true;
     if (!round_->answerLog.empty()) {
         finishRound(round_->withStatus(RoundStatus::FINISHED));
         return;
@@ -312,37 +300,42 @@ void PlayViewModel::finishRound(const RoundState& state) {
     if (committed_) return;
     committed_ = true;
     stopTicker();
-    // History rows first, then the totals: a failure leaves neither with the
-    // round, so the two never disagree.
-    if (!unsaved_.empty()) return storeUnsavedThenEnd(state);
-    endRoundNow(state);
+    storeRound(state, /*closing=*/false);
 }
 
-void PlayViewModel::storeUnsavedThenEnd(const RoundState& state) {
-    if (unsaved_.empty()) return endRoundNow(state);
-    const UnsavedAnswer first = unsaved_.front();
-    round_async::onGui(this, core_.recordAnswer(first.questionId, first.wasCorrect),
-                       [this, state](const async::Outcome<void>& o) {
-                           if (!o.ok()) {
-                               logLine("[PlayViewModel] recordAnswer failed: " + round_async::errorText(o));
-                               committed_ = false;
-                               markSaveFailed();
-                               return;
-                           }
-                           unsaved_.erase(unsaved_.begin());
-                           storeUnsavedThenEnd(state);
-                       });
-}
+void PlayViewModel::storeRound(const RoundState& state, bool closing) {
+    // History rows kept from failed writes go first, then the totals: a
+    // failure leaves the totals unwritten, so the two never disagree. The
+    // steps follow one another on the core's side, not on this screen's: a
+    // round closed with the quit button or a closing window is stored to
+    // the end after the screen has gone.
+    RoundCore* core = &core_;
+    auto stored = std::make_shared<std::size_t>(0);
+    async::Future<void> rows = async::readyFuture();
+    for (const auto& a : unsaved_) {
+        rows = usecase::chain::then(rows, [core, a, stored] {
+            return usecase::chain::then(core->recordAnswer(a.questionId, a.wasCorrect), [stored] { ++*stored; });
+        });
+    }
+    auto ended = usecase::chain::then(rows, [core, state] { return core->endRound(state); });
 
-void PlayViewModel::endRoundNow(const RoundState& state) {
+    if (closing && QThread::currentThread()->loopLevel() == 0) {
+        // No event loop left to take the result: just make sure it is saved.
+        (void)ended.wait();
+        return;
+    }
+    pendingEnds().add(ended);
     QPointer<PlayViewModel> self(this);
     QPointer<RoundResults> results = results_;
-    // Delivered through the store, which outlives the screen: a round left
-    // with the quit button is still stored after the screen has gone.
-    round_async::onGui(results.data(), core_.endRound(state),
-                       [self, results](const async::Outcome<domain::RoundResult>& o) {
+    // Delivered through the store, which outlives the screen.
+    round_async::onGui(results.data(), ended,
+                       [self, results, stored](const async::Outcome<domain::RoundResult>& o) {
+                           if (self) {
+                               auto& kept = self->unsaved_;
+                               kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(std::min(*stored, kept.size())));
+                           }
                            if (!o.ok()) {
-                               logLine("[PlayViewModel] endRound failed: " + round_async::errorText(o));
+                               logLine("[PlayViewModel] round not saved: " + round_async::errorText(o));
                                if (self) {
                                    self->committed_ = false;
                                    self->markSaveFailed();
@@ -353,6 +346,7 @@ void PlayViewModel::endRoundNow(const RoundState& state) {
                            if (self) {
                                self->saveFailed_ = false;
                                self->finished_ = true;
+                               if (self->left_) return;
                                emit self->changed();
                                emit self->finishedChanged();
                            }

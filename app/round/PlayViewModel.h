@@ -37,7 +37,9 @@ public:
     // ---- published state ----
     const std::optional<RoundState>& round() const { return round_; }
     float timeLeft() const { return timeLeft_; }
-    bool finished() const { return finished_; }
+    // The round was played to its end and saved (not left with the quit
+    // button): the result screen is due.
+    bool finished() const { return finished_ && !left_; }
     bool loading() const { return loading_; }
     bool loadFailed() const { return loadFailed_; }
     const std::string& displayLang() const { return displayLang_; }
@@ -90,8 +92,8 @@ private:
     void stopTicker();
     void timeout();
     void finishRound(const RoundState& state);
-    void storeUnsavedThenEnd(const RoundState& state);
-    void endRoundNow(const RoundState& state);
+    // `closing`: called as the screen goes.
+    void storeRound(const RoundState& state, bool closing);
     void keepUnsaved(const std::string& questionId, bool wasCorrect);
     void markSaveFailed();
     void recordAndSync(const std::string& questionId, bool wasCorrect, float secondsLeft,
@@ -110,6 +112,7 @@ private:
     float timeLeft_ = 0;
     int ticksLeft_ = 0;
     bool finished_ = false;
+    bool left_ = false;
     bool loading_ = true;
     bool loadFailed_ = false;
     std::string displayLang_ = "DE";

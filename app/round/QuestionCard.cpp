@@ -415,6 +415,13 @@ QuestionCard::QuestionCard(Question question, std::string lang, std::optional<in
         options_.push_back(b);
         layout_->addWidget(b);
     }
+    // Where ×2 can be armed its marker keeps its place: arming it must not
+    // move the options under the pointer.
+    if (reveal) {
+        QSizePolicy sp = marker_->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        marker_->setSizePolicy(sp);
+    }
     marker_->setVisible(doubleXpArmed);
     applyTexts();
 }

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+
+#include <utility>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -38,6 +40,7 @@ public:
         : QVButton(parent), text_(std::move(text)), font_(font), fill_(std::move(fill)), ink_(std::move(ink)),
           border_(std::move(border)), pad_(pad) {
         setAccessibleName(text_);
+        setOwnFocusRing(true);
     }
     QString text() const { return text_; }
     QSize sizeHint() const override {
@@ -398,15 +401,38 @@ void ResultView::showEvent(QShowEvent* e) {
     if (replay_ && !(menu_ && menu_->hasFocus())) replay_->setFocus();
 }
 
-// Return or Enter press the button that has the focus, else the default one.
-void ResultView::keyPressEvent(QKeyEvent* e) {
+namespace {
+bool isReturn(const QKeyEvent* e) {
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::NoModifier && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && replay_) {
+    return mods == Qt::NoModifier && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter);
+}
+}  // namespace
+
+// Return or Enter press the button that has the focus, else the default one,
+// when let go after going down here: the Return that ended the round went
+// down on the play screen, and its repeats and release must not skip this one.
+void ResultView::keyPressEvent(QKeyEvent* e) {
+    if (isReturn(e) && replay_) {
         e->accept();
-        if (!e->isAutoRepeat()) (menu_ && menu_->hasFocus() ? menu_ : replay_)->click();
+        if (!e->isAutoRepeat()) returnDown_ = true;
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+void ResultView::keyReleaseEvent(QKeyEvent* e) {
+    if (isReturn(e) && replay_) {
+        e->accept();
+        if (e->isAutoRepeat() || !std::exchange(returnDown_, false)) return;
+        (menu_ && menu_->hasFocus() ? menu_ : replay_)->click();
+        return;
+    }
+    QWidget::keyReleaseEvent(e);
+}
+
+void ResultView::hideEvent(QHideEvent* e) {
+    returnDown_ = false;
+    QWidget::hideEvent(e);
 }
 
 void ResultView::paintEvent(QPaintEvent* e) {

@@ -43,6 +43,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     void rebuild();
@@ -67,6 +69,7 @@ private:
     RoundEnvironment::BurstLayer burst_;
     QWidget* overlay_;
     std::optional<QString> burstKey_;
+    bool returnDown_ = false;  // a Return went down on this screen
 };
 
 }  // namespace brevanto::app

@@ -217,6 +217,7 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
     col->addWidget(header);
 
     auto* scroll = new QScrollArea(column);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control; the area follows
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

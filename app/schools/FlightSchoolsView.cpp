@@ -114,8 +114,8 @@ protected:
 };
 
 QScrollArea* chipScroller(QWidget* content, QWidget* parent) {
-    auto* s = new QScrollArea(parent);
-    s->setWidget(content);
+    auto* s = new ChipRow(content, parent);
+    s->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control; the area follows
     s->setWidgetResizable(true);
     s->setFrameShape(QFrame::NoFrame);
     s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -233,7 +233,9 @@ FlightSchoolsView::FlightSchoolsView(std::function<void()> onBack, std::function
     countryRow_ = new QHBoxLayout(countries);
     countryRow_->setContentsMargins(1, 0, 1, 0);
     countryRow_->setSpacing(8);
-    fl->addWidget(chipScroller(countries, filters));
+    auto* countryScroll = chipScroller(countries, filters);
+    countryScroll->setObjectName("countryRow");
+    fl->addWidget(countryScroll);
 
     auto* kinds = new QWidget;
     auto* kl = new QHBoxLayout(kinds);
@@ -287,6 +289,7 @@ FlightSchoolsView::FlightSchoolsView(std::function<void()> onBack, std::function
     panes_ = new QStackedWidget(loaded_);
     listScroll_ = new QScrollArea(panes_);
     listScroll_->setObjectName("list");
+    listScroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control; the area follows
     listScroll_->setWidgetResizable(true);
     listScroll_->setFrameShape(QFrame::NoFrame);
     listScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -551,6 +554,8 @@ void FlightSchoolsView::showMoreResults() {
     appendCards(from, std::min<int>(limit_, int(results_.size())));
 }
 
+QString FlightSchoolsView::noteText() const { return note_->isVisibleTo(this) ? noteText_->text() : QString(); }
+
 QString FlightSchoolsView::hitsText() const {
     if (results_.size() == 1) return schoolsText("schools.hitsOne");
     return fillPlaceholder(schoolsText("schools.hits"), "n", QString::number(results_.size()));
@@ -559,7 +564,7 @@ QString FlightSchoolsView::hitsText() const {
 std::optional<std::string> FlightSchoolsView::noteSymbol() const {
     if (!nearMe_) return std::nullopt;
     if (location_->isDenied()) return std::string("location.slash");
-    if (!location_->coordinate()) return std::string("location");
+    if (!location_->coordinate()) return std::string(location_->failed() ? "location.slash" : "location");
     return std::nullopt;
 }
 
@@ -569,7 +574,11 @@ void FlightSchoolsView::refreshHits() {
     note_->setVisible(sym.has_value());
     if (sym) {
         noteGlyph_->setSymbol(*sym);
-        noteText_->setText(schoolsText(*sym == "location.slash" ? "schools.locationDenied" : "schools.locationHint"));
+        // Refused, asked and not found, or being asked.
+        const char* key = location_->isDenied() ? "schools.locationDenied"
+                          : location_->failed() ? "schools.locationUnavailable"
+                                                : "schools.locationHint";
+        noteText_->setText(schoolsText(key));
     }
 }
 

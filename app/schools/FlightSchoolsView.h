@@ -56,6 +56,7 @@ public:
     QString hitsText() const;
     // The note under the count: "location.slash", "location" or nothing.
     std::optional<std::string> noteSymbol() const;
+    QString noteText() const;
     std::vector<std::string> countryChipCodes() const;  // "" for all countries, then the codes in row order
     QLineEdit* searchField() const { return search_; }
     SchoolMapView* map() const { return map_; }

@@ -49,6 +49,7 @@ void LocationProvider::endRequest() {
 }
 
 void LocationProvider::requestOnce() {
+    failed_ = false;
     switch (source_->authorizationStatus()) {
         case Status::authorizedAlways:
         case Status::authorizedWhenInUse:
@@ -91,12 +92,14 @@ void LocationProvider::didUpdateLocations(const std::vector<Coordinate>& locatio
     // A position nobody can be at is no position.
     if (!locations.empty() && palomir::trainer::data::validCoordinate(locations.back().lat, locations.back().lon))
         coordinate_ = locations.back();
+    failed_ = !coordinate_;
     emit changed();
 }
 
 void LocationProvider::didFail(const std::string& error) {
     logLine("[LocationProvider] location failed: " + error);
     endRequest();
+    failed_ = !coordinate_;
     emit changed();
 }
 

@@ -28,6 +28,9 @@ public:
     bool isDenied() const { return isDenied_; }
     bool isAuthorized() const { return isAuthorized_; }
     bool fixPending() const { return fixPending_; }
+    // The last request ended without a position (no location service, no
+    // fix in time); a new request or a position clears it.
+    bool failed() const { return failed_; }
 
     void requestOnce();
 
@@ -50,6 +53,7 @@ private:
     bool isDenied_ = false;
     bool isAuthorized_ = false;
     bool fixPending_ = false;
+    bool failed_ = false;
     QTimer timeout_;
 };
 

@@ -306,6 +306,7 @@ void SettingsObserver::setStudyCalendar(bool on, int goalMinutes, std::function<
     };
     if (!on) {
         studyCalendarEnabled_ = false;
+        calendarOutcome_ = CalendarOutcome::none;
         publish(Field::studyCalendarEnabled);
         write(run(core_.setStudyCalendar, false, studyCalendarEventId_), [finish] { finish(false); });
         return;
@@ -314,8 +315,11 @@ void SettingsObserver::setStudyCalendar(bool on, int goalMinutes, std::function<
         finish(studyCalendarEnabled_);
         return;
     }
-    // The calendar server may take seconds to start: ask it off this thread.
+    // The calendar server may take seconds to start: ask it off this thread,
+    // and say at once that the work is under way.
     calendarBusy_ = true;
+    calendarOutcome_ = CalendarOutcome::none;
+    publish(Field::studyCalendarEnabled);
     struct Made {
         std::optional<std::string> id;
         QString file;
@@ -334,9 +338,12 @@ void SettingsObserver::setStudyCalendar(bool on, int goalMinutes, std::function<
     gui::onGui(this, future, [this, finish](const async::Outcome<Made>& o) {
         calendarBusy_ = false;
         if (!o.ok() || !o.value().id) {
+            calendarOutcome_ = CalendarOutcome::failed;
+            publish(Field::studyCalendarEnabled);
             finish(false);
             return;
         }
+        calendarOutcome_ = CalendarOutcome::added;
         calendarFile_ = o.value().file;
         studyCalendarEnabled_ = true;
         publish(Field::studyCalendarEnabled);

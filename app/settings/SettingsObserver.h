@@ -143,6 +143,10 @@ public:
     // took it; empty otherwise.
     const QString& calendarFile() const { return calendarFile_; }
     bool calendarBusy() const { return calendarBusy_; }
+    // How the last try to add the event ended (none while one runs or after
+    // switching it off).
+    enum class CalendarOutcome { none, added, failed };
+    CalendarOutcome calendarOutcome() const { return calendarOutcome_; }
 
     // One poll now (tests; the timer does the same every second).
     void poll();
@@ -184,6 +188,7 @@ private:
 
     QString calendarFile_;
     bool calendarBusy_ = false;
+    CalendarOutcome calendarOutcome_ = CalendarOutcome::none;
     QTimer poller_;
     int reschedulesStarted_ = 0;
     int reschedulesFinished_ = 0;

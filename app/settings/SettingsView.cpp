@@ -182,6 +182,7 @@ SettingsView::SettingsView(SettingsObserver& settings, SettingsCore core, Callba
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("scroll");
+    scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control; the area follows
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,9 @@
 #include "app/settings/SettingsWidgets.h"
 
+#include "app/design/FocusRing.h"
+
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -263,6 +266,7 @@ void ChipButton::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeC
 
 ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
+    setProperty("ownFocusRing", true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] { emit wanted(!on_); });
 }
@@ -277,8 +281,10 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const auto& t = palomirTheme(this).tokens;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus() && keyboardFocus_)
+        QVButton::paintFocusRing(p, QRectF(rect()), height() / 2.0, Color(t.accentText));
     if (!isEnabled()) p.setOpacity(0.5);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF track = QRectF(rect()).adjusted(4, 4, -4, -4);
     p.fillPath(capsule(track), on_ ? Color(t.accent) : Color(t.line));
     const qreal d = track.height() - 4;
     const qreal x = on_ ? track.right() - 2 - d : track.left() + 2;
@@ -287,6 +293,18 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(x, track.top() + 2.6, d, d));
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+}
+
+void ToggleSwitch::focusInEvent(QFocusEvent* e) {
+    keyboardFocus_ = FocusRing::fromKeyboard(e);
+    update();
+    QAbstractButton::focusInEvent(e);
+}
+
+void ToggleSwitch::focusOutEvent(QFocusEvent* e) {
+    keyboardFocus_ = false;
+    update();
+    QAbstractButton::focusOutEvent(e);
 }
 
 // ---------------------------------------------------------------- ToggleRow

@@ -110,16 +110,20 @@ public:
     explicit ToggleSwitch(QWidget* parent = nullptr);
     void setValue(bool on);
     bool value() const { return on_; }
-    QSize sizeHint() const override { return {38, 22}; }
+    // The track and, around it, room for the keyboard's ring.
+    QSize sizeHint() const override { return {44, 28}; }
 
 signals:
     void wanted(bool on);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     bool on_ = false;
+    bool keyboardFocus_ = false;
 };
 
 // Title and hint on the left, switch on the right.

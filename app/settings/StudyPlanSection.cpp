@@ -170,6 +170,12 @@ StudyPlanSection::StudyPlanSection(SettingsObserver& settings, SettingsCore& cor
     calendarFile_->setTextFormat(Qt::PlainText);
     calendarFile_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     cal->addWidget(calendarFile_);
+    calendarStatus_ = new ThemedLabel({}, caption2(QFont::DemiBold), role::softText);
+    calendarStatus_->setObjectName("calendarStatus");
+    calendarStatus_->setWordWrap(true);
+    calendarStatus_->setTextFormat(Qt::PlainText);
+    calendarStatus_->hide();
+    cal->addWidget(calendarStatus_);
     cal->addWidget(again);
     col->addLayout(cal);
 
@@ -205,6 +211,18 @@ void StudyPlanSection::refresh() {
     }
     reminder_->setValue(settings_.studyReminderEnabled());
     calendar_->setValue(settings_.studyCalendarEnabled());
+    // While the calendar works on it, the switch and the button wait.
+    const bool busy = settings_.calendarBusy();
+    calendar_->setEnabled(!busy);
+    recreate_->setEnabled(!busy);
+    using Outcome = SettingsObserver::CalendarOutcome;
+    const Outcome outcome = settings_.calendarOutcome();
+    const char* statusKey = busy                       ? "settings.calendarAdding"
+                            : outcome == Outcome::added  ? "settings.calendarAdded"
+                            : outcome == Outcome::failed ? "settings.calendarFailed"
+                                                         : nullptr;
+    if (statusKey) calendarStatus_->setText(settings_.s(statusKey));
+    calendarStatus_->setVisible(statusKey != nullptr);
     denied_->setVisible(reminderDenied_);
     recreate_->setVisible(settings_.studyCalendarEnabled());
     needsApp_->setVisible(settings_.studyReminderEnabled() && settings_.remindersNeedOpenApp());

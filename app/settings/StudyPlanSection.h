@@ -36,6 +36,8 @@ public:
     QAbstractButton* recreateButton() const { return recreate_; }
     QLabel* needsAppHint() const { return needsApp_; }
     QLabel* calendarFileLine() const { return calendarFile_; }
+    // What the calendar is doing or how it ended.
+    QLabel* calendarStatusLine() const { return calendarStatus_; }
 
     // What the card does when it comes on screen and when the window becomes
     // active (also called by the events).
@@ -66,6 +68,7 @@ private:
     QWidget* watchedWindow_ = nullptr;
     QLabel* needsApp_ = nullptr;
     QLabel* calendarFile_ = nullptr;
+    QLabel* calendarStatus_ = nullptr;
     QTimer timeSettle_;
 };
 

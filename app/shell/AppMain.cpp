@@ -20,10 +20,12 @@
 #include "app/platform/AppLog.h"
 #include "app/platform/AuthLinks.h"
 #include "app/platform/SecretStore.h"
+#include "app/design/FocusRing.h"
 #include "app/shell/DatabaseCheck.h"
 #include "app/shell/MacApp.h"
 #include "app/shell/PalomirAppCoreFacade.h"
 #include "app/shell/PalomirAppHolder.h"
+#include "app/shell/QuitDeadline.h"
 #include "app/shell/StartupErrorDialog.h"
 #include "core/data/DriverFactory.h"
 
@@ -131,6 +133,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         if (SingleInstance::forward(SingleInstance::defaultName(), callbacks)) return 0;
     }
     releaseSecretsForApplication();
+    FocusRing::install();
     warmImagePlugins();
     connectSessionBusAhead();
     registerFontsAhead();
@@ -154,6 +157,8 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     int rc = 0;
     {
         MacApp app;
+        // From the student's quit on, the program ends within a bound.
+        app.setQuitRequested([] { quit_deadline::arm(); });
         // The stage picture is the largest thing the first frame decodes: a
         // worker reads it while the window is built.
         const auto subjects = MenuSubjects::forSelectedLicense();
@@ -176,6 +181,8 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         for (const QString& c : callbacks) links.take(c);
         if (shown) shown(app);
         rc = qapp.exec();
+        // Any other way out of the loop (a signal, the session ending) is bounded too.
+        quit_deadline::arm();
     }
     // The screens are gone. Workers of the screens may still draw text or
     // pictures, which needs the GUI application: they end before it does
@@ -184,6 +191,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     AppJobs::waitForDone();
     // Now the core, while everything it uses still lives.
     PalomirAppHolder::shutdown();
+    quit_deadline::disarm();
     return rc;
 }
 

@@ -79,6 +79,7 @@ MacMainWindow* MacApp::buildWindow() {
 void MacApp::requestQuit() {
     if (quitPending_) return;
     quitPending_ = true;
+    if (quitRequested_) quitRequested_();
     auto reply = delegate_->applicationShouldTerminate([this](bool ok) {
         if (ok && terminate_) terminate_();
     });

@@ -48,6 +48,8 @@ public:
     bool quitPending() const { return quitPending_; }
     // What quitting finally does; QCoreApplication::quit unless replaced.
     void setTerminator(std::function<void()> terminate) { terminate_ = std::move(terminate); }
+    // Told once, when a quit is first asked for (before any grace time).
+    void setQuitRequested(std::function<void()> hook) { quitRequested_ = std::move(hook); }
 
     // The subjects of the selected licence, as storage ids, in menu order.
     static std::vector<std::string> menuSubjects();
@@ -65,6 +67,7 @@ private:
     MacCommands* commands_ = nullptr;
     bool quitPending_ = false;
     std::function<void()> terminate_;
+    std::function<void()> quitRequested_;
 };
 
 }  // namespace brevanto::app

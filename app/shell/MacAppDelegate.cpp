@@ -32,9 +32,16 @@ MacAppDelegate::TerminateReply MacAppDelegate::applicationShouldTerminate(std::f
     CoreFacade& core = core_();
     if (!core.hasSyncManager()) return TerminateReply::now;
     core.syncOnAppBackground();
-    QTimer::singleShot(kQuitGraceMs, this, [reply = std::move(reply)] {
+    // A precise timer: a coarse one may end the grace up to 5 % early.
+    auto* grace = new QTimer(this);
+    grace->setObjectName(QStringLiteral("quitGrace"));
+    grace->setSingleShot(true);
+    grace->setTimerType(Qt::PreciseTimer);
+    connect(grace, &QTimer::timeout, this, [grace, reply = std::move(reply)] {
+        grace->deleteLater();
         if (reply) reply(true);
     });
+    grace->start(kQuitGraceMs);
     return TerminateReply::later;
 }
 

@@ -28,6 +28,9 @@ void installTopicSources() {
             TopicTeaserRow::paintRow(p, r, t, {e.slug, e.subjectId, e.title}, lang, std::move(whenReady));
         },
         TopicTeaserRow::kMinHeight);
+    HomeArt::setTeaserName([](const HomeTopicEntry& e, const std::string& lang) {
+        return TopicTeaserRow::accessibleNameFor({e.slug, e.subjectId, e.title}, lang);
+    });
     HomeArt::setSubjectPicture([](palomir::trainer::domain::Subject s) { return SubjectArt::shared().image(s); },
                                [](palomir::trainer::domain::Subject s) {
                                    const QString id = QString::fromUtf8(palomir::trainer::domain::storageId(s).data());

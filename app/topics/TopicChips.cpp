@@ -235,14 +235,15 @@ void TopicTeaserRow::setEntry(std::optional<palomir::trainer::data::TopicIndexEn
     if (!entry_) hide();
     else if (isHidden() && parentWidget()) show();
     setFixedHeight(entry_ ? kMinHeight : 0);
-    if (entry_) {
-        const std::string lang = lang_();
-        QString name = ui(lang, "topics.teaserEyebrow") + QStringLiteral(", ") + QString::fromStdString(entry_->title);
-        if (auto s = palomir::trainer::domain::subjectFromStorageId(entry_->subjectId))
-            name += QStringLiteral(", ") + QString::fromStdString(palomir::trainer::i18n::SubjectStrings::shortName(lang, *s));
-        setAccessibleName(name + QStringLiteral(", ") + TopicLangChip::accessibleName());
-    }
+    if (entry_) setAccessibleName(accessibleNameFor(*entry_, lang_()));
     update();
+}
+
+QString TopicTeaserRow::accessibleNameFor(const palomir::trainer::data::TopicIndexEntry& e, const std::string& lang) {
+    QString name = ui(lang, "topics.teaserEyebrow") + QStringLiteral(", ") + QString::fromStdString(e.title);
+    if (auto s = palomir::trainer::domain::subjectFromStorageId(e.subjectId))
+        name += QStringLiteral(", ") + QString::fromStdString(palomir::trainer::i18n::SubjectStrings::shortName(lang, *s));
+    return name + QStringLiteral(", ") + TopicLangChip::accessibleName();
 }
 
 }  // namespace brevanto::app

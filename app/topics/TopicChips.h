@@ -89,6 +89,8 @@ public:
                          std::function<void()> whenCut = {});
     // The lines of the title as drawn in a row of `width`.
     static QStringList titleLines(const QString& title, qreal width);
+    // What a screen reader says of the row: eyebrow, title, subject, language.
+    static QString accessibleNameFor(const palomir::trainer::data::TopicIndexEntry& e, const std::string& lang);
 
 private:
     std::optional<palomir::trainer::data::TopicIndexEntry> entry_;

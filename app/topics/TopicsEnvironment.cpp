@@ -2,6 +2,8 @@
 
 #include "app/platform/ResourceDir.h"
 
+#include <QUrl>
+
 #include <atomic>
 #include <mutex>
 
@@ -11,8 +13,10 @@
 #ifndef BREVANTO_RESOURCE_DIR
 #define BREVANTO_RESOURCE_DIR "resources"
 #endif
+// The articles' web site, when the build or the environment names one; with
+// none, an article shows no web link and fetches no hero picture.
 #ifndef BREVANTO_TOPICS_SITE
-#define BREVANTO_TOPICS_SITE "https://www.brevanto.example"
+#define BREVANTO_TOPICS_SITE ""
 #endif
 
 namespace brevanto::app {
@@ -46,7 +50,16 @@ palomir::trainer::data::TopicStore& TopicsEnvironment::store() {
 }
 
 std::string TopicsEnvironment::resourceDir() { return resourceRoot(); }
-std::string TopicsEnvironment::siteAddress() { return BREVANTO_TOPICS_SITE; }
+std::string TopicsEnvironment::siteAddress() {
+    const QByteArray configured = qgetenv("BREVANTO_TOPICS_SITE");
+    const std::string site = configured.isNull() ? std::string(BREVANTO_TOPICS_SITE) : configured.toStdString();
+    // A name reserved for examples and tests (RFC 2606, 6761) is no site: a
+    // link to it could never open.
+    const QString host = QUrl(QString::fromStdString(site)).host().toLower();
+    for (const char* reserved : {".example", ".test", ".invalid", ".localhost"})
+        if (host.endsWith(QLatin1String(reserved)) || host == QLatin1String(reserved + 1)) return {};
+    return site;
+}
 
 QString TopicsEnvironment::userDefaultsFile() {
     std::lock_guard g(sources().m);

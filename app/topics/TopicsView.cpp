@@ -565,6 +565,7 @@ QWidget* TopicsView::buildChips() {
     const std::string lang = TopicsEnvironment::lang();
     auto* strip = new QScrollArea;
     strip->setObjectName(QStringLiteral("subjectChips"));
+    strip->setFocusPolicy(Qt::NoFocus);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -653,6 +654,7 @@ void TopicsView::rebuildList() {
         growFeed();
     }
     list_->setObjectName(gridMode_ ? QStringLiteral("grid") : QStringLiteral("feed"));
+    list_->installEventFilter(this);
     listSlot_->addWidget(list_);
     if (isVisible()) QTimer::singleShot(0, this, &TopicsView::viewMoved);
 }
@@ -703,9 +705,21 @@ void TopicsView::pageIn(int index) {
     if (isVisible()) QTimer::singleShot(0, this, &TopicsView::viewMoved);
 }
 
+// Whether the layout has placed the cards. A list just built or grown first
+// sits squeezed into the room it had, where every card seems on screen or
+// near, until the scroll area gives it the height it asks for; its resize
+// then brings viewMoved back.
+bool TopicsView::cardsPlaced() const {
+    if (!list_ || !list_->isVisible()) return false;
+    for (const TopicFeedCard* c : cards_)
+        if (!c->isVisible()) return false;  // the layout shows a new card a pass later
+    const int needed = feedLayout_ ? list_->minimumSizeHint().height() : list_->heightForWidth(list_->width());
+    return list_->height() >= needed;
+}
+
 // Tells pageIn about every feed card that is on screen now.
 void TopicsView::checkInView() {
-    if (checking_ || gridMode_ || cards_.empty()) return;
+    if (checking_ || gridMode_ || cards_.empty() || !cardsPlaced()) return;
     checking_ = true;
     const QRect view = scroll_->viewport()->rect();
     for (int i = 0; i < int(cards_.size()); ++i) {
@@ -718,7 +732,8 @@ void TopicsView::checkInView() {
 
 void TopicsView::viewMoved() {
     checkInView();
-    tendCards();
+    // A page just revealed is not placed yet: its resize comes back here.
+    if (cardsPlaced()) tendCards();
 }
 
 // Cards within a screen of the visible part have their thumbnails cut ahead
@@ -761,7 +776,7 @@ void TopicsView::scheduleAhead() {
 // again when the picture lands: both between frames.
 void TopicsView::drawAhead() {
     aheadQueued_ = false;
-    if (!isVisible()) return;
+    if (!isVisible() || !cardsPlaced()) return;
     constexpr qint64 kBudgetNs = 5'000'000;
     QWidget* vp = scroll_->viewport();
     const QRect view = vp->rect();
@@ -801,6 +816,11 @@ std::vector<TopicGridTile*> TopicsView::gridTiles() const { return tiles_; }
 void TopicsView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     sky_->setGeometry(rect());
+}
+
+bool TopicsView::eventFilter(QObject* o, QEvent* e) {
+    if (o == list_ && e->type() == QEvent::Resize && isVisible()) QTimer::singleShot(0, this, &TopicsView::viewMoved);
+    return QWidget::eventFilter(o, e);
 }
 
 void TopicsView::showEvent(QShowEvent* e) {

@@ -111,6 +111,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     QWidget* buildHeader();
@@ -118,6 +119,7 @@ private:
     QWidget* buildChips();
     void rebuildList();
     void growFeed();
+    bool cardsPlaced() const;
     void checkInView();
     void tendCards();
     void viewMoved();

@@ -28,6 +28,7 @@ QString ui(const std::string& lang, const char* key) {
 
 QScrollArea* transparentScroll() {
     auto* s = new QScrollArea;
+    s->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control; the area follows
     s->setFrameShape(QFrame::NoFrame);
     s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     s->setWidgetResizable(true);

@@ -1,6 +1,7 @@
-# The maker's web site behind the topic articles (hero pictures, web links).
-# A placeholder until the product has a domain.
-set(BREVANTO_TOPICS_SITE "https://www.brevanto.example" CACHE STRING "Base address of the topic pages and hero pictures")
+# The maker's web site behind the topic articles (hero pictures, web links);
+# empty until the product has one (BREVANTO_TOPICS_SITE in the environment
+# names one at run time). With none, articles show no web link.
+set(BREVANTO_TOPICS_SITE "" CACHE STRING "Base address of the topic pages and hero pictures")
 if(NOT TARGET app-topics-site)
   add_library(app-topics-site INTERFACE)
   target_compile_definitions(app-topics-site INTERFACE BREVANTO_TOPICS_SITE="${BREVANTO_TOPICS_SITE}")

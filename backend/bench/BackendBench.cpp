@@ -6,6 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <openssl/rand.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -148,6 +154,65 @@ void BM_SubjectStatsAverage(benchmark::State& state) {
   });
 }
 
+// A plain loopback connection to the gateway at `url`; -1 when refused.
+int connectTo(const std::string& url) {
+  int port = std::stoi(url.substr(url.rfind(':') + 1));
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// How long a new GET /health takes, on a new connection, while state.range(0)
+// clients hold connections with a request head half sent (a line every few
+// seconds, as a slow or hostile client does).
+void BM_HealthBesideSlowClients(benchmark::State& state) {
+  const std::string url = BackendInstance::shared().url;
+  const std::string head = "GET /health HTTP/1.1\r\nHost: x\r\n";
+  std::vector<int> slow;
+  for (int i = 0; i < state.range(0); ++i) {
+    int fd = connectTo(url);
+    if (fd >= 0 && ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0) slow.push_back(fd);
+  }
+  std::vector<double> ms;
+  int failures = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    int fd = connectTo(url);
+    std::string reply;
+    if (fd >= 0 && ::send(fd, (head + "\r\n").data(), head.size() + 2, MSG_NOSIGNAL) > 0) {
+      char buf[1024];
+      pollfd p{fd, POLLIN, 0};
+      // Bounded: a gateway whose workers are all held answers after its read time-out.
+      while (reply.find("\"ok\"}") == std::string::npos && ::poll(&p, 1, 60000) > 0) {
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        reply.append(buf, static_cast<size_t>(n));
+      }
+    }
+    if (fd >= 0) ::close(fd);
+    if (reply.rfind("HTTP/1.1 200", 0) != 0) ++failures;
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  for (int fd : slow) ::close(fd);
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["max_ms"] = ms.back();
+  }
+  state.counters["slow_clients"] = static_cast<double>(slow.size());
+  state.counters["failures"] = failures;
+}
+
+BENCHMARK(BM_HealthBesideSlowClients)->UseRealTime()->Arg(0)->Arg(64)->Iterations(200);
+
 BENCHMARK(BM_SingleRowRead)->UseRealTime()->Threads(1)->Threads(8);
 BENCHMARK(BM_BatchRecordAnswers20)->UseRealTime()->Threads(1)->Threads(8);
 BENCHMARK(BM_LeaderboardXpAllTime)->UseRealTime()->Threads(1)->Threads(8);
@@ -158,7 +223,6 @@ BENCHMARK(BM_SubjectStatsAverage)->UseRealTime()->Threads(1)->Threads(8);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  world();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -162,7 +162,7 @@ void Gateway::routeAuth() {
       auto emailIn = stringField(in, "email");
       auto password = stringField(in, "password");
       if (!emailIn || !password) return {400, authError(400, "validation_failed", "Signup requires an email and a password")};
-      std::string email = lowerTrim(*emailIn);
+      std::string email = normalEmail(*emailIn);
       if (!plausibleEmail(email)) {
         return {400, authError(400, "validation_failed", "Unable to validate email address: invalid format")};
       }
@@ -211,7 +211,7 @@ void Gateway::routeAuth() {
         auto emailIn = stringField(in, "email");
         auto password = stringField(in, "password");
         if (!emailIn || !password) return {400, authError(400, "validation_failed", "An email and a password are required")};
-        std::string email = lowerTrim(*emailIn);
+        std::string email = normalEmail(*emailIn);
         std::optional<std::string> id, hash;
         bool confirmed = false;
         db_.transaction({}, [&](Connection& c) {
@@ -269,8 +269,12 @@ void Gateway::routeAuth() {
     handle(req, res, false, [&](const Caller&, const json& in) -> AuthReply {
       if (limited("recover", req)) return {429, authError(429, "over_request_rate_limit", "Request rate limit reached")};
       auto emailIn = stringField(in, "email");
-      std::string email = emailIn ? lowerTrim(*emailIn) : "";
-      if (email.empty()) return {400, authError(400, "validation_failed", "An email address is required")};
+      if (!emailIn || lowerTrim(*emailIn).empty())
+        return {400, authError(400, "validation_failed", "An email address is required")};
+      std::string email = normalEmail(*emailIn);
+      if (email.empty()) {
+        return {400, authError(400, "validation_failed", "Unable to validate email address: invalid format")};
+      }
       // Same reply whether or not the address exists.
       db_.transaction({}, [&](Connection& c) {
         c.exec("INSERT INTO auth.outbox (user_id, kind, email) "
@@ -298,7 +302,7 @@ void Gateway::routeAuth() {
       if (in.contains("email")) {
         auto e = stringField(in, "email");
         if (!e) return {400, authError(400, "validation_failed", "\"email\" must be text")};
-        email = lowerTrim(*e);
+        email = normalEmail(*e);
         if (!plausibleEmail(*email)) {
           return {400, authError(400, "validation_failed", "Unable to validate email address: invalid format")};
         }
@@ -433,7 +437,7 @@ void Gateway::routeAuth() {
       back("error=access_denied&error_code=" + code +
            "&error_description=" + httplib::detail::encode_query_param(description));
     };
-    const std::string userId = text("sub"), email = lowerTrim(config_.oauthTestEmail);
+    const std::string userId = text("sub"), email = normalEmail(config_.oauthTestEmail);
     json session;
     std::string refused;
     try {
@@ -533,7 +537,7 @@ void Gateway::routeAuth() {
     if (limited("token", req)) {
       return replyJson(res, 429, authError(429, "over_request_rate_limit", "Request rate limit reached"));
     }
-    const std::string email = lowerTrim(config_.oauthTestEmail);
+    const std::string email = normalEmail(config_.oauthTestEmail);
     json session;
     try {
       db_.transaction({}, [&](Connection& c) {

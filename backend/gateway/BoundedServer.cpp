@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,13 +13,33 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace brevanto::backend {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Set by a handler on the connection's own thread: the reply it is writing
+// ends the connection.
+thread_local bool closeRequested = false;
+
+std::string lowerTrimmed(std::string_view s) {
+  auto b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  auto e = s.find_last_not_of(" \t");
+  std::string out(s.substr(b, e - b + 1));
+  for (auto& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
 
 int millis(time_t sec, time_t usec) { return static_cast<int>(sec * 1000 + usec / 1000); }
 
@@ -53,8 +74,12 @@ std::string address(const sockaddr_storage& a, int& port) {
 // reads and writes fail so the library gives up, and the loop answers.
 class Connection final : public httplib::Stream {
  public:
-  Connection(socket_t sock, SSL* ssl, int readMs, int writeMs, const HeadLimits& limits)
-      : sock_(sock), ssl_(ssl), readMs_(readMs), writeMs_(writeMs), limits_(limits) {}
+  // `early`: bytes the lobby read already; `deadline`: when the request
+  // that begins with them must be in.
+  Connection(socket_t sock, SSL* ssl, int readMs, int writeMs, const HeadLimits& limits, std::string early,
+             Clock::time_point deadline)
+      : sock_(sock), ssl_(ssl), readMs_(readMs), writeMs_(writeMs), limits_(limits), early_(std::move(early)),
+        deadline_(deadline) {}
 
   int refusal() const { return refusal_; }
 
@@ -63,24 +88,24 @@ class Connection final : public httplib::Stream {
     inHead_ = true;
     firstLine_ = true;
     lineBytes_ = headBytes_ = 0;
+    line_.clear();
+    framingBad_ = false;
+    lengths_ = codings_ = 0;
   }
 
-  // Waits until a next request may begin, the server stops or `ms` pass.
-  bool awaitRequest(int ms, const std::atomic<socket_t>& listening) {
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (listening != INVALID_SOCKET) {
-      if (off_ < len_ || (ssl_ && SSL_pending(ssl_) > 0)) return true;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return false;
-      // Short slices, so a stopping server is seen soon.
-      if (waitFor(sock_, POLLIN, static_cast<int>(std::min<long long>(left, 100)))) return true;
-    }
-    return false;
+  void setDeadline(Clock::time_point t) { deadline_ = t; }
+
+  // Bytes of a next request already here, read but not handed on.
+  bool buffered() const { return off_ < len_ || earlyOff_ < early_.size() || (ssl_ && SSL_pending(ssl_) > 0); }
+  std::string takeBuffered() {
+    std::string out(buf_.data() + off_, len_ - off_);
+    out.append(early_, earlyOff_);
+    off_ = len_ = earlyOff_ = 0;
+    early_.clear();
+    return out;
   }
 
-  bool is_readable() const override {
-    return off_ < len_ || (ssl_ && SSL_pending(ssl_) > 0) || waitFor(sock_, POLLIN, readMs_);
-  }
+  bool is_readable() const override { return buffered() || waitFor(sock_, POLLIN, readWait()); }
   bool is_writable() const override { return waitFor(sock_, POLLOUT, writeMs_); }
 
   ssize_t read(char* ptr, size_t size) override {
@@ -155,10 +180,21 @@ class Connection final : public httplib::Stream {
   bool countHeadByte(char ch) {
     ++headBytes_;
     ++lineBytes_;
+    if (!firstLine_) line_ += ch;
     if (ch == '\n') {
       bool empty = lineBytes_ <= 2;  // "\n" or "\r\n"
-      if (firstLine_) firstLine_ = false;
-      else if (empty) inHead_ = false;
+      if (firstLine_) {
+        firstLine_ = false;
+      } else if (empty) {
+        inHead_ = false;
+        if (!framingSound()) {
+          refusal_ = 400;
+          return false;
+        }
+      } else {
+        noteHeader();
+      }
+      line_.clear();
       lineBytes_ = 0;
     } else if (firstLine_ ? lineBytes_ >= limits_.requestLine : lineBytes_ >= limits_.headerLine) {
       // The line end still to come would pass the limit.
@@ -172,8 +208,47 @@ class Connection final : public httplib::Stream {
     return true;
   }
 
+  // How the body is framed, as RFC 9112 has a server check it: a length
+  // given twice, signed or not a number, a transfer coding other than
+  // chunked, or a length beside one, would let the two sides of a proxy
+  // disagree on where this request ends and the next begins.
+  void noteHeader() {
+    std::string_view l(line_);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.remove_suffix(1);
+    auto colon = l.find(':');
+    if (l.empty() || l.front() == ' ' || l.front() == '\t' || colon == std::string_view::npos || colon == 0 ||
+        l[colon - 1] == ' ' || l[colon - 1] == '\t') {
+      // A folded line or a name with white space before its colon.
+      framingBad_ = true;
+      return;
+    }
+    std::string name = lowerTrimmed(l.substr(0, colon));
+    std::string value = lowerTrimmed(l.substr(colon + 1));
+    if (name == "content-length") {
+      ++lengths_;
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) framingBad_ = true;
+    } else if (name == "transfer-encoding") {
+      ++codings_;
+      if (value != "chunked") framingBad_ = true;
+    }
+  }
+
+  bool framingSound() const { return !framingBad_ && lengths_ <= 1 && codings_ <= 1 && !(lengths_ && codings_); }
+
+  // The read time-out, cut short by the request's deadline.
+  int readWait() const {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, readMs_));
+  }
+
   ssize_t fill() {
     off_ = len_ = 0;
+    if (earlyOff_ < early_.size()) {
+      len_ = std::min(buf_.size(), early_.size() - earlyOff_);
+      std::memcpy(buf_.data(), early_.data() + earlyOff_, len_);
+      earlyOff_ += len_;
+      return static_cast<ssize_t>(len_);
+    }
     for (;;) {
       ssize_t n;
       short want = POLLIN;
@@ -202,7 +277,8 @@ class Connection final : public httplib::Stream {
         len_ = static_cast<size_t>(n);
         return n;
       }
-      if (!waitFor(sock_, want, want == POLLIN ? readMs_ : writeMs_)) return -1;
+      int wait = want == POLLIN ? readWait() : writeMs_;
+      if (wait <= 0 || !waitFor(sock_, want, wait)) return -1;
     }
   }
 
@@ -232,33 +308,39 @@ class Connection final : public httplib::Stream {
   const HeadLimits& limits_;
   std::array<char, 4096> buf_{};
   size_t off_ = 0, len_ = 0;
+  std::string early_;
+  size_t earlyOff_ = 0;
+  Clock::time_point deadline_;
   bool inHead_ = false, firstLine_ = true;
   size_t lineBytes_ = 0, headBytes_ = 0;
+  std::string line_;  // the header line being read
+  bool framingBad_ = false;
+  int lengths_ = 0, codings_ = 0;
   int refusal_ = 0;
 };
 
+// A reply the loop writes itself, and then closes the connection.
 std::string refusalReply(int status) {
-  const char* reason = status == 414 ? "URI Too Long" : "Request Header Fields Too Large";
-  const char* message = status == 414 ? "request line too long" : "request header fields too large";
-  std::string body = std::string("{\"code\":") + std::to_string(status) + ",\"message\":\"" + message +
-                     "\",\"msg\":\"" + message + "\"}";
-  return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+  struct Text {
+    int status;
+    const char* reason;
+    const char* message;
+  };
+  static const Text texts[] = {
+      {400, "Bad Request", "ambiguous or unsupported message framing"},
+      {408, "Request Timeout", "the request took too long to arrive"},
+      {414, "URI Too Long", "request line too long"},
+      {431, "Request Header Fields Too Large", "request header fields too large"},
+      {503, "Service Unavailable", "too many connections from this address"},
+  };
+  const Text* t = &texts[0];
+  for (const auto& x : texts)
+    if (x.status == status) t = &x;
+  std::string body = std::string("{\"code\":") + std::to_string(status) + ",\"message\":\"" + t->message +
+                     "\",\"msg\":\"" + t->message + "\"}";
+  return "HTTP/1.1 " + std::to_string(status) + " " + t->reason +
          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\nConnection: close\r\n\r\n" + body;
-}
-
-// The handshake on the non-blocking socket, bounded by the read time-out.
-bool acceptTls(SSL* ssl, socket_t sock, int ms) {
-  auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    ERR_clear_error();
-    int r = SSL_accept(ssl);
-    if (r == 1) return true;
-    int e = SSL_get_error(ssl, r);
-    if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0 || !waitFor(sock, e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, static_cast<int>(left))) return false;
-  }
 }
 
 int selectHttp11(SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in, unsigned int inlen,
@@ -280,9 +362,7 @@ std::string sslError() {
 
 }  // namespace
 
-BoundedServer::~BoundedServer() {
-  if (ctx_) SSL_CTX_free(ctx_);
-}
+void BoundedServer::closeAfterReply() { closeRequested = true; }
 
 void BoundedServer::useTls(const std::string& certChainFile, const std::string& keyFile) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
@@ -306,45 +386,321 @@ void BoundedServer::useTls(const std::string& certChainFile, const std::string& 
   ctx_ = ctx;
 }
 
+// A connection while no worker has it: new, between requests, or while its
+// request head arrives.
+struct BoundedServer::Client {
+  socket_t sock = INVALID_SOCKET;
+  SSL* ssl = nullptr;
+  std::string peer;
+  bool handshaken = false;
+  bool wantWrite = false;
+  bool idle = true;  // no byte of a next request yet
+  Clock::time_point deadline;
+  std::string in;
+  // Where the scan of `in` for the end of the head stands.
+  size_t scanned = 0, lineStart = 0;
+  bool firstLine = true;
+  size_t requestsLeft = 0;
+};
+
+// The lobby: one thread that polls every waiting connection, so a client
+// that sends its head a byte at a time costs no worker. A connection goes
+// to a worker once its head is in whole (or is bound to be refused), and
+// comes back when its request is served.
+class BoundedServer::Lobby {
+ public:
+  explicit Lobby(BoundedServer& server) : server_(server) {
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    thread_ = std::thread([this] { run(); });
+    for (size_t i = 0; i < std::max<size_t>(server.workers_, 1); ++i) workers_.emplace_back([this] { work(); });
+  }
+  ~Lobby() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    poke();
+    ready_.notify_all();
+    thread_.join();
+    for (auto& w : workers_) w.join();
+    for (auto& c : incoming_) drop(c);
+    for (auto& c : queue_) drop(c);
+    if (wake_ >= 0) ::close(wake_);
+  }
+
+  // False when the peer has its share of connections already.
+  bool admit(const std::string& peer) {
+    std::lock_guard lock(mutex_);
+    auto& n = perPeer_[peer];
+    if (n >= server_.maxConnectionsPerPeer) return false;
+    ++n;
+    return true;
+  }
+
+  void wait(Client c) {
+    {
+      std::lock_guard lock(mutex_);
+      incoming_.push_back(std::move(c));
+    }
+    poke();
+  }
+
+  void drop(Client& c) {
+    if (c.ssl) SSL_free(c.ssl);
+    if (c.sock != INVALID_SOCKET) {
+      ::shutdown(c.sock, SHUT_RDWR);
+      ::close(c.sock);
+    }
+    c.ssl = nullptr;
+    c.sock = INVALID_SOCKET;
+    std::lock_guard lock(mutex_);
+    auto it = perPeer_.find(c.peer);
+    if (it != perPeer_.end() && --it->second == 0) perPeer_.erase(it);
+  }
+
+ private:
+  void poke() {
+    uint64_t one = 1;
+    if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
+  }
+
+  enum class Step { Wait, Serve, Drop };
+
+  // Reads what the client has sent; Serve once the head is in.
+  Step progress(Client& c) {
+    if (c.ssl && !c.handshaken) {
+      ERR_clear_error();
+      int r = SSL_accept(c.ssl);
+      if (r != 1) {
+        int e = SSL_get_error(c.ssl, r);
+        if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) return Step::Drop;
+        c.wantWrite = e == SSL_ERROR_WANT_WRITE;
+        return Step::Wait;
+      }
+      c.handshaken = true;
+      c.wantWrite = false;
+    }
+    char buf[16384];
+    for (;;) {
+      ssize_t n;
+      if (c.ssl) {
+        ERR_clear_error();
+        int r = SSL_read(c.ssl, buf, sizeof buf);
+        if (r > 0) {
+          n = r;
+        } else {
+          int e = SSL_get_error(c.ssl, r);
+          if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+            c.wantWrite = e == SSL_ERROR_WANT_WRITE;
+            return Step::Wait;
+          }
+          return Step::Drop;
+        }
+      } else {
+        n = ::recv(c.sock, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Step::Wait;
+        if (n <= 0) return Step::Drop;
+      }
+      if (c.idle) {
+        // The whole head and body of this request must be in by then.
+        c.idle = false;
+        c.deadline = Clock::now() + std::chrono::milliseconds(server_.requestTimeoutMs);
+      }
+      c.in.append(buf, static_cast<size_t>(n));
+      if (headIn(c)) return Step::Serve;
+    }
+  }
+
+  // The end of the head, or a line or head past its limit (which a worker
+  // refuses at once).
+  bool headIn(Client& c) const {
+    const HeadLimits& l = server_.limits;
+    for (; c.scanned < c.in.size(); ++c.scanned) {
+      size_t lineBytes = c.scanned - c.lineStart + 1;
+      if (c.scanned + 1 > l.head) return true;
+      if (c.in[c.scanned] == '\n') {
+        if (!c.firstLine && lineBytes <= 2) return true;
+        c.firstLine = false;
+        c.lineStart = c.scanned + 1;
+      } else if (lineBytes >= (c.firstLine ? l.requestLine : l.headerLine)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void run() {
+    std::vector<Client> clients;
+    std::vector<pollfd> fds;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) break;
+        for (auto& c : incoming_) clients.push_back(std::move(c));
+        incoming_.clear();
+      }
+      const bool listening = server_.svr_sock_ != INVALID_SOCKET;
+      auto now = Clock::now();
+      long long waitMs = 1000;
+      fds.assign(1, pollfd{wake_, POLLIN, 0});
+      for (auto& c : clients) {
+        fds.push_back(pollfd{c.sock, static_cast<short>(c.wantWrite ? POLLOUT : POLLIN), 0});
+        waitMs = std::min<long long>(
+            waitMs, std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - now).count() + 1);
+      }
+      // Short slices once the server stops listening, so waiting clients go soon.
+      if (!listening) waitMs = std::min<long long>(waitMs, 100);
+      ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(waitMs, 0)));
+      if (fds[0].revents) {
+        uint64_t n;
+        (void)!::read(wake_, &n, sizeof n);
+      }
+      now = Clock::now();
+      std::vector<Client> kept;
+      kept.reserve(clients.size());
+      for (size_t i = 0; i < clients.size(); ++i) {
+        Client& c = clients[i];
+        Step step = Step::Wait;
+        if (!listening) step = Step::Drop;
+        else if (fds[i + 1].revents) step = progress(c);
+        if (step == Step::Wait && now >= c.deadline) {
+          // A head still on its way is told why; an idle connection just ends.
+          if (!c.idle && !c.ssl) {
+            std::string reply = refusalReply(408);
+            (void)!::send(c.sock, reply.data(), reply.size(), MSG_NOSIGNAL);
+          }
+          step = Step::Drop;
+        }
+        if (step == Step::Wait) kept.push_back(std::move(c));
+        else if (step == Step::Serve) serve(std::move(c));
+        else drop(c);
+      }
+      clients = std::move(kept);
+    }
+    for (auto& c : clients) drop(c);
+  }
+
+  void serve(Client c) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(c));
+    }
+    ready_.notify_one();
+  }
+
+  void work() {
+    for (;;) {
+      Client c;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        c = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      server_.serve(c, *this);
+    }
+  }
+
+  BoundedServer& server_;
+  int wake_ = -1;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  bool stopping_ = false;
+  std::vector<Client> incoming_;
+  std::deque<Client> queue_;
+  std::map<std::string, size_t> perPeer_;
+  std::thread thread_;
+  std::vector<std::thread> workers_;
+};
+
+void BoundedServer::setWorkers(size_t n) { workers_ = n; }
+
 bool BoundedServer::process_and_close_socket(socket_t sock) {
+  {
+    std::lock_guard lock(lobbyMutex_);
+    if (!lobby_) lobby_ = std::make_unique<Lobby>(*this);
+  }
   int flags = ::fcntl(sock, F_GETFL, 0);
   if (flags >= 0) ::fcntl(sock, F_SETFL, flags | O_NONBLOCK);
-  const int readMs = millis(read_timeout_sec_, read_timeout_usec_);
-  const int writeMs = millis(write_timeout_sec_, write_timeout_usec_);
-
-  SSL* ssl = nullptr;
-  bool ret = false;
+  Client c;
+  c.sock = sock;
+  sockaddr_storage a{};
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (::getpeername(sock, reinterpret_cast<sockaddr*>(&a), &len) == 0) c.peer = address(a, port);
+  if (!lobby_->admit(c.peer)) {
+    // This address holds its share of connections already.
+    if (!ctx_) {
+      std::string reply = refusalReply(503);
+      (void)!::send(sock, reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return false;
+  }
   if (ctx_) {
-    ssl = SSL_new(ctx_);
-    if (!ssl || SSL_set_fd(ssl, sock) != 1 || !acceptTls(ssl, sock, readMs)) {
-      if (ssl) SSL_free(ssl);
-      ::shutdown(sock, SHUT_RDWR);
-      ::close(sock);
+    c.ssl = SSL_new(ctx_);
+    if (!c.ssl || SSL_set_fd(c.ssl, sock) != 1) {
+      lobby_->drop(c);
       return false;
     }
   }
+  c.deadline = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+  c.requestsLeft = keep_alive_max_count_;
+  lobby_->wait(std::move(c));
+  return true;
+}
+
+// On a worker: the requests whose heads are in, then back to the lobby to
+// wait for the next one.
+void BoundedServer::serve(Client& c, Lobby& lobby) {
+  const int readMs = millis(read_timeout_sec_, read_timeout_usec_);
+  const int writeMs = millis(write_timeout_sec_, write_timeout_usec_);
+  bool keep = false;
   {
-    Connection conn(sock, ssl, readMs, writeMs, limits);
-    const int keepAliveMs = static_cast<int>(keep_alive_timeout_sec_ * 1000);
-    for (size_t left = keep_alive_max_count_; left > 0; --left) {
-      if (!conn.awaitRequest(keepAliveMs, svr_sock_)) break;
+    Connection conn(c.sock, c.ssl, readMs, writeMs, limits, std::move(c.in), c.deadline);
+    while (c.requestsLeft > 0) {
+      --c.requestsLeft;
       conn.startRequest();
       bool closed = false;
-      ret = process_request(conn, left == 1, closed, nullptr);
+      closeRequested = false;
+      bool ok = process_request(conn, c.requestsLeft == 0, closed, nullptr);
       if (conn.refusal()) {
         conn.sendAll(refusalReply(conn.refusal()));
         conn.lingerClose();
-        ret = false;
         break;
       }
-      if (!ret || closed) break;
+      if (closeRequested) {
+        // What is left of a refused body must not be read as a request.
+        conn.lingerClose();
+        break;
+      }
+      if (!ok || closed || svr_sock_ == INVALID_SOCKET) break;
+      if (!conn.buffered()) {
+        keep = c.requestsLeft > 0;
+        break;
+      }
+      // A pipelined request: its bytes are here already.
+      conn.setDeadline(Clock::now() + std::chrono::milliseconds(requestTimeoutMs));
     }
-    if (ssl && !conn.refusal()) SSL_shutdown(ssl);
+    if (keep) c.in = conn.takeBuffered();
+    else if (c.ssl && !conn.refusal()) SSL_shutdown(c.ssl);
   }
-  if (ssl) SSL_free(ssl);
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
-  return ret;
+  if (!keep) return lobby.drop(c);
+  c.idle = true;
+  c.scanned = c.lineStart = 0;
+  c.firstLine = true;
+  c.deadline = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+  lobby.wait(std::move(c));
+}
+
+BoundedServer::BoundedServer() = default;
+
+BoundedServer::~BoundedServer() {
+  lobby_.reset();
+  if (ctx_) SSL_CTX_free(ctx_);
 }
 
 }  // namespace brevanto::backend

@@ -1,13 +1,18 @@
 #pragma once
-// cpp-httplib's routing over a connection loop of our own. The library reads
+// cpp-httplib's routing over a connection loop of our own. Connections
+// wait in a lobby of their own while no request of theirs is in whole, so
+// slow or idle clients hold no worker. The library reads
 // a request line or header line up to its newline however long it grows
 // (only the read time-out ends it); here the request head is bounded as it
-// arrives and an over-long one is refused at once with 414 or 431. The same
-// loop speaks TLS when given a certificate.
+// arrives and an over-long one is refused at once with 414 or 431, and a
+// body framed in more than one way with 400. The same loop speaks TLS when
+// given a certificate.
 #include <httplib.h>
 #include <openssl/ssl.h>
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace brevanto::backend {
@@ -20,7 +25,7 @@ struct HeadLimits {
 
 class BoundedServer : public httplib::Server {
  public:
-  BoundedServer() = default;
+  BoundedServer();
   ~BoundedServer() override;
   BoundedServer(const BoundedServer&) = delete;
   BoundedServer& operator=(const BoundedServer&) = delete;
@@ -31,11 +36,27 @@ class BoundedServer : public httplib::Server {
   bool tls() const { return ctx_ != nullptr; }
 
   HeadLimits limits;
+  // Connections one address may hold at a time; more are refused with 503.
+  std::size_t maxConnectionsPerPeer = 256;
+  // From its first byte, a request's head and body must be in within this.
+  int requestTimeoutMs = 20000;
+  // Threads that serve requests once their heads are in (set before listening).
+  void setWorkers(std::size_t n);
+
+  // Called by a handler: the connection ends once its reply is out.
+  static void closeAfterReply();
 
  private:
+  struct Client;
+  class Lobby;
+  // Hands the new connection to the lobby; returns at once.
   bool process_and_close_socket(socket_t sock) override;
+  void serve(Client& c, Lobby& lobby);
 
   SSL_CTX* ctx_ = nullptr;
+  std::size_t workers_ = 8;
+  std::mutex lobbyMutex_;
+  std::unique_ptr<Lobby> lobby_;
 };
 
 }  // namespace brevanto::backend

@@ -42,6 +42,8 @@ Config Config::load(const std::string& path) {
   read(j, "listen_port", c.listenPort);
   read(j, "threads", c.threads);
   read(j, "max_body_bytes", c.maxBodyBytes);
+  read(j, "max_connections_per_peer", c.maxConnectionsPerPeer);
+  read(j, "request_timeout_s", c.requestTimeoutSeconds);
   if (j.contains("db")) {
     const json& db = j["db"];
     if (!db.is_object()) throw std::runtime_error("config: \"db\" must be an object");
@@ -97,6 +99,8 @@ Config Config::load(const std::string& path) {
     throw std::runtime_error("config: \"tls_cert_file\" and \"tls_key_file\" go together");
   }
   if (c.threads < 1) c.threads = 1;
+  if (c.maxConnectionsPerPeer < 1) throw std::runtime_error("config: bad \"max_connections_per_peer\"");
+  if (c.requestTimeoutSeconds < 1) throw std::runtime_error("config: bad \"request_timeout_s\"");
   return c;
 }
 

@@ -19,6 +19,10 @@ struct Config {
   int listenPort = 54321;
   int threads = 64;
   std::size_t maxBodyBytes = 32u << 20;
+  // Connections one client address may hold at once.
+  int maxConnectionsPerPeer = 256;
+  // From its first byte, a request's head and body must be in within this.
+  int requestTimeoutSeconds = 20;
 
   std::string dbHost;  // socket folder or host name
   int dbPort = 5432;

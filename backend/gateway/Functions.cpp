@@ -75,7 +75,7 @@ void Gateway::routeFunctions() {
     if (!parsed || !parsed->is_object() || !(*parsed)["email"].is_string() || !(*parsed)["password"].is_string()) {
       return replyJson(res, 400, fnError("invalid_request", "Body must hold \"email\" and \"password\" as text"));
     }
-    std::string email = lowerTrim((*parsed)["email"].get<std::string>());
+    std::string email = normalEmail((*parsed)["email"].get<std::string>());
     std::string password = (*parsed)["password"].get<std::string>();
 
     std::optional<std::string> current;

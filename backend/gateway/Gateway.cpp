@@ -5,8 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <regex>
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 namespace brevanto::backend {
 
@@ -73,6 +80,39 @@ std::string lowerTrim(const std::string& s) {
   auto e = s.find_last_not_of(" \t\r\n");
   std::string out = s.substr(b, e - b + 1);
   for (auto& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+std::string normalEmail(const std::string& raw) {
+  UErrorCode status = U_ZERO_ERROR;
+  // Invalid UTF-8 would come back as U+FFFD, never as the address sent.
+  int32_t units = 0;
+  u_strFromUTF8(nullptr, 0, &units, raw.data(), static_cast<int32_t>(raw.size()), &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+  status = U_ZERO_ERROR;
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(raw);
+  int32_t begin = 0, end = text.length();
+  while (begin < end && u_isUWhiteSpace(text.char32At(begin))) begin = text.moveIndex32(begin, 1);
+  while (end > begin && u_isUWhiteSpace(text.char32At(text.moveIndex32(end, -1)))) end = text.moveIndex32(end, -1);
+  text = icu::UnicodeString(text, begin, end - begin);
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    UChar32 ch = text.char32At(i);
+    int8_t type = u_charType(ch);
+    // Controls, and the invisible ones (bidi marks and overrides, zero-width
+    // spaces and joiners, which are format characters), white space inside,
+    // and full-width forms: each makes an address that looks like another.
+    if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_UNASSIGNED || type == U_PRIVATE_USE_CHAR ||
+        type == U_SURROGATE || u_isUWhiteSpace(ch) || (ch >= 0xFF00 && ch <= 0xFFEF))
+      return {};
+  }
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return {};
+  icu::UnicodeString folded = nfc->normalize(text, status);
+  folded.toLower(icu::Locale::getRoot());
+  folded = nfc->normalize(folded, status);
+  if (U_FAILURE(status)) return {};
+  std::string out;
+  folded.toUTF8String(out);
   return out;
 }
 
@@ -145,24 +185,13 @@ void replyBodyError(const httplib::Request& req, httplib::Response& res, int sta
 }
 
 // Ends the connection once this reply is out: what is left of a refused
-// body must not be read as the next request. A content provider that
-// reports failure after writing everything is the server's one way to
-// close a kept-alive connection.
-void closeAfterReply(const httplib::Request& req, httplib::Response& res) {
+// body must not be read as the next request.
+void closeAfterReply(const httplib::Request& req, httplib::Response&) {
   // The server owns a mutable request; the header makes the reply say so.
   auto& headers = const_cast<httplib::Request&>(req).headers;
   headers.erase("Connection");
   headers.emplace("Connection", "close");
-  if (res.body.empty()) res.body = "{}";
-  auto body = std::make_shared<std::string>(std::move(res.body));
-  res.body.clear();
-  std::string type = res.get_header_value("Content-Type");
-  res.headers.erase("Content-Type");
-  res.set_content_provider(body->size(), type.empty() ? "application/json" : type,
-                           [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                             sink.write(body->data() + offset, length);
-                             return false;
-                           });
+  BoundedServer::closeAfterReply();
 }
 
 }  // namespace
@@ -181,17 +210,21 @@ httplib::Server::HandlerWithContentReader Gateway::withBody(Handler handler) {
       replyBodyError(req, res, 413, "request_too_large", "request body too large");
       closeAfterReply(req, res);
     };
+    const std::size_t cap = bodyCap(req.path);
+    std::size_t declared = 0;
     if (req.has_header("Content-Length")) {
       std::string v = req.get_header_value("Content-Length");
       char* end = nullptr;
       unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || n > config_.maxBodyBytes) return tooLarge();
+      if (v.empty() || *end != '\0' || n > cap) return tooLarge();
+      declared = static_cast<std::size_t>(n);
     }
     // Chunked bodies carry no length: counted as they arrive.
     std::string in;
+    in.reserve(declared);
     bool over = false;
     bool ok = reader([&](const char* data, size_t length) {
-      if (length > config_.maxBodyBytes - in.size()) {
+      if (length > cap - in.size()) {
         over = true;
         return false;
       }
@@ -209,7 +242,20 @@ httplib::Server::HandlerWithContentReader Gateway::withBody(Handler handler) {
     }
     body = std::move(in);
     handler(req, res);
+    if (body.size() > kTrimAfterBytes) {
+      // The parsed tree is gone; give its pages back rather than keep them
+      // in this thread's heap for good.
+      std::string().swap(body);
+      ::malloc_trim(0);
+    }
   };
+}
+
+std::size_t Gateway::bodyCap(const std::string& path) const {
+  // What the app sends: answers go up in batches of 20 (a few hundred
+  // after a long time offline); every other body is a row or a few fields.
+  std::size_t cap = path == "/rest/v1/rpc/batch_record_answers" ? 256u << 10 : 1u << 20;
+  return std::min(cap, config_.maxBodyBytes);
 }
 
 Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
@@ -218,8 +264,12 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
   dummyHash_ = hashPassword(randomToken(16), config_.passwordCost);
   if (!config_.tlsCertFile.empty()) server_.useTls(config_.tlsCertFile, config_.tlsKeyFile);
 
-  int threads = config_.threads;
-  server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  // The library's own threads only hand each new connection to the lobby;
+  // the workers serve requests whose heads are in.
+  server_.new_task_queue = [] { return new httplib::ThreadPool(2); };
+  server_.setWorkers(static_cast<size_t>(config_.threads));
+  server_.maxConnectionsPerPeer = static_cast<size_t>(config_.maxConnectionsPerPeer);
+  server_.requestTimeoutMs = config_.requestTimeoutSeconds * 1000;
   server_.set_payload_max_length(config_.maxBodyBytes);
   server_.set_keep_alive_max_count(1000);
   // Headers and body go out in separate writes; without this Nagle adds ~40 ms.
@@ -247,7 +297,9 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
     std::fprintf(stderr, "[Gateway] request failed: %s\n", logText(what).c_str());
     replyJson(res, 500, json{{"code", 500}, {"message", "internal error"}, {"msg", "internal error"}});
   });
-  server_.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+  server_.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    // A refused request may have left its body unread.
+    closeAfterReply(req, res);
     if (!res.body.empty()) return;
     if (res.status == 404) {
       replyJson(res, 404, json{{"code", 404}, {"message", "not found"}, {"msg", "not found"}});
@@ -323,7 +375,7 @@ bool Gateway::limited(const std::string& bucket, const httplib::Request& req) {
 }
 
 bool Gateway::isGuestAddress(const std::string& email) const {
-  std::string e = lowerTrim(email);
+  std::string e = normalEmail(email);
   std::string suffix = "@" + lowerTrim(config_.anonEmailDomain);
   return e.size() > suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0;
 }

@@ -66,6 +66,10 @@ class Gateway {
   void patch(const std::string& pattern, Handler handler) { server_.Patch(pattern, withBody(std::move(handler))); }
   void del(const std::string& pattern, Handler handler) { server_.Delete(pattern, withBody(std::move(handler))); }
   httplib::Server::HandlerWithContentReader withBody(Handler handler);
+  // The largest body the route at `path` takes: what the app sends there,
+  // and never more than max_body_bytes.
+  std::size_t bodyCap(const std::string& path) const;
+  static constexpr std::size_t kTrimAfterBytes = 64u << 10;
   void routeFunctions();
   void routeStorage();
 
@@ -107,6 +111,10 @@ std::string logText(const std::string& s);
 // the JSON library walks them recursively.
 constexpr int kMaxJsonDepth = 64;
 bool nestsDeeper(const std::string& text, int limit);
+// An e-mail address as it is stored and compared, on every path: NFC,
+// trimmed, lower-cased. Empty when it holds a control, format (bidi,
+// zero-width), inner white-space or full-width character, or is not UTF-8.
+std::string normalEmail(const std::string& raw);
 bool plausibleEmail(const std::string& email);
 
 }  // namespace brevanto::backend

@@ -425,7 +425,7 @@ void Gateway::routeRest() {
       if (req.body.find_first_not_of(" \t\r\n") != std::string::npos) {
         auto body = parseBody(req);
         if (!body || !body->is_object()) throw bad("PGRST102", "Body must be a JSON object of named arguments");
-        args = *body;
+        args = std::move(*body);
       }
       std::vector<Param> params;
       std::string call;

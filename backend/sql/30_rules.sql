@@ -54,6 +54,12 @@ BEGIN
   IF btrim(NEW.username) = '' THEN
     NEW.username := NULL;
   END IF;
+  -- The app's own rule, held here too: what one client writes, every other
+  -- client shows.
+  IF NEW.username IS NOT NULL AND NEW.username !~ '^[A-Za-z0-9_]{3,20}$' THEN
+    RAISE EXCEPTION 'username_invalid' USING ERRCODE = '22023',
+      DETAIL = 'Letters, numbers and _ only (3-20 characters)';
+  END IF;
   IF NEW.username IS NOT NULL AND EXISTS (
        SELECT 1 FROM public.blocked_names b
         WHERE position(b.fragment IN lower(NEW.username)) > 0) THEN

@@ -153,6 +153,18 @@ BEGIN
 END
 $$;
 
+-- Whether the caller and another account have blocked each other, either
+-- way: a block hides both from each other, as the app promises.
+CREATE FUNCTION private.blocked_either_way(p_other uuid) RETURNS boolean
+  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
+  AS $$
+  SELECT EXISTS (SELECT 1 FROM public.user_blocks b
+                  WHERE (b.blocker_id = private.require_uid() AND b.blocked_id = p_other)
+                     OR (b.blocker_id = p_other AND b.blocked_id = private.require_uid()))
+$$;
+-- Only the procedures below ask; a client must not learn who blocked it.
+REVOKE ALL ON FUNCTION private.blocked_either_way(uuid) FROM PUBLIC;
+
 CREATE FUNCTION public.list_question_comments(p_question_id text, p_lang text)
   RETURNS TABLE (id uuid, parent_id uuid, user_id uuid, username text, avatar_url text,
                  original_body text, original_lang text, display_body text,
@@ -165,8 +177,7 @@ CREATE FUNCTION public.list_question_comments(p_question_id text, p_lang text)
     LEFT JOIN public.profiles p ON p.id = c.user_id
    WHERE c.question_id = p_question_id
      AND NOT c.deleted
-     AND NOT EXISTS (SELECT 1 FROM public.user_blocks b
-                      WHERE b.blocker_id = private.require_uid() AND b.blocked_id = c.user_id)
+     AND NOT private.blocked_either_way(c.user_id)
    ORDER BY c.created_at, c.id
 $$;
 
@@ -212,6 +223,7 @@ CREATE FUNCTION public.leaderboard_wrong_today()
     JOIN public.profiles p ON p.id = d.user_id AND p.leaderboard_opt_in
    WHERE private.require_uid() IS NOT NULL
      AND d.day = (now() AT TIME ZONE 'UTC')::date
+     AND NOT private.blocked_either_way(d.user_id)
    ORDER BY d.wrong DESC, d.answered DESC, d.user_id
    LIMIT 50
 $$;
@@ -227,6 +239,7 @@ CREATE FUNCTION public.leaderboard_xp_alltime()
     FROM public.user_game_state g
     JOIN public.profiles p ON p.id = g.user_id AND p.leaderboard_opt_in
    WHERE private.require_uid() IS NOT NULL
+     AND NOT private.blocked_either_way(g.user_id)
    ORDER BY g.total_xp DESC, g.user_id
    LIMIT 50
 $$;
@@ -269,6 +282,7 @@ CREATE FUNCTION public.search_players(p_query text)
      AND q.pat <> ''
      AND p.leaderboard_opt_in
      AND p.username ILIKE '%' || q.pat || '%' ESCAPE '\'
+     AND NOT private.blocked_either_way(p.id)
    ORDER BY 4 DESC, p.username
    LIMIT 50
 $$;

@@ -1,5 +1,7 @@
 #include "core/data/PalomirApp.h"
 
+#include "core/data/auth/AuthClient.h"
+
 #include "core/util/Log.h"
 
 #include <chrono>
@@ -261,6 +263,10 @@ PalomirApp::PalomirApp(const data::DriverFactory& driverFactory,
 
 PalomirApp::~PalomirApp() {
     stopping_->store(true);
+    // Nothing waits on the network from here: a request under way (a silent
+    // backend, a lost link) would hold every wait below for its whole
+    // time-out, and the jobs queued behind it, database writes among them.
+    if (auto* transport = dynamic_cast<data::auth::AuthClient*>(client_.get())) transport->http().abortAll();
     {
         std::lock_guard lock(subsMutex_);
         for (auto& s : subscriptions_) s.cancel();

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -158,6 +160,24 @@ void SqliteDriver::ensureOpen() {
     ready_.store(true, std::memory_order_release);
 }
 
+namespace {
+
+// True for an existing file not (or not plainly) in WAL mode: bytes 18 and
+// 19 of a database header are 2 once it is.
+bool rewrittenByOpening(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    char header[20] = {};
+    in.read(header, sizeof header);
+    const auto got = in.gcount();
+    if (got == 0) return false;  // empty: a new database
+    static const char magic[] = "SQLite format 3";
+    const bool sqlite = got == sizeof header && std::memcmp(header, magic, sizeof magic) == 0;
+    return !sqlite || header[18] != 2 || header[19] != 2;
+}
+
+}  // namespace
+
 void SqliteDriver::openLocked() {
     auto openConnection = [&](int flags) {
         auto c = std::make_unique<Connection>();
@@ -184,6 +204,36 @@ void SqliteDriver::openLocked() {
             throw DatabaseOpenError(path_, e.what());
         }
     };
+
+    // An existing file that opening would rewrite (the switch to WAL writes
+    // its header) is checked on a read-only connection first; a damaged one
+    // is then opened read-only, with writes stopped, and left as it was. A
+    // file in WAL already is not rewritten by opening: the check after the
+    // start finds its faults, and the start does not wait for it.
+    std::optional<std::string> damage;
+    if (rewrittenByOpening(path_)) {
+        auto probe = openConnection(SQLITE_OPEN_READONLY);
+        try {
+            damage = checkOn(*probe);
+        } catch (const DatabaseCorruptError& e) {
+            // Not a database at all (no SQLite header): refused as before.
+            if ((e.code() & 0xff) == SQLITE_NOTADB) throw DatabaseOpenError(path_, e.reason(), e.code());
+            damage = e.reason();
+        } catch (const SqlError&) {
+            // Locked, or a journal that only a writer can roll back: no
+            // verdict here; the check after opening still runs.
+        }
+        std::lock_guard lock(stopMutex_);
+        openCheck_ = damage.value_or(std::string());
+    }
+    if (damage) {
+        writer_ = openConnection(SQLITE_OPEN_READONLY);
+        sqlite3_set_authorizer(writer_->db, &SqliteDriver::authorize, this);
+        stopWrites(*damage);
+        reader_ = openConnection(SQLITE_OPEN_READONLY);
+        wrap([&] { reader_->exec("PRAGMA query_only=1"); });
+        return;
+    }
 
     writer_ = openConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // Told at every prepare which tables a statement writes, whatever the
@@ -401,19 +451,44 @@ void SqliteDriver::stopWrites(const std::string& reason) {
     writesStopped_ = true;
 }
 
+namespace {
+
+// What PRAGMA quick_check said: none when the file is sound.
+std::optional<std::string> checkVerdict(const std::vector<std::string>& lines) {
+    if (lines.size() == 1 && lines[0] == "ok") return std::nullopt;
+    std::string out;
+    for (const auto& l : lines) out += (out.empty() ? "" : "; ") + l;
+    return out.empty() ? std::string("quick check gave no answer") : out;
+}
+
+}  // namespace
+
+std::optional<std::string> SqliteDriver::checkOn(Connection& c) {
+    std::vector<std::string> lines;
+    RowHandler read = [&](const SqlRow& row) {
+        if (lines.size() < 3) lines.push_back(row.optText(0).value_or(""));
+    };
+    run(c, kNoCache, "quickCheck", "PRAGMA quick_check", {}, &read);
+    return checkVerdict(lines);
+}
+
 std::optional<std::string> SqliteDriver::quickCheck() {
     std::vector<std::string> lines;
     try {
+        ensureOpen();
+        {
+            // The check made on opening the file is the first answer.
+            std::lock_guard lock(stopMutex_);
+            if (auto first = std::exchange(openCheck_, std::nullopt))
+                return first->empty() ? std::nullopt : std::optional<std::string>(*first);
+        }
         query(kNoCache, "quickCheck", "PRAGMA quick_check", {}, [&](const SqlRow& row) {
             if (lines.size() < 3) lines.push_back(row.optText(0).value_or(""));
         });
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
-    if (lines.size() == 1 && lines[0] == "ok") return std::nullopt;
-    std::string out;
-    for (const auto& l : lines) out += (out.empty() ? "" : "; ") + l;
-    return out.empty() ? std::string("quick check gave no answer") : out;
+    return checkVerdict(lines);
 }
 
 std::int64_t SqliteDriver::execute(int id, std::string_view sql, const SqlParams& params,

@@ -115,7 +115,9 @@ public:
     std::optional<TableStamp> tableStamp(std::string_view table);
 
     // SQLite's quick check of the whole file on the read connection: none
-    // when it is sound, else what is wrong. Reads only.
+    // when it is sound, else what is wrong. Reads only. A file that opening
+    // would rewrite (not in WAL yet) is checked before it is opened for
+    // writing; the first call then answers with that check.
     std::optional<std::string> quickCheck();
     // From now on every write fails with DatabaseCorruptError before it
     // reaches the file, which stays as it is. Reads go on.
@@ -127,6 +129,7 @@ private:
 
     void ensureOpen();
     void openLocked();
+    std::optional<std::string> checkOn(Connection& c);
     void closeConnections();
     bool ownsWrite() const;
     bool ownsRead() const;
@@ -166,6 +169,8 @@ private:
     std::atomic<bool> writesStopped_{false};
     mutable std::mutex stopMutex_;
     std::string stopReason_;
+    // The check made on opening (empty text: it passed), until quickCheck takes it.
+    std::optional<std::string> openCheck_;
     void refuseIfStopped() const;
 
     std::mutex listenersMutex_;

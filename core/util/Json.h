@@ -23,7 +23,14 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-// Parses well-formed JSON only (no comments, no trailing commas).
+// Arrays and objects nested deeper than this are refused before any tree is
+// built: copying, comparing and writing a tree all recurse, so a reply of a
+// hundred thousand brackets would end the program. The backend refuses
+// request bodies past 64 levels; its replies wrap those in a few more.
+inline constexpr int kMaxJsonDepth = 128;
+
+// Parses well-formed JSON only (no comments, no trailing commas), nested at
+// most kMaxJsonDepth levels.
 Json parseJson(std::string_view text);
 // Compact text, no whitespace between tokens; invalid UTF-8 is replaced.
 std::string dumpJson(const Json& value);

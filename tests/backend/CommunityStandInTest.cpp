@@ -31,18 +31,18 @@ TEST(CommunityStandIn, ActingUserIsTheTokensUser) {
   EXPECT_EQ(sql->count("SELECT count(*) FROM public.user_reports WHERE reporter_id = $1::uuid", {a.id}), 0);
 }
 
-// Search takes its text literally, backslash included, and caps its rows.
+// Search takes its text literally, wildcards included, and caps its rows.
 TEST(CommunityStandIn, SearchEscapesWildcardsAndCapsRows) {
   Account finder = signUp();
   const std::string tag = uniqueSuffix().substr(0, 8);
   Account slash = signUp();
   ASSERT_EQ(slash.api.patch("/rest/v1/profiles?id=" + eq(slash.id),
-                            {{"leaderboard_opt_in", true}, {"username", "bs\\q" + tag}}).status, 204);
-  Reply literal = finder.api.post("/rest/v1/rpc/search_players", {{"p_query", "s\\q" + tag}});
+                            {{"leaderboard_opt_in", true}, {"username", "bs_q" + tag}}).status, 204);
+  Reply literal = finder.api.post("/rest/v1/rpc/search_players", {{"p_query", "s_q" + tag}});
   ASSERT_EQ(literal.status, 200) << literal.text;
   ASSERT_EQ(literal.body.size(), 1u);
   EXPECT_EQ(literal.body[0]["user_id"], slash.id);
-  for (const std::string q : {"\\" + tag, "%" + tag, "_" + tag, "q" + tag + "\\"}) {
+  for (const std::string q : {"\\" + tag, "%" + tag, "_" + tag, "sxq" + tag, "q" + tag + "\\"}) {
     Reply r = finder.api.post("/rest/v1/rpc/search_players", {{"p_query", q}});
     EXPECT_EQ(r.status, 200) << q << ": " << r.text;
     EXPECT_EQ(r.body, json::array()) << q;

@@ -10,7 +10,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <fstream>
 #include <random>
+#include <thread>
 
 namespace brevanto::testing {
 namespace {
@@ -70,6 +73,23 @@ class RawConnection {
     return out;
   }
 
+  // Everything until the peer closes; `closed` tells whether it did within
+  // `quietMs` of the last byte.
+  std::string receiveAll(bool& closed, int quietMs = 10000) {
+    std::string out;
+    char buf[4096];
+    closed = false;
+    while (readable(quietMs)) {
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed = true;
+        break;
+      }
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
   static int status(const std::string& reply) {
     if (reply.rfind("HTTP/1.1 ", 0) != 0 || reply.size() < 12) return 0;
     return std::atoi(reply.substr(9, 3).c_str());
@@ -116,9 +136,10 @@ ExtraGateway* Hostile::gateway_ = nullptr;
 TEST_F(Hostile, DeeplyNestedJsonIsRefusedOnEveryJsonPath) {
   Account a = signUp(api());
   std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  // Both within the smallest route's body cap.
   std::string deepObject;
-  for (int i = 0; i < 50000; ++i) deepObject += "{\"a\":";
-  deepObject += "1" + std::string(50000, '}');
+  for (int i = 0; i < 40000; ++i) deepObject += "{\"a\":";
+  deepObject += "1" + std::string(40000, '}');
   struct Case {
     const char* method;
     std::string path;
@@ -212,16 +233,15 @@ TEST_F(Hostile, OverLongHeadsAreRefusedAtOnce) {
     ASSERT_TRUE(conn.send(c.head));
     std::string filler;
     while (filler.size() < 4096) filler += c.filler;
-    // Far below the 30 s read time-out, and long before the input ends.
-    auto t0 = std::chrono::steady_clock::now();
+    // Long before the input ends, and with the limit's status, not the 30 s
+    // read time-out's.
     std::size_t sent = 0;
     while (sent < (16u << 20) && !conn.readable(0) && conn.send(filler)) sent += filler.size();
-    ASSERT_TRUE(conn.readable(3000)) << c.what;
+    ASSERT_TRUE(conn.readable(25000)) << c.what;
     std::string reply = conn.receive();
     EXPECT_EQ(RawConnection::status(reply), c.status) << c.what << ": " << reply.substr(0, 200);
     EXPECT_NE(reply.find("Connection: close"), std::string::npos) << reply.substr(0, 200);
     EXPECT_LT(sent, 8u << 20) << c.what << ": the gateway kept reading";
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << c.what;
   }
   // Heads right at the limits still pass, on the same connection one after another.
   RawConnection conn(gateway_->url());
@@ -240,12 +260,249 @@ TEST_F(Hostile, OverLongHeadsAreRefusedAtOnce) {
   expectAlive();
 }
 
+// A request the gateway refuses, or whose end it cannot be sure of, ends the
+// connection after its one reply: the bytes behind it are never answered as
+// a request of their own.
+TEST_F(Hostile, RefusedOrAmbiguouslyFramedBodiesEndTheConnection) {
+  const std::string smuggled = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string n = std::to_string(smuggled.size());
+  const std::string rpc = "/rest/v1/rpc/search_players";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"too large", headers("POST", rpc, true) + "Content-Length: 40000000\r\n\r\n" + smuggled, 413},
+      {"no key", headers("POST", "/rest/v1/user_blocks", false) + "Content-Length: " + n + "\r\n\r\n" + smuggled, 401},
+      {"wrong key",
+       "POST /rest/v1/user_blocks HTTP/1.1\r\nHost: x\r\napikey: wrong\r\nContent-Length: " + n + "\r\n\r\n" + smuggled,
+       401},
+      {"two lengths", headers("POST", rpc, true) + "Content-Length: 0\r\nContent-Length: " + n + "\r\n\r\n" + smuggled, 400},
+      {"the same length twice",
+       headers("POST", rpc, true) + "Content-Length: " + n + "\r\nContent-Length: " + n + "\r\n\r\n" + smuggled, 400},
+      {"signed length", headers("POST", rpc, true) + "Content-Length: +" + n + "\r\n\r\n" + smuggled, 400},
+      {"length not a number", headers("POST", rpc, true) + "Content-Length: 0x10\r\n\r\n" + smuggled, 400},
+      {"space before the colon", headers("POST", rpc, true) + "Content-Length : " + n + "\r\n\r\n" + smuggled, 400},
+      {"unknown coding beside a length",
+       headers("POST", rpc, true) + "Transfer-Encoding: xchunked\r\nContent-Length: " + n + "\r\n\r\n" + smuggled, 400},
+      {"chunked beside a length",
+       headers("POST", rpc, true) + "Transfer-Encoding: chunked\r\nContent-Length: " + n + "\r\n\r\n0\r\n\r\n" + smuggled,
+       400},
+      {"a coding before chunked", headers("POST", rpc, true) + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       400},
+      {"two codings",
+       headers("POST", rpc, true) + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       400},
+      {"folded header line", headers("POST", rpc, true) + "Content-Length: 0\r\n " + n + "\r\n\r\n" + smuggled, 400},
+      {"malformed chunk size", headers("POST", rpc, true) + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + smuggled, 400},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn(gateway_->url());
+    ASSERT_TRUE(conn.open());
+    ASSERT_TRUE(conn.send(c.request)) << c.what;
+    bool closed = false;
+    std::string replies = conn.receiveAll(closed);
+    EXPECT_EQ(RawConnection::status(replies), c.status) << c.what << ": " << replies.substr(0, 300);
+    EXPECT_NE(replies.find("Connection: close"), std::string::npos) << c.what << ": " << replies.substr(0, 300);
+    EXPECT_EQ(replies.find("HTTP/1.1", 1), std::string::npos) << c.what << ": the body was answered:\n" << replies;
+    EXPECT_TRUE(closed) << c.what << ": the connection stayed open";
+  }
+  // Soundly framed requests keep their connection.
+  Account a = signUp(api());
+  const std::string asUser = "POST " + rpc + " HTTP/1.1\r\nHost: x\r\napikey: " + backend().anonKey +
+                             "\r\nAuthorization: Bearer " + a.api.token + "\r\nContent-Type: application/json\r\n";
+  RawConnection conn(gateway_->url());
+  ASSERT_TRUE(conn.open());
+  std::string body = R"({"p_query":"a"})";
+  ASSERT_TRUE(conn.send(asUser + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+  EXPECT_EQ(RawConnection::status(conn.receive()), 200);
+  ASSERT_TRUE(conn.send(asUser + "Transfer-Encoding: Chunked\r\n\r\nf\r\n" + body + "\r\n0\r\n\r\n"));
+  EXPECT_EQ(RawConnection::status(conn.receive()), 200);
+  ASSERT_TRUE(conn.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ(RawConnection::status(conn.receive()), 200);
+  expectAlive();
+}
+
+// Other accounts show a username verbatim: the backend holds the app's rule
+// (ASCII letters, digits and _, 3 to 20 of them) whoever writes it.
+TEST_F(Hostile, UsernamesFollowTheAppsRule) {
+  Account a = signUp(api());
+  auto sql = backend().sql();
+  auto stored = [&] { return sql->value("SELECT coalesce(username, '<none>') FROM public.profiles WHERE id = $1::uuid", {a.id}); };
+  const std::string tag = uniqueSuffix().substr(0, 6);
+  const std::string good = "Pilot_" + tag;
+  ASSERT_EQ(a.api.patch("/rest/v1/profiles?id=" + eq(a.id), {{"username", good}}).status, 204);
+  const std::string refused[] = {
+      "ab",
+      std::string(21, 'a'),
+      std::string(10000, 'a'),
+      "\u202e" + tag + "lin",  // right-to-left override
+      "line\nfeed" + tag,
+      "<b>" + tag + "</b>",
+      "with space" + tag,
+      "\xc3\x89" "lise" + tag,  // a letter outside ASCII
+      "\xef\xbc\xa1" "bc" + tag,  // a full-width letter
+      "zero\xe2\x80\x8bwidth",
+      tag + "\n",
+      " " + tag + " ",
+  };
+  for (const auto& name : refused) {
+    Reply r = a.api.patch("/rest/v1/profiles?id=" + eq(a.id), {{"username", name}});
+    EXPECT_EQ(r.status, 400) << name.substr(0, 40) << ": " << r.text.substr(0, 200);
+    EXPECT_NE(r.text.find("username_invalid"), std::string::npos) << r.text.substr(0, 200);
+    EXPECT_EQ(stored(), good) << name.substr(0, 40);
+  }
+  for (const std::string name : {"q" + tag.substr(0, 2), tag + std::string(14, 'Z'), "_9_" + tag, good}) {
+    EXPECT_EQ(a.api.patch("/rest/v1/profiles?id=" + eq(a.id), {{"username", name}}).status, 204) << name;
+    EXPECT_EQ(stored(), name);
+  }
+  // No name at all is still allowed.
+  EXPECT_EQ(a.api.patch("/rest/v1/profiles?id=" + eq(a.id), {{"username", nullptr}}).status, 204);
+  EXPECT_EQ(stored(), "<none>");
+}
+
+// Clients that send their heads a line at a time wait without a worker:
+// many more of them than there are workers leave the gateway serving others.
+TEST_F(Hostile, SlowClientsHoldNoWorker) {
+  const std::string start = "GET /health HTTP/1.1\r\nHost: " + hostOf(gateway_->url()) + "\r\n";
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 32; ++i) {  // the suite's gateway has 4 workers
+    slow.push_back(std::make_unique<RawConnection>(gateway_->url()));
+    ASSERT_TRUE(slow.back()->open());
+    ASSERT_TRUE(slow.back()->send(start));
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (auto& c : slow) c->send("X-Slow: 1\r\n");
+      for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  for (int i = 0; i < 8; ++i) {
+    RawConnection c(gateway_->url());
+    ASSERT_TRUE(c.open());
+    ASSERT_TRUE(c.send(start + "\r\n"));
+    // Far longer than any answer takes; only a held worker reaches it.
+    std::string reply = c.receive(20000);
+    EXPECT_EQ(RawConnection::status(reply), 200) << "request " << i << ": " << reply.substr(0, 200);
+  }
+  done = true;
+  trickle.join();
+  // A slow head that does end is answered as usual.
+  ASSERT_TRUE(slow.front()->send("\r\n"));
+  EXPECT_EQ(RawConnection::status(slow.front()->receive(20000)), 200);
+  expectAlive();
+}
+
+// A request head that takes longer than its bound gets 408 and a close; an
+// address holding its share of connections gets no more until one ends.
+TEST(GatewayConnections, SlowHeadsAreCutAndPeersCapped) {
+  auto gw = backend().gatewayWith({{"threads", 2}, {"max_connections_per_peer", 4}, {"request_timeout_s", 1}});
+  const std::string start = "GET /health HTTP/1.1\r\nHost: x\r\n";
+  {
+    RawConnection c(gw->url());
+    ASSERT_TRUE(c.open());
+    ASSERT_TRUE(c.send(start));
+    // A line every 100 ms keeps each read short; the whole head is what is bounded.
+    for (int i = 0; i < 300 && !c.readable(100); ++i) c.send("X-Slow: 1\r\n");
+    bool closed = false;
+    std::string reply = c.receiveAll(closed);
+    EXPECT_EQ(RawConnection::status(reply), 408) << reply.substr(0, 200);
+    EXPECT_TRUE(closed);
+  }
+  std::vector<std::unique_ptr<RawConnection>> held;
+  auto served = [&] {
+    RawConnection c(gw->url());
+    if (!c.open() || !c.send(start + "\r\n")) return 0;
+    return RawConnection::status(c.receive(20000));
+  };
+  // The connection just cut may not be counted off yet: wait for the state.
+  for (int i = 0; i < 200 && served() != 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(std::make_unique<RawConnection>(gw->url()));
+    ASSERT_TRUE(held.back()->open());
+    // Kept alive between requests, as a client's pool holds them.
+    ASSERT_TRUE(held.back()->send(start + "\r\n"));
+    ASSERT_EQ(RawConnection::status(held.back()->receive(20000)), 200);
+  }
+  {
+    RawConnection fifth(gw->url());
+    ASSERT_TRUE(fifth.open());
+    fifth.send(start + "\r\n");
+    bool closed = false;
+    std::string reply = fifth.receiveAll(closed);
+    EXPECT_EQ(RawConnection::status(reply), 503) << reply.substr(0, 200);
+    EXPECT_TRUE(closed);
+  }
+  held.pop_back();
+  int status = 0;
+  for (int i = 0; i < 200 && (status = served()) != 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(status, 200) << "a connection ended, yet the address stays refused";
+}
+
+// One address, one account, whichever of its forms is typed: NFC, trimmed
+// and lower-cased the same way on every path; characters that make one
+// address look like another are refused.
+TEST_F(Hostile, EmailAddressesAreOneAccountInEveryForm) {
+  const std::string tag = uniqueSuffix().substr(0, 8);
+  const std::string typed = "\xc3\x89lise-" + tag + "@Example.org";  // É, composed
+  const std::string stored = "\xc3\xa9lise-" + tag + "@example.org";
+  const std::string password = "pw-" + tag + "-long";
+  Reply up = api().post("/auth/v1/signup", {{"email", typed}, {"password", password}});
+  ASSERT_EQ(up.status, 200) << up.text;
+  auto sql = backend().sql();
+  EXPECT_EQ(sql->value("SELECT email FROM auth.users WHERE id = $1::uuid", {up.body["user"]["id"].get<std::string>()}), stored);
+  const std::string forms[] = {
+      typed,
+      stored,
+      "E\xcc\x81lise-" + tag + "@example.org",    // decomposed
+      "e\xcc\x81LISE-" + tag + "@EXAMPLE.ORG",
+      "  \xc3\x89LISE-" + tag + "@example.org\t",  // around it, white space
+  };
+  for (const auto& form : forms) {
+    Reply in = passwordGrant(api(), form, password);
+    EXPECT_EQ(in.status, 200) << form << ": " << in.text;
+    Reply again = api().post("/auth/v1/signup", {{"email", form}, {"password", password}});
+    EXPECT_EQ(again.status, 422) << form << ": " << again.text;
+  }
+  EXPECT_EQ(sql->count("SELECT count(*) FROM auth.users WHERE email LIKE $1", {"%lise-" + tag + "@example.org"}), 1);
+
+  Account a = signUp(api());
+  const std::string refused[] = {
+      "zero\xe2\x80\x8bwidth-" + tag + "@example.org",
+      "joined\xe2\x80\x8d-" + tag + "@example.org",
+      "\xe2\x80\xae" "reversed-" + tag + "@example.org",  // right-to-left override
+      "marked\xe2\x80\x8e-" + tag + "@example.org",    // left-to-right mark
+      "isolate\xe2\x81\xa6-" + tag + "@example.org",
+      "\xef\xbc\xa1" "full-" + tag + "@example.org",      // full-width A
+      "no\xc2\xa0" "break-" + tag + "@example.org",
+      "bom\xef\xbb\xbf-" + tag + "@example.org",
+      "soft\xc2\xadhyphen-" + tag + "@example.org",
+      "bell\x07-" + tag + "@example.org",
+  };
+  for (const auto& email : refused) {
+    Reply r = api().post("/auth/v1/signup", {{"email", email}, {"password", password}});
+    EXPECT_EQ(r.status, 400) << email << ": " << r.text;
+    Reply change = a.api.put("/auth/v1/user", {{"email", email}});
+    EXPECT_EQ(change.status, 400) << email << ": " << change.text;
+    Reply recover = api().post("/auth/v1/recover", {{"email", email}});
+    EXPECT_EQ(recover.status, 400) << email << ": " << recover.text;
+  }
+  Account g = guest(api());
+  Reply secured = g.api.post("/functions/v1/secure-guest-account", {{"email", refused[0]}, {"password", password}});
+  EXPECT_EQ(secured.status, 400) << secured.text;
+  Reply taken = g.api.post("/functions/v1/secure-guest-account",
+                           {{"email", "E\xcc\x81LISE-" + tag + "@example.org"}, {"password", password}});
+  EXPECT_EQ(taken.status, 409) << taken.text;
+}
+
 TEST_F(Hostile, LoggedPathsCannotForgeLines) {
   std::string marker = "FORGED" + uniqueSuffix();
   api().get("/rest/v1/nothing%0A" + marker + "%20200%0D%1B[31m");
   // The line is written after the reply went out.
   std::string log;
-  for (int i = 0; i < 100 && log.find(marker) == std::string::npos; ++i) {
+  for (int i = 0; i < 3000 && log.find(marker) == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     log = gateway_->log();
   }
@@ -322,6 +579,62 @@ TEST_F(Hostile, RandomRequestsLeaveTheGatewayAlive) {
     c.receive(100);
   }
   expectAlive();
+}
+
+// The peak memory of a process, from the kernel's own count.
+std::size_t peakKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6));
+  return 0;
+}
+
+// Eight clients each sending a 30 MiB answer batch at once, sized and
+// chunked: each is refused at the route's cap, and the gateway stays small.
+TEST(GatewayMemory, LargeBatchesInParallelLeaveTheGatewaySmall) {
+  auto gw = backend().gatewayWith({{"threads", 8}});
+  Account a = signUp(gw->api());
+  const std::string event =
+      R"({"question_id":"1000","was_correct":true,"answered_at":"2026-12-01T10:00:00Z","client_uuid":")" +
+      brevanto::backend::randomUuid() + R"("},)";
+  std::string piece;
+  while (piece.size() < (64u << 10)) piece += event;
+  const std::size_t total = 30u << 20;
+  const std::string head = "POST /rest/v1/rpc/batch_record_answers HTTP/1.1\r\nHost: x\r\napikey: " + backend().anonKey +
+                           "\r\nAuthorization: Bearer " + a.api.token + "\r\nContent-Type: application/json\r\n";
+  std::vector<int> statuses(8, 0);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.emplace_back([&, i] {
+      RawConnection c(gw->url());
+      if (!c.open()) return;
+      const bool chunked = i % 2 == 1;
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+      const std::string start = "{\"p_payload\":[";
+      c.send(head + (chunked ? "Transfer-Encoding: chunked\r\n\r\ne\r\n" + start + "\r\n"
+                             : "Content-Length: " + std::to_string(total) + "\r\n\r\n" + start));
+      for (std::size_t sent = 0; sent < total && !c.readable(0); sent += piece.size()) {
+        if (!c.send(chunked ? size + piece + "\r\n" : piece)) break;
+      }
+      statuses[i] = RawConnection::status(c.receive(20000));
+    });
+  }
+  for (auto& t : clients) t.join();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(statuses[i], 413) << "client " << i;
+  // A batch the size the app sends is still taken.
+  json batch = json::array();
+  for (int k = 0; k < 200; ++k)
+    batch.push_back({{"question_id", "1000"}, {"was_correct", true}, {"answered_at", "2026-12-01T10:00:00Z"},
+                     {"client_uuid", brevanto::backend::randomUuid()}});
+  Api user = gw->api();
+  user.token = a.api.token;
+  EXPECT_EQ(user.post("/rest/v1/rpc/batch_record_answers", {{"p_payload", batch}}).status, 204);
+  const std::size_t peak = peakKiB(gw->pid());
+  std::printf("gateway peak memory: %zu KiB\n", peak);
+  EXPECT_GT(peak, 0u);
+  EXPECT_LT(peak, 200u << 10) << "peak " << peak / 1024 << " MiB";
 }
 
 TEST(GatewayDatabase, DroppedConnectionsAreReopened) {

@@ -192,6 +192,61 @@ TEST(Community, CommentsListHidesDeletedAndBlocked) {
   EXPECT_EQ(backend().api().post("/rest/v1/rpc/list_question_comments", {{"p_question_id", question}, {"p_lang", "de"}}).status, 401);
 }
 
+// A block hides both players from each other everywhere the community lists
+// players, and blocking again, as a second visit does, still succeeds.
+TEST(Community, ABlockHidesBothWaysAndHolds) {
+  Account x = signUp();
+  Account y = signUp();
+  const std::string tag = uniqueSuffix().substr(0, 8);
+  const std::string nameX = "BlkX_" + tag, nameY = "BlkY_" + tag;
+  ASSERT_EQ(x.api.patch("/rest/v1/profiles?id=" + eq(x.id), {{"leaderboard_opt_in", true}, {"username", nameX}}).status, 204);
+  ASSERT_EQ(y.api.patch("/rest/v1/profiles?id=" + eq(y.id), {{"leaderboard_opt_in", true}, {"username", nameY}}).status, 204);
+  json state = {{"p_total_xp", 2000000002}, {"p_total_answered", 4}, {"p_total_correct", 3}, {"p_gems", 0},
+                {"p_best_streak", 0}, {"p_daily_streak", 1}, {"p_last_played_day", nullptr}, {"p_today_xp", 0},
+                {"p_daily_goal_xp", 30}, {"p_power_up_freeze", 1}, {"p_power_up_fifty", 2}, {"p_power_up_doublexp", 1}};
+  const std::string question = "Q-" + uniqueSuffix();
+  for (auto* acc : {&x, &y}) {
+    ASSERT_EQ(acc->api.post("/rest/v1/rpc/upsert_game_state", state).status, 204);
+    json batch = json::array({event(brevanto::backend::randomUuid(), "1000", false, isoNow(-5))});
+    ASSERT_EQ(acc->api.post("/rest/v1/rpc/batch_record_answers", {{"p_payload", batch}}).status, 204);
+    ASSERT_EQ(acc->api.post("/rest/v1/question_comments?columns=question_id,user_id,lang,body",
+                            json::array({{{"question_id", question}, {"user_id", acc->id}, {"lang", "de"}, {"body", "hallo"}}}))
+                  .status, 201);
+  }
+  auto lists = [](const json& rows, const std::string& id) {
+    for (auto& r : rows) if (r["user_id"] == id) return true;
+    return false;
+  };
+  auto sees = [&](Account& viewer, const Account& other, const std::string& otherName) {
+    std::vector<std::string> where;
+    if (lists(viewer.api.postRaw("/rest/v1/rpc/leaderboard_xp_alltime", "").body, other.id)) where.push_back("xp board");
+    if (lists(viewer.api.postRaw("/rest/v1/rpc/leaderboard_wrong_today", "").body, other.id)) where.push_back("today board");
+    if (lists(viewer.api.post("/rest/v1/rpc/search_players", {{"p_query", otherName}}).body, other.id)) where.push_back("search");
+    if (lists(viewer.api.post("/rest/v1/rpc/list_question_comments", {{"p_question_id", question}, {"p_lang", "de"}}).body,
+              other.id))
+      where.push_back("comments");
+    return where;
+  };
+  using Places = std::vector<std::string>;
+  const Places everywhere = {"xp board", "today board", "search", "comments"};
+  ASSERT_EQ(sees(x, y, nameY), everywhere);
+  ASSERT_EQ(sees(y, x, nameX), everywhere);
+
+  // The app's block: the row, with a repeat kept as it is.
+  for (int visit = 0; visit < 2; ++visit)
+    EXPECT_EQ(x.api.post("/rest/v1/user_blocks?columns=blocker_id,blocked_id",
+                         json::array({{{"blocker_id", x.id}, {"blocked_id", y.id}}}),
+                         {{"Prefer", "return=minimal,resolution=ignore-duplicates"}}).status, 201) << "visit " << visit;
+  EXPECT_EQ(sees(x, y, nameY), Places{});
+  EXPECT_EQ(sees(y, x, nameX), Places{});
+  // Nobody can ask the stand-in who blocked them.
+  EXPECT_NE(y.api.post("/rest/v1/rpc/blocked_either_way", {{"p_other", x.id}}).status, 200);
+
+  ASSERT_EQ(x.api.del("/rest/v1/user_blocks?blocker_id=" + eq(x.id) + "&blocked_id=" + eq(y.id)).status, 204);
+  EXPECT_EQ(sees(x, y, nameY), everywhere);
+  EXPECT_EQ(sees(y, x, nameX), everywhere);
+}
+
 TEST(Community, BoardsHonourOptIn) {
   Account in = signUp();
   Account out = signUp();

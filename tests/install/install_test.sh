@@ -54,7 +54,7 @@ cd "$work"
 app_pid=$!
 db="$XDG_DATA_HOME/palomir.trainer.Brevanto/palomir.db"
 ids=""
-for _ in $(seq 1 150); do
+for _ in $(seq 1 600); do
   kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log" >&2; fail "the installed app ended at start"; }
   if [ -f "$db" ]; then
     ids="$(sqlite3 -readonly "$db" 'SELECT group_concat(id) FROM (SELECT id FROM QuestionEntity ORDER BY id)' 2>/dev/null || true)"
@@ -68,7 +68,7 @@ done
 second_rc=0
 timeout 20 "$prefix/bin/brevanto" 'zentavo://auth-callback#access_token=x&state=y' >"$work/second.log" 2>&1 || second_rc=$?
 [ "$second_rc" = 0 ] || { cat "$work/second.log" >&2; fail "second start did not hand over (status $second_rc)"; }
-for _ in $(seq 1 50); do grep -q '\[AuthCallback\]' "$work/app.log" && break; sleep 0.1; done
+for _ in $(seq 1 600); do grep -q '\[AuthCallback\]' "$work/app.log" && break; sleep 0.1; done
 grep -q '\[AuthCallback\] complete sign-in failed: no backend configured' "$work/app.log" ||
   { cat "$work/app.log" >&2; fail "the running app did not receive the callback"; }
 kill -0 "$app_pid" 2>/dev/null || fail "the running app ended"

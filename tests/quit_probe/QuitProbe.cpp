@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,11 @@ using namespace brevanto::app;
 namespace {
 
 void quitLikeAUser(MacApp& app) {
+    // When the quit was asked for, on the clock the test reads too.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("quit-asked %lld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+    std::fflush(stdout);
     // The menu's quit command, as Ctrl+Q reaches it.
     for (QAction* a : app.window()->findChildren<QAction*>()) {
         if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q)) {
@@ -42,7 +48,7 @@ void answerFirstOption(MacApp& app) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: app_quit_probe launch|home|statistics|round|settings|shop|logbook|radio\n");
+        std::fprintf(stderr, "usage: app_quit_probe launch|round|<section id>\n");
         return 2;
     }
     const std::string screen = argv[1];
@@ -57,11 +63,8 @@ int main(int argc, char** argv) {
         // At once: before the first frame, with the start-up workers and the
         // key warm-up still to run.
         if (screen == "launch") quitAfter = 0;
-        else if (screen == "statistics") nav.go(MacSection::statistics);
-        else if (screen == "settings") nav.go(MacSection::settings);
-        else if (screen == "shop") nav.go(MacSection::shop);
-        else if (screen == "logbook") nav.go(MacSection::logbook);
-        else if (screen == "radio") nav.go(MacSection::radio);
+        else if (screen == "home") nav.go(MacSection::cockpit);
+        else if (auto section = mac_section::fromRawValue(screen)) nav.go(*section);
         else if (screen == "round") {
             nav.startMixed();
             // Mid-way: one question answered, the next one not yet.
@@ -70,6 +73,6 @@ int main(int argc, char** argv) {
         }
         QTimer::singleShot(quitAfter, &app, [&app] { quitLikeAUser(app); });
         // Whatever happens, the probe ends.
-        QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(3); });
+        QTimer::singleShot(120000, qApp, [] { QCoreApplication::exit(3); });
     });
 }

@@ -45,6 +45,15 @@ std::optional<Json> parseOrNone(const std::string& text) {
     }
 }
 
+// A success reply's body; what is wrong with it goes into the error.
+Json parseReply(const std::string& text, const std::string& where) {
+    try {
+        return parseJson(text);
+    } catch (const JsonError& e) {
+        throw BadReplyError(where + ": reply is not JSON: " + e.what());
+    }
+}
+
 }  // namespace
 
 std::string backendBaseAddress(const std::string& url) {
@@ -207,10 +216,7 @@ Json SupabaseBackendClient::authCall(const std::string& method, const std::strin
     auto r = send(method, "/auth/v1" + pathAndQuery, body ? dumpJson(*body) : std::string(), Auth::Session, bearer);
     if (r.status >= 400) raiseAuthError(r);
     if (r.body.empty()) return Json::object();
-    auto j = parseOrNone(r.body);
-    if (!j) throw BadReplyError(method + " /auth/v1" + pathAndQuery.substr(0, pathAndQuery.find('?')) +
-                                ": reply is not JSON");
-    return *j;
+    return parseReply(r.body, method + " /auth/v1" + pathAndQuery.substr(0, pathAndQuery.find('?')));
 }
 
 Json SupabaseBackendClient::restCall(const std::string& method, const std::string& pathAndQuery,
@@ -228,9 +234,7 @@ Json SupabaseBackendClient::restCall(const std::string& method, const std::strin
         throw RestApiError(text + " [" + method + " " + path + "]", r.status);
     }
     if (r.body.empty()) return Json();
-    auto j = parseOrNone(r.body);
-    if (!j) throw BadReplyError(method + " " + path + ": reply is not JSON");
-    return *j;
+    return parseReply(r.body, method + " " + path);
 }
 
 Json SupabaseBackendClient::pkceChallenge() {

@@ -4,6 +4,7 @@
 
 #include "core/usecase/Chain.h"
 #include "core/util/Hash.h"
+#include "core/util/Log.h"
 #include "core/util/TextForm.h"
 
 namespace palomir::trainer::data {
@@ -58,12 +59,24 @@ async::Future<CatalogInfo> CatalogInfoRepository::refresh() {
     }
     return usecase::chain::always(reply, [this](const async::Outcome<Json>& o) {
         std::vector<ConfigRow> rows;
+        // Not the caller's concern, but a backend that answers badly is worth a line.
+        auto note = [](const std::exception_ptr& error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                log::line(std::string("[CatalogInfo] release not read, built-in name kept: ") + e.what());
+            } catch (...) {
+            }
+        };
         if (o.ok()) {
             try {
                 rows = ConfigRow::listFromJson(o.value());
             } catch (...) {
+                note(std::current_exception());
                 rows.clear();
             }
+        } else {
+            note(o.error());
         }
         CatalogInfo info = fromRows(rows);
         state_.set(info);

@@ -234,7 +234,9 @@ async::Future<bool> CommunityRepository::blockUser(std::string userId) {
         if (!user || userId == user->id) return false;
         UserBlockInsert block{user->id, userId};
         return accepted([&] {
-            CommunityRest(c).insert("user_blocks", Json::array({block.toJson()}), {{"columns", "blocker_id,blocked_id"}});
+            // Blocked before (on another visit, from another device): still blocked, not a failure.
+            CommunityRest(c).insert("user_blocks", Json::array({block.toJson()}), {{"columns", "blocker_id,blocked_id"}},
+                                    true);
         });
     });
 }

@@ -42,7 +42,7 @@ std::string CommunityRest::encodeQuery(const Query& query) {
 }
 
 Json CommunityRest::send(const std::string& method, const std::string& path, const Query& query,
-                         const std::string& body) const {
+                         const std::string& body, const char* prefer) const {
     auto* auth = dynamic_cast<auth::AuthClient*>(client_.get());
     const std::string where = method + " /rest/v1" + path;
     if (!auth) throw auth::BackendTransportError(where + ": the backend client offers no REST transport");
@@ -55,7 +55,7 @@ Json CommunityRest::send(const std::string& method, const std::string& path, con
     if (auto t = auth->currentAccessToken()) token = *t;
     request.headers = {{"apikey", auth->publicKey()}, {"Authorization", "Bearer " + token}};
     if (!body.empty()) request.headers.emplace_back("Content-Type", "application/json");
-    if (method != "GET") request.headers.emplace_back("Prefer", "return=minimal");
+    if (method != "GET") request.headers.emplace_back("Prefer", prefer);
 
     http::HttpResponse reply;
     try {
@@ -87,8 +87,8 @@ Json CommunityRest::send(const std::string& method, const std::string& path, con
     if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos) return Json();
     try {
         return parseJson(reply.body);
-    } catch (const JsonError&) {
-        throw auth::BadReplyError(where + ": reply is not JSON");
+    } catch (const JsonError& e) {
+        throw auth::BadReplyError(where + ": reply is not JSON: " + e.what());
     }
 }
 
@@ -97,8 +97,9 @@ Json CommunityRest::select(const std::string& table, const Query& query) const {
     return send("GET", "/" + percentEncode(table), query, "");
 }
 
-void CommunityRest::insert(const std::string& table, const Json& rows, const Query& query) const {
-    send("POST", "/" + percentEncode(table), query, dumpJson(rows));
+void CommunityRest::insert(const std::string& table, const Json& rows, const Query& query, bool ignoreDuplicates) const {
+    send("POST", "/" + percentEncode(table), query, dumpJson(rows),
+         ignoreDuplicates ? "return=minimal,resolution=ignore-duplicates" : "return=minimal");
 }
 
 void CommunityRest::update(const std::string& table, const Query& filters, const Json& values) const {

@@ -38,8 +38,9 @@ public:
 
     // GET rest/v1/<table>; the parsed body.
     Json select(const std::string& table, const Query& query) const;
-    // POST rest/v1/<table> with a JSON array of rows; reply not read.
-    void insert(const std::string& table, const Json& rows, const Query& query) const;
+    // POST rest/v1/<table> with a JSON array of rows; reply not read. With
+    // `ignoreDuplicates` a row already there (same key) is kept and no error.
+    void insert(const std::string& table, const Json& rows, const Query& query, bool ignoreDuplicates = false) const;
     // PATCH rest/v1/<table>?<filters> with one JSON object; reply not read.
     void update(const std::string& table, const Query& filters, const Json& values) const;
     // DELETE rest/v1/<table>?<filters>; reply not read.
@@ -51,7 +52,8 @@ public:
     static std::string encodeQuery(const Query& query);
 
 private:
-    Json send(const std::string& method, const std::string& path, const Query& query, const std::string& body) const;
+    Json send(const std::string& method, const std::string& path, const Query& query, const std::string& body,
+              const char* prefer = "return=minimal") const;
 
     std::shared_ptr<auth::SupabaseClient> client_;
 };

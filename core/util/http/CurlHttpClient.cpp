@@ -3,8 +3,12 @@
 #define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <mutex>
@@ -102,6 +106,7 @@ public:
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
     HttpResponse send(const HttpRequest& request) override {
+        if (aborted_) throw TransportError(describeRequest(request) + ": the program is ending");
         start(request);
         CURL* curl = take();
         if (!curl) throw TransportError(describeRequest(request) + ": cannot start a transfer");
@@ -134,19 +139,57 @@ public:
         curl_->easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
         curl_->easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
         curl_->easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+        // Every socket is known, so that abortAll can end a transfer that
+        // waits on a silent peer at once.
+        curl_->easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+        curl_->easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+        curl_->easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+        curl_->easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+        curl_->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenAborted);
+        curl_->easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         CURLcode rc = curl_->easy_perform(curl);
         long status = 0, connects = 0;
         curl_->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_->easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
         curl_->slist_free_all(headers);
         give(curl);
+        if (rc != CURLE_OK && aborted_) throw TransportError(describeRequest(request) + ": the program is ending");
         if (rc != CURLE_OK) throw TransportError(describeRequest(request) + ": " + curl_->easy_strerror(rc));
         response.status = static_cast<int>(status);
         response.connectionsOpened = static_cast<int>(connects);
         return response;
     }
 
+    void abortAll() override {
+        aborted_ = true;
+        // A transfer blocked in poll wakes up on its shut socket now, not at
+        // its next progress call.
+        std::lock_guard lock(socketsMutex_);
+        for (curl_socket_t fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+    }
+
 private:
+    static curl_socket_t openSocket(void* self, curlsocktype, curl_sockaddr* address) {
+        auto* me = static_cast<CurlHttpClient*>(self);
+        std::lock_guard lock(me->socketsMutex_);
+        if (me->aborted_) return CURL_SOCKET_BAD;
+        const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd != CURL_SOCKET_BAD) me->sockets_.insert(fd);
+        return fd;
+    }
+    static int closeSocket(void* self, curl_socket_t fd) {
+        auto* me = static_cast<CurlHttpClient*>(self);
+        {
+            std::lock_guard lock(me->socketsMutex_);
+            me->sockets_.erase(fd);
+        }
+        return ::close(fd);
+    }
+    static int stopWhenAborted(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<CurlHttpClient*>(self)->aborted_ ? 1 : 0;
+    }
+
     // The library and the share, with the first request.
     void start(const HttpRequest& request) {
         std::call_once(startOnce_, [this] {
@@ -205,6 +248,9 @@ private:
     std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;
     std::mutex idleMutex_;
     std::vector<CURL*> idle_;
+    std::atomic<bool> aborted_{false};
+    std::mutex socketsMutex_;
+    std::set<curl_socket_t> sockets_;
 };
 
 }  // namespace

@@ -37,6 +37,10 @@ public:
     virtual ~HttpClient() = default;
     // Blocks until a reply arrives (any status) or throws TransportError.
     virtual HttpResponse send(const HttpRequest& request) = 0;
+    // The program is ending: requests under way fail at once with a
+    // TransportError instead of waiting out their time-out, and later ones
+    // fail without being sent.
+    virtual void abortAll() {}
 };
 
 struct CurlOptions {

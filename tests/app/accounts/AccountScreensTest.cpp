@@ -521,9 +521,13 @@ TEST(AccountSheets, SecureSheetPaintsItsSkyAsAWindow) {
     ASSERT_TRUE(on.sheets.presented());
     QDialog* d = on.sheets.presented();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
-    QTest::qWait(50);
-    const QImage img = d->screen()->grabWindow(d->winId()).toImage();
-    ASSERT_FALSE(img.isNull());
-    const QColor below = img.pixelColor(10, img.height() - 20);  // under the last control
+    // The first paint reaches the window some passes after it is exposed.
+    QColor below;
+    waitFor([&] {
+        const QImage img = d->screen()->grabWindow(d->winId()).toImage();
+        if (img.isNull()) return false;
+        below = img.pixelColor(10, img.height() - 20);  // under the last control
+        return below.lightness() > 128;
+    });
     EXPECT_GT(below.lightness(), 128) << qPrintable(below.name());
 }

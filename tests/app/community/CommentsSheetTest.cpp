@@ -322,7 +322,7 @@ TEST(CommentsSheet, OverlappingLoadsApplyOnlyTheNewest) {
     pending[1].setValue({comment("new", "x", "newest")});
     EXPECT_TRUE(waitFor([&] { return !rig.sheet->loading(); }));
     pending[0].setValue({comment("old", "x", "outdated")});
-    QTest::qWait(30);
+    drainEvents();
     ASSERT_EQ(rig.sheet->comments().size(), 1u);
     EXPECT_EQ(rig.sheet->comments()[0].id, "new");
 }
@@ -336,7 +336,7 @@ TEST(CommentsSheet, SessionWatchReentersAfterASignOutElsewhere) {
     rig.fake.signedIn.reset();
     rig.fake.repo->profile.reset();
     // Within about half a second a guest account is made ready again.
-    EXPECT_TRUE(waitFor([&] { return rig.fake.ensures == 1; }, 1500));
+    EXPECT_TRUE(waitFor([&] { return rig.fake.ensures == 1; }));
     EXPECT_TRUE(rig.settled());
     EXPECT_EQ(rig.sheet->myUserId(), std::optional<std::string>("guest-1"));
 }

@@ -25,6 +25,7 @@ namespace domain = palomir::trainer::domain;
 using palomir::trainer::async::Future;
 using palomir::trainer::async::Promise;
 using palomir::trainer::async::readyFuture;
+using apptest::drainEvents;
 using apptest::waitFor;
 
 inline std::string en(const char* key) { return std::string(palomir::trainer::i18n::UiStrings::get("EN", key)); }
@@ -163,6 +164,7 @@ struct FakeCore {
     bool feedFails = false;
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> events;
     int ensures = 0;
+    bool secretsForgotten = false;  // no keyring keeps a sign-in past this run
     int profileReloads = 0;  // times a saved name asked the core to reload the profile
 
     FakeCore() {
@@ -182,6 +184,7 @@ struct FakeCore {
         a.authenticatedNow = [this] { return signedIn.has_value(); };
         a.hasGuestManager = [this] { return backend && guestManager; };
         a.hasStoredGuest = [] { return false; };
+        a.secretsForgottenAtQuit = [this] { return secretsForgotten; };
         a.ensureCommunityAccount = [this] {
             ++ensures;
             return ensure();

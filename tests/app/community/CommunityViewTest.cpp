@@ -14,6 +14,7 @@
 #include "app/design/QVText.h"
 #include "app/design/QVWrapText.h"
 #include "tests/app/community/CommunityFixture.h"
+#include "tests/app/FocusWalk.h"
 
 namespace communitytest {
 namespace {
@@ -227,29 +228,27 @@ TEST(CommunityHub, SearchWaitsForAPauseAndWritesOnlyTheNewest) {
     rig.fake.repo->searchHook = [&](const std::string& q) { return pending[q].future(); };
     rig.open();
     ASSERT_TRUE(rig.settled());
-    for (const char* step : {"m", "ma", "mav", "  mave  "}) {
-        rig.hub->setQuery(step);
-        QTest::qWait(40);
-    }
-    QTest::qWait(CommunityView::SEARCH_PAUSE_MS + 80);
-    EXPECT_EQ(rig.fake.repo->count("search:"), 1);
+    // Typed faster than the pause: no event runs between the keys, so no
+    // earlier text can be sent, however slow the machine.
+    for (const char* step : {"m", "ma", "mav", "  mave  "}) rig.hub->setQuery(step);
+    ASSERT_TRUE(waitFor([&] { return rig.fake.repo->count("search:") == 1; }));
     EXPECT_EQ(rig.fake.repo->count("search:mave"), 1);
     // A newer search starts; the older answer arrives last and is dropped.
     rig.hub->setQuery("maverick");
-    QTest::qWait(CommunityView::SEARCH_PAUSE_MS + 80);
+    ASSERT_TRUE(waitFor([&] { return rig.fake.repo->count("search:maverick") == 1; }));
     pending["maverick"].setValue({player("p2", "Maverick")});
     ASSERT_TRUE(waitFor([&] { return rig.hub->searchResults().size() == 1; }));
     pending["mave"].setValue({player("p1", "Maven"), player("p3", "Mavis")});
-    QTest::qWait(40);
+    drainEvents();
     ASSERT_EQ(rig.hub->searchResults().size(), 1u);
     EXPECT_EQ(rig.hub->searchResults()[0].userId, "p2");
 
     // Clearing while a request runs: its answer is ignored, the list goes.
     rig.hub->setQuery("goose");
-    QTest::qWait(CommunityView::SEARCH_PAUSE_MS + 80);
+    ASSERT_TRUE(waitFor([&] { return rig.fake.repo->count("search:goose") == 1; }));
     rig.hub->searchClear()->click();
     pending["goose"].setValue({player("p4", "Goose")});
-    QTest::qWait(40);
+    drainEvents();
     EXPECT_TRUE(rig.hub->searchResults().empty());
     EXPECT_TRUE(rig.hub->searchResultsBox()->findChildren<QWidget*>("searchRow").isEmpty());
 
@@ -269,8 +268,7 @@ TEST(CommunityHub, SearchTextsForEmptyFailedAndSignedOut) {
         ASSERT_TRUE(rig.settled());
         rig.hub->setQuery("nobody");
         ASSERT_TRUE(waitFor([&] { return rig.fake.repo->count("search:") == 1; }));
-        QTest::qWait(30);
-        EXPECT_TRUE(rig.texts(rig.hub->searchResultsBox()).contains(qen("community.search.empty")));
+        EXPECT_TRUE(waitFor([&] { return rig.texts(rig.hub->searchResultsBox()).contains(qen("community.search.empty")); }));
         rig.fake.repo->profileFails = true;
         rig.hub->setQuery("nobody2");
         ASSERT_TRUE(waitFor([&] { return rig.hub->searchFailed(); }));
@@ -455,9 +453,53 @@ TEST(CommunityHub, SignOutElsewhereProvidesAGuestAgain) {
     ASSERT_TRUE(rig.settled());
     rig.fake.signedIn.reset();
     rig.fake.repo->profile.reset();
-    ASSERT_TRUE(waitFor([&] { return rig.fake.ensures >= 1; }, 1500));
+    ASSERT_TRUE(waitFor([&] { return rig.fake.ensures >= 1; }));
     ASSERT_TRUE(rig.settled());
     EXPECT_EQ(rig.hub->myUserId(), std::optional<std::string>("guest-1"));
+}
+
+// Without a keyring the student hears that a guest lasts only this run
+// before one is made, makes it with the button, and is offered an e-mail.
+TEST(CommunityHub, WithoutAKeyringTheGuestWaitsForTheStudent) {
+    HubRig r;
+    r.fake.secretsForgotten = true;
+    r.open();
+    ASSERT_TRUE(r.settled());
+    EXPECT_EQ(r.fake.ensures, 0) << "a guest was made before the student was told";
+    EXPECT_EQ(r.hub->slot(), Slot::signIn);
+    ASSERT_EQ(r.visible(r.hub.get(), "keyringBanner").size(), 1);
+    EXPECT_TRUE(r.texts(r.hub.get()).contains(QString::fromStdString(en("community.keyringNote"))));
+    auto buttons = r.visible(r.hub.get(), "continueGuestButton");
+    ASSERT_EQ(buttons.size(), 1);
+    static_cast<QAbstractButton*>(buttons[0])->click();
+    ASSERT_TRUE(waitFor([&] { return r.fake.ensures == 1 && r.hub->istGast(); }));
+    ASSERT_TRUE(r.settled());
+    ASSERT_EQ(r.visible(r.hub.get(), "keyringBanner").size(), 1);
+    auto secure = r.visible(r.hub.get(), "secureGuestButton");
+    ASSERT_EQ(secure.size(), 1);
+    static_cast<QAbstractButton*>(secure[0])->click();
+    ASSERT_TRUE(r.hub->accountSheets()->sheet().has_value());
+    EXPECT_EQ(r.hub->accountSheets()->sheet()->kind, AccountSheet::Kind::sichern);
+    closeDialogs();
+}
+
+// With a keyring nothing is said and the guest comes at once.
+TEST(CommunityHub, WithAKeyringNoNoteAndTheGuestComesAtOnce) {
+    HubRig r;
+    r.open();
+    ASSERT_TRUE(r.settled());
+    EXPECT_EQ(r.fake.ensures, 1);
+    EXPECT_TRUE(r.visible(r.hub.get(), "keyringBanner").isEmpty());
+}
+
+// Tab reaches the hub's controls in reading order, each with a ring.
+TEST(CommunityHub, TabWalksEveryControlInOrderWithARing) {
+    HubRig r;
+    r.signInAs("me-1");
+    r.fake.repo->wrong = {wrongRow("u1", 9), wrongRow("u2", 4)};
+    r.open({1024, 1400});
+    ASSERT_TRUE(r.settled());
+    apptest::expectTabWalk(r.hub.get(), 5, "community");
 }
 
 TEST(CommunityHub, DestinationsAndBack) {

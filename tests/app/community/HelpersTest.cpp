@@ -85,7 +85,7 @@ TEST(CommunityAvatar, MonogramShowsWhileNothingLoads) {
     CommunityAvatar missing(std::string("bo"), std::string("https://127.0.0.1:1/storage/v1/object/public/avatars/b.png"), 34,
                             "https://127.0.0.1:1");
     missing.show();
-    EXPECT_TRUE(waitFor([&] { return !missing.loading(); }, 8000));
+    EXPECT_TRUE(waitFor([&] { return !missing.loading(); }));
     EXPECT_FALSE(missing.hasPicture());
     EXPECT_EQ(missing.monogram(), "B");
 }

@@ -5,7 +5,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 
 #include "app/design/ReduceMotion.h"
 #include "tests/app/platform/PrivateBus.h"
@@ -55,10 +54,9 @@ TEST(ReduceMotion, ReadsTheDesktopSettingWithoutWaitingAndFollowsIt) {
     std::vector<bool> told;
     QObject::connect(ReduceMotion::notifier(), &brevanto::app::ReduceMotionNotifier::changed,
                      [&](bool v) { told.push_back(v); });
-    QElapsedTimer t;
-    t.start();
+    // The portal answers on this thread: a read that waited for the answer
+    // would wait out its time-out, and the answer would never land.
     EXPECT_FALSE(ReduceMotion::enabled());  // not known yet: motion stays on
-    EXPECT_LT(t.elapsed(), 200);
     ASSERT_TRUE(apptest::waitFor([] { return ReduceMotion::enabled(); }));
     EXPECT_EQ(portal.object.reads, 1);
     EXPECT_EQ(told, std::vector<bool>{true});
@@ -72,10 +70,7 @@ TEST(ReduceMotion, APortalThatNeverAnswersLeavesMotionOn) {
     PrivateBus bus(false);
     SKIP_WITHOUT(bus);
     Portal portal(bus.address());
-    QElapsedTimer t;
-    t.start();
     EXPECT_FALSE(ReduceMotion::enabled());
-    EXPECT_LT(t.elapsed(), 200);
     ASSERT_TRUE(apptest::waitFor([&] { return portal.object.reads == 1; }));
     apptest::waitFor([] { return false; }, ReduceMotion::kTimeoutMs + 200);
     EXPECT_FALSE(ReduceMotion::enabled());

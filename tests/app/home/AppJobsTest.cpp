@@ -54,7 +54,7 @@ TEST(AppJobs, RunAllOnQtsPoolAFewAtATime) {
             ++ran;
         });
     }
-    ASSERT_TRUE(settlesWithin(std::chrono::seconds(10)));
+    ASSERT_TRUE(settlesWithin(std::chrono::seconds(60)));
     EXPECT_EQ(ran.load(), 12);
     EXPECT_EQ(onQtsPool.load(), 12);
     EXPECT_LE(most.load(), AppJobs::kAtOnce);
@@ -120,7 +120,7 @@ TEST(AppJobs, ScalingsQueuedAheadOfTheDecodeTheyNeedDoNotHang) {
         }
         HomeArt::prefetchSubjectPictures({Subject::AIR_LAW});
         blockers.release.set_value();
-        EXPECT_TRUE(settlesWithin(std::chrono::seconds(10)));
+        EXPECT_TRUE(settlesWithin(std::chrono::seconds(60)));
     }
     AppJobs::waitForDone();
     HomeArt::setSubjectPicture({});

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include "app/design/AppJobs.h"
 #include "app/home/HomeArt.h"
 #include "app/scenes/CompassView.h"
+#include "tests/app/WaitFor.h"
 
 using namespace brevanto::app;
 using hometest::maxChannelDifference;
@@ -71,9 +71,7 @@ TEST(HomeCompass, DrawsTheRosesOwnFigureOnceTheFramesStop) {
         SCOPED_TRACE(frame);
         EXPECT_LE(maxChannelDifference(rendered(home), own), 4);
         // No paint for a few frames' time: the next one is the rose's own.
-        QElapsedTimer rest;
-        rest.start();
-        while (rest.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        apptest::drainEvents(150);
         AppJobs::waitForDone();  // the exact rose is drawn by a worker
         QCoreApplication::processEvents();
         EXPECT_EQ(rendered(home), own);

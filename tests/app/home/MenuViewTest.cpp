@@ -249,7 +249,7 @@ TEST(MenuView, StageIsTheSubjectsInkWithoutASeam) {
     FakeCore fake;
     Calls calls;
     auto view = shown(fake, calls, {1100, 700});
-    QTest::qWait(20);
+    ASSERT_TRUE(waitFor([&] { return view->scrollArea()->verticalScrollBar()->maximum() >= 100; }));
     view->scrollArea()->verticalScrollBar()->setValue(100);
     ASSERT_EQ(view->scrollY(), -100);
     const QImage img = shots::render(*view, {1100, 700}, "home_stage_scrolled", BrandTokens::Themes::Cirrus());

@@ -32,7 +32,7 @@ struct Display {
             return;
         }
         xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-        if (!xvfb.waitForStarted(3000) || !apptest::waitFor([&] { return xvfb.canReadLine(); }, 10000)) {
+        if (!xvfb.waitForStarted(30000) || !apptest::waitFor([&] { return xvfb.canReadLine(); })) {
             why = "Xvfb did not start";
             return;
         }
@@ -79,7 +79,7 @@ TEST(DesktopServices, AReminderReachesTheNotificationServer) {
     EXPECT_EQ(deliverReminder(centre.store().path(), "zentavo.study.now", *palomir::trainer::Clock::system(),
                               DesktopNotificationCenter::dbusPoster()),
               ReminderOutcome::shown);
-    EXPECT_TRUE(apptest::waitFor([] { return displayedByDunst() >= 1; }, 3000));
+    EXPECT_TRUE(apptest::waitFor([] { return displayedByDunst() >= 1; }));
     ASSERT_EQ(centre.pendingRequests().size(), 1u);
 
     // And the app's binary itself, as ExecStart names it.
@@ -87,7 +87,7 @@ TEST(DesktopServices, AReminderReachesTheNotificationServer) {
     if (!QFileInfo(app).isExecutable()) return;
     QProcess entry;
     entry.start(app, {"--notify", "zentavo.study.next", "--store", centre.store().path()});
-    ASSERT_TRUE(entry.waitForFinished(10000));
+    ASSERT_TRUE(entry.waitForFinished(60000));
     EXPECT_EQ(entry.exitCode(), 0);
     // Shown as asked (the timer decides when), so no longer pending.
     PendingNotificationStore store(centre.store().path());

@@ -49,8 +49,8 @@ public:
         }
         daemon_.setArguments(args);
         daemon_.start();
-        if (!daemon_.waitForStarted(3000) ||
-            !apptest::waitFor([&] { return daemon_.canReadLine(); }, 5000)) {
+        if (!daemon_.waitForStarted(30000) ||
+            !apptest::waitFor([&] { return daemon_.canReadLine(); })) {
             why_ = "dbus-daemon did not start";
             return;
         }

@@ -1,19 +1,21 @@
 // A Secret Service that takes every call and never answers, as a locked
-// collection with no prompt to show behaves: each call gives up after the
-// store's time-out, and the rest of the run keeps secrets in memory.
+// collection with no prompt to show behaves (or one still starting): each
+// call gives up after the store's time-out, what is written waits in memory,
+// and the next call asks the Service again.
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <unistd.h>
 
 #include "app/platform/KeychainGuestCredentialStore.h"
 #include "core/data/auth/StoredGuest.h"
+#include "tests/app/WaitFor.h"
 
 namespace brevanto::app {
 namespace {
@@ -22,11 +24,17 @@ class SilentSecretService : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        std::lock_guard lock(mutex_);
         held_.push_back(message);  // taken, never answered
         return true;
     }
+    std::size_t calls() {
+        std::lock_guard lock(mutex_);
+        return held_.size();
+    }
 
 private:
+    std::mutex mutex_;
     std::vector<QDBusMessage> held_;
 };
 
@@ -57,7 +65,7 @@ std::string selfPath() {
     return self;
 }
 
-TEST(SilentKeyring, CallsGiveUpAfterTheirTimeOutAndTheRunGoesOnInMemory) {
+TEST(SilentKeyring, CallsGiveUpAfterTheirTimeOutAndTheNextCallAsksAgain) {
     if (!inPrivateBus()) {
         const std::string log = "/tmp/brevanto-silent-keyring-" + std::to_string(::getpid()) + ".log";
         const std::string cmd = "BREVANTO_SILENT_KEYRING_CHILD=1 dbus-run-session -- '" + selfPath() +
@@ -81,20 +89,21 @@ TEST(SilentKeyring, CallsGiveUpAfterTheirTimeOutAndTheRunGoesOnInMemory) {
     KeychainSessionStore sessions(secrets);
 
     // What the keychain may hold is unknown after a silent read: never "no guest".
-    QElapsedTimer clock;
-    clock.start();
     const auto first = guests.read().get();
-    EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(first, std::string(palomir::trainer::data::auth::GUEST_STORE_UNAVAILABLE));
     EXPECT_TRUE(secrets->inMemoryOnly());
 
-    // From here on nothing waits, and the session lasts for the run.
-    clock.restart();
+    // The Service may only be starting: the next call asks it again.
+    const std::size_t asked = silent.service.calls();
+    EXPECT_THROW(sessions.load("session"), std::runtime_error) << "a silent store read as empty";
+    EXPECT_GT(silent.service.calls(), asked) << "gave up on the Secret Service for the run";
+
+    // What is written meanwhile lasts for the run, read back from memory.
     sessions.save("session", "{\"access_token\":\"a\"}");
     EXPECT_EQ(sessions.load("session"), "{\"access_token\":\"a\"}");
     guests.write("g").get();
     EXPECT_EQ(guests.read().get(), "g");
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_TRUE(secrets->inMemoryOnly());
 }
 
 TEST(SilentKeyring, AWriteThatTimesOutStillKeepsTheSessionForTheRun) {
@@ -108,10 +117,8 @@ TEST(SilentKeyring, AWriteThatTimesOutStillKeepsTheSessionForTheRun) {
     using namespace std::chrono_literals;
     auto secrets = std::make_shared<SecretStore>("palomir.trainer.Brevanto.test", true, 800ms);
     KeychainSessionStore sessions(secrets);
-    QElapsedTimer clock;
-    clock.start();
+    // Returns after the store's own time-out, or the ctest run would end first.
     sessions.save("session", "{\"access_token\":\"b\"}");
-    EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_TRUE(secrets->inMemoryOnly());
     EXPECT_EQ(sessions.load("session"), "{\"access_token\":\"b\"}");
 }

@@ -170,13 +170,6 @@ inline std::vector<DayPoint> days(const std::vector<std::pair<int, int>>& tail, 
 using apptest::waitFor;
 
 // Lets queued deliveries and coalesced rebuilds run.
-inline void settle(int ms = 60) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qWait(5);
-    }
-}
+inline void settle(int ms = 60) { apptest::drainEvents(ms); }
 
 }  // namespace progresstest

@@ -175,7 +175,8 @@ TEST_F(RoundMotionTest, FeedbackScrollAnimatesOnlyWithFullMotion) {
     }
 }
 
-// The mascot's row stays while its bubble plays the exit and closes up after.
+// The mascot's row keeps its room in a learn round; the bubble plays its exit
+// and goes, the row stays.
 TEST_F(RoundMotionTest, MascotRowOutlivesTheBubblesExit) {
     for (const Level l : {Level{"lively", false}, Level{"off", false}}) {
         setLevel(l);
@@ -189,13 +190,14 @@ TEST_F(RoundMotionTest, MascotRowOutlivesTheBubblesExit) {
         EXPECT_TRUE(v->mascot()->isVisible());
         vm.next();
         ASSERT_FALSE(vm.round()->mascotMessage);
+        EXPECT_TRUE(row->isVisible()) << "the row gave up its room";
         if (std::string(l.motion) == "off") {
-            EXPECT_FALSE(row->isVisible());
+            EXPECT_FALSE(v->mascot()->isVisible());
             continue;
         }
-        EXPECT_TRUE(row->isVisible()) << "the row went before its bubble";
-        EXPECT_TRUE(v->mascot()->isVisible());
-        EXPECT_TRUE(eventually([&] { return !row->isVisible(); }, 2000));
+        EXPECT_TRUE(v->mascot()->isVisible()) << "the bubble went without its exit";
+        EXPECT_TRUE(eventually([&] { return !v->mascot()->isVisible(); }));
+        EXPECT_TRUE(row->isVisible());
     }
 }
 
@@ -316,10 +318,11 @@ TEST_F(RoundMotionTest, CardSitsUnderTheHudAndIsOpaque) {
     setLevel({"lively", false});
     for (const QSize size : {QSize(1920, 1080), QSize(1280, 840), QSize(1024, 700)}) {
         auto v = open(size);
-        const QRect hud = in(*v, v->hud());
+        // Under the HUD and the room kept for the mascot's notes.
+        const QRect above = in(*v, v->mascot()->parentWidget());
         const QRect card = in(*v, v->card());
-        EXPECT_LE(card.top() - hud.bottom(), 40) << size.width();
-        EXPECT_GE(card.top(), hud.bottom()) << size.width();
+        EXPECT_LE(card.top() - above.bottom(), 40) << size.width();
+        EXPECT_GE(card.top(), above.bottom()) << size.width();
         if (size.width() == 1920) shot(*v, "round-1920x1080");
     }
     auto v = open();

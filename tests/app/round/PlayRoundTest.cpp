@@ -1,6 +1,7 @@
 // Whole rounds played through the real widgets over the real core.
 #include <QRegularExpression>
 
+#include "app/design/FocusRing.h"
 #include "app/round/AnswerOptions.h"
 #include "app/round/ExplanationPanel.h"
 #include "app/round/MascotBubble.h"
@@ -191,6 +192,22 @@ TEST_F(PlayRoundTest, QuitAfterOneAnswerSavesAfterTheScreenIsGone) {
     EXPECT_EQ(state().totalAnswered, 1);
 }
 
+// The shell may keep the screen a while after ✕ (its page goes later): the
+// stored end of the round must not bring up the result screen then.
+TEST_F(PlayRoundTest, QuitWithTheScreenStillAliveNeverShowsTheResult) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    vm.answer(vm.round()->currentQuestion()->correctIndex());
+    s->view->hud()->quitButton()->click();
+    EXPECT_EQ(s->exits, 1);
+    // The store is told in the same delivery that would have ended the round.
+    ASSERT_TRUE(eventually([&] { return results.last() != nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results.last()->answered, 1);
+    EXPECT_FALSE(vm.finished());
+    EXPECT_EQ(s->finished, 0);
+}
+
 TEST_F(PlayRoundTest, QuitBeforeAnyAnswerStoresNothing) {
     auto s = open(this, *core, results);
     auto& vm = s->view->viewModel();
@@ -215,21 +232,32 @@ TEST_F(PlayRoundTest, ClosingTheWindowMidRoundSavesTheAnswers) {
     EXPECT_EQ(state().totalAnswered, 2);
 }
 
+// A full disk as the database sees it: every write of the history and the
+// totals fails.
+struct FullDisk {
+    const char* name;
+    const char* event;
+};
+constexpr FullDisk kFullDisk[] = {{"full_history", "INSERT ON AnswerHistoryEntity"},
+                                  {"full_state_insert", "INSERT ON GameStateEntity"},
+                                  {"full_state_update", "UPDATE ON GameStateEntity"}};
+
+void fillDisk(db::SqliteDriver& driver) {
+    for (const auto& t : kFullDisk)
+        driver.executeScript(std::string("CREATE TRIGGER ") + t.name + " BEFORE " + t.event +
+                             " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+}
+
+void freeDisk(db::SqliteDriver& driver) {
+    for (const auto& t : kFullDisk) driver.executeScript(std::string("DROP TRIGGER ") + t.name);
+}
+
 TEST_F(PlayRoundTest, FullDiskDuringARoundKeepsTheAnswersUntilSpaceReturns) {
     auto s = open(this, *core, results);
     auto& vm = s->view->viewModel();
     const int total = vm.round()->totalQuestions();
-    // The disk fills up: every write of the history and the totals fails.
     auto& driver = app->database()->driver();
-    const std::vector<std::string> full = {
-        "CREATE TRIGGER full_history BEFORE INSERT ON AnswerHistoryEntity "
-        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
-        "CREATE TRIGGER full_state_insert BEFORE INSERT ON GameStateEntity "
-        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
-        "CREATE TRIGGER full_state_update BEFORE UPDATE ON GameStateEntity "
-        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
-    };
-    for (const auto& sql : full) driver.executeScript(sql);
+    fillDisk(driver);
     for (int n = 0; n < total; ++n) {
         vm.answer(vm.round()->currentQuestion()->correctIndex());
         if (n + 1 < total) vm.next();
@@ -249,14 +277,46 @@ TEST_F(PlayRoundTest, FullDiskDuringARoundKeepsTheAnswersUntilSpaceReturns) {
     EXPECT_EQ(historyRows(), 0u);
     shot(*s->view, "round-save-failed");
 
-    for (const char* t : {"full_history", "full_state_insert", "full_state_update"})
-        driver.executeScript(std::string("DROP TRIGGER ") + t);
+    freeDisk(driver);
     vm.next();
     ASSERT_TRUE(eventually([&] { return s->finished == 1; }));
     EXPECT_FALSE(vm.saveFailed());
     EXPECT_EQ(vm.unsavedAnswers(), 0u);
     EXPECT_EQ(state().totalAnswered, total);
     EXPECT_EQ(historyRows(), std::size_t(total));
+}
+
+// Quitting with answers kept from a full disk stores them all, history and
+// totals, even when the screen goes at once; while the disk is still full
+// the screen stays and says they could not be saved.
+TEST_F(PlayRoundTest, QuittingStoresTheKeptAnswersOrSaysItCouldNot) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    auto& driver = app->database()->driver();
+    fillDisk(driver);
+    for (int n = 0; n < 3; ++n) {
+        if (n > 0) vm.next();
+        vm.answer(vm.round()->currentQuestion()->correctIndex());
+    }
+    ASSERT_TRUE(eventually([&] { return vm.unsavedAnswers() == 3u; }));
+    QAbstractButton* quit = s->view->hud()->quitButton();
+
+    quit->click();
+    ASSERT_TRUE(eventually([&] { return !vm.committed(); }));
+    EXPECT_EQ(s->exits, 0) << "left with the answers unsaved";
+    EXPECT_TRUE(vm.saveFailed());
+    QWidget* notice = s->view->findChild<QWidget*>("save-failed");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisibleTo(s->view.get()));
+    EXPECT_EQ(vm.unsavedAnswers(), 3u);
+    EXPECT_EQ(historyRows(), 0u);
+
+    freeDisk(driver);
+    quit->click();
+    s->view.reset();  // the shell may take the screen away at once
+    PlayViewModel::waitForPendingEnds();
+    EXPECT_EQ(historyRows(), 3u);
+    EXPECT_EQ(state().totalAnswered, 3);
 }
 
 TEST_F(PlayRoundTest, LatePowerUpResultIsIgnored) {
@@ -293,6 +353,90 @@ TEST_F(PlayRoundTest, FiftyFiftyThroughTheRow) {
     }
     EXPECT_EQ(gone, 2);
     shot(*s->view, "round-learn-fifty");
+}
+
+// A note arriving over the round (a power-up, a timeout) must not move the
+// options: a click aimed at one lands on that one.
+TEST_F(PlayRoundTest, OptionsStayPutWhenANoteAppears) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    ASSERT_GT(vm.round()->roundPowerUps.doubleXp, 0);
+    ASSERT_TRUE(eventually([&] { return s->view->card() != nullptr; }));
+    QWidget* view = s->view.get();
+    const auto before = [&] {
+        std::vector<QRect> at;
+        for (auto* o : s->view->card()->options()) at.push_back(QRect(o->mapTo(view, QPoint(0, 0)), o->size()));
+        return at;
+    };
+    const std::vector<QRect> aimed = before();
+    s->view->powerUpRow()->doubleXpButton()->click();
+    ASSERT_TRUE(eventually([&] { return s->view->mascot()->message().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(before(), aimed);
+    // Aimed at B where B was before the note.
+    const QPoint target = aimed[1].center();
+    QWidget* hit = view->childAt(target);
+    ASSERT_NE(hit, nullptr);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(view, target));
+    ASSERT_EQ(vm.round()->status, RoundStatus::ANSWERED);
+    EXPECT_EQ(vm.round()->pickedIndex, std::optional<int>(1));
+    shot(*s->view, "round-note-over-card");
+}
+
+// The Return that ends the round goes down on the play screen; what follows
+// of it (its repeats, its release) must not start the next round.
+TEST_F(PlayRoundTest, AKeyBegunOnThePlayScreenDoesNotActOnTheResult) {
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    const int total = vm.round()->totalQuestions();
+    for (int n = 0; n < total; ++n) {
+        QTest::keyClick(s->view.get(), kKeys[vm.round()->currentQuestion()->correctIndex()]);
+        if (n + 1 < total) QTest::keyClick(s->view.get(), Qt::Key_Return);
+    }
+    QTest::keyPress(s->view.get(), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return s->finished == 1; }));
+    s->view->hide();
+
+    int replays = 0, menus = 0;
+    ResultView rv(*core, results, [&] { ++menus; }, [&](auto) { ++replays; });
+    setPalomirTheme(&rv, PalomirThemeColors::cirrus());
+    rv.resize(900, 820);
+    rv.show();
+    QApplication::setActiveWindow(&rv);
+    ASSERT_TRUE(eventually([&] { return rv.gameState().has_value() && QApplication::focusWidget(); }));
+    QWidget* focus = QApplication::focusWidget();
+    // The held key repeats, then lets go.
+    {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString("\r"), true);
+        QApplication::sendEvent(focus, &repeat);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString("\r"));
+        QApplication::sendEvent(focus, &release);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replays, 0);
+    EXPECT_EQ(menus, 0);
+    EXPECT_TRUE(rv.isVisible());
+    // A Return pressed on the result screen itself acts when it is let go, once.
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(replays, 0);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(replays, 1);
+    EXPECT_EQ(menus, 0);
+}
+
+// A clicked power-up goes disabled and the focus moves on by itself: no ring
+// may then sit on an answer, where it would read as a choice.
+TEST_F(PlayRoundTest, AClickedPowerUpLeavesNoRingOnTheAnswers) {
+    FocusRing::install();
+    auto s = open(this, *core, results);
+    auto& vm = s->view->viewModel();
+    QTest::keyClick(s->view.get(), Qt::Key_Tab);  // the keyboard was in use before
+    QVButton* power = s->view->powerUpRow()->doubleXpButton();
+    QTest::mouseClick(power, Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return vm.round()->doubleXpArmed; }));
+    QCoreApplication::processEvents();
+    for (auto* o : s->view->card()->options()) EXPECT_FALSE(o->showsFocusRing()) << o->index();
+    EXPECT_EQ(FocusRing::target(), nullptr);
 }
 
 TEST_F(PlayRoundTest, FailedStartShowsRetryAndBackLeaves) {

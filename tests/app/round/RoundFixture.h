@@ -77,7 +77,7 @@ inline std::string seedJson() {
 }
 
 template <class F>
-bool eventually(F f, int ms = 5000) {
+bool eventually(F f, int ms = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

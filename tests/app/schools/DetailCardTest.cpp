@@ -171,3 +171,40 @@ TEST_F(Detail, KindChipAndArtTile) {
     EXPECT_EQ(schoolDotColor("ATO"), PalomirThemeColors::accent());
     EXPECT_EQ(schoolDotColor("DTO"), PalomirThemeColors::gold());
 }
+
+// The scenes are drawn for a light ground (the comms mast in thin dark
+// strokes): in a dark theme they keep that ground inside the tile and read
+// as they do in a light one.
+TEST(SchoolArtThumbLooks, TowersKeepTheirLightGroundInDarkThemes) {
+    using palomir::trainer::data::SchoolArt;
+    const PalomirThemeColors* dark = nullptr;
+    for (const auto& t : PalomirThemeColors::all())
+        if (t.tokens.isDark) dark = &t;
+    ASSERT_NE(dark, nullptr);
+    for (const SchoolArt art : {SchoolArt::controlTower, SchoolArt::commsTower}) {
+        std::string id;
+        for (int i = 0; i < 1000 && id.empty(); ++i)
+            if (palomir::trainer::data::schoolArtForId("t" + std::to_string(i)) == art) id = "t" + std::to_string(i);
+        ASSERT_FALSE(id.empty());
+        FlightSchool school;
+        school.id = id;
+        school.kind = "DTO";
+        auto drawnIn = [&](const PalomirThemeColors& theme) {
+            SchoolArtThumb thumb(school, 64);
+            setPalomirTheme(&thumb, theme);
+            QImage img(64, 64, QImage::Format_ARGB32);
+            img.fill(Color(theme.tokens.cardBg));
+            thumb.render(&img);
+            return img;
+        };
+        const QImage light = drawnIn(PalomirThemeColors::cirrus());
+        const QImage night = drawnIn(*dark);
+        light.scaled(256, 256).save(QString(BREVANTO_BINARY_DIR "/shots/school-thumb-%1-light.png").arg(int(art)));
+        night.scaled(256, 256).save(QString(BREVANTO_BINARY_DIR "/shots/school-thumb-%1-dark.png").arg(int(art)));
+        double diff = 0;
+        int n = 0;
+        for (int y = 10; y < 54; ++y)
+            for (int x = 10; x < 54; ++x, ++n) diff += std::abs(qGray(light.pixel(x, y)) - qGray(night.pixel(x, y)));
+        EXPECT_LT(diff / n, 20) << "scene " << int(art) << " reads differently in a dark theme";
+    }
+}

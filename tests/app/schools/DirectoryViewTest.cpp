@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 #include "SchoolsFixture.h"
@@ -7,6 +9,7 @@
 #include "app/schools/FlightSchoolsView.h"
 #include "app/schools/SchoolMapView.h"
 #include "app/schools/SchoolWidgets.h"
+#include "tests/app/FocusWalk.h"
 
 using namespace schoolstest;
 
@@ -36,7 +39,7 @@ struct Screen {
                                                    std::move(s));
         view->resize(1000, 800);
         view->show();
-        EXPECT_TRUE(apptest::waitFor([&] { return !view->loadingPaneShown(); }, 10000));
+        EXPECT_TRUE(apptest::waitFor([&] { return !view->loadingPaneShown(); }));
     }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
@@ -86,7 +89,7 @@ TEST_F(DirectoryView, TypingIsDebouncedAndBlanksDoNothing) {
     const int before = s.view->recomputeCount();
     QTest::keyClicks(s.view->searchField(), "alp");
     EXPECT_EQ(s.view->recomputeCount(), before);  // nothing until the pause
-    ASSERT_TRUE(apptest::waitFor([&] { return s.view->recomputeCount() > before; }, 1000));
+    ASSERT_TRUE(apptest::waitFor([&] { return s.view->recomputeCount() > before; }));
     QTest::qWait(250);
     EXPECT_EQ(s.view->recomputeCount(), before + 1);
     EXPECT_EQ(s.view->debouncedQuery(), "alp");
@@ -114,7 +117,7 @@ TEST_F(DirectoryView, ClearButtonEmptiesAtOnce) {
     Screen s;
     EXPECT_TRUE(s.view->clearButton()->isHidden());
     QTest::keyClicks(s.view->searchField(), " zell ");
-    ASSERT_TRUE(apptest::waitFor([&] { return s.view->debouncedQuery() == "zell"; }, 1000));
+    ASSERT_TRUE(apptest::waitFor([&] { return s.view->debouncedQuery() == "zell"; }));
     EXPECT_EQ(s.ids(), (std::vector<std::string>{"e"}));
     EXPECT_FALSE(s.view->clearButton()->isHidden());
     s.view->clearButton()->click();
@@ -160,6 +163,21 @@ TEST_F(DirectoryView, NearMeWaitsForTheFixThenSortsByDistance) {
     EXPECT_EQ(s.ids().front(), "b");
     s.click("nearMe");
     EXPECT_EQ(s.ids(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+}
+
+// Without a location service the hint that a position is asked for once
+// gives way to saying that none is available; asking again shows it again.
+TEST_F(DirectoryView, NearMeWithoutALocationSaysNoneIsAvailable) {
+    Screen s;
+    s.click("nearMe");
+    EXPECT_EQ(s.view->noteText(), schoolsText("schools.locationHint"));
+    s.source->fail("no location service");
+    EXPECT_EQ(s.view->noteSymbol(), std::string("location.slash"));
+    EXPECT_EQ(s.view->noteText(), schoolsText("schools.locationUnavailable"));
+    EXPECT_EQ(s.ids(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+    s.click("nearMe");
+    s.click("nearMe");
+    EXPECT_EQ(s.view->noteText(), schoolsText("schools.locationHint"));
 }
 
 TEST_F(DirectoryView, NearMeWithAccessRefusedWorksWithoutDistances) {
@@ -219,7 +237,7 @@ TEST_F(DirectoryView, SecondScreenOpenedDuringTheLoadShowsTheResults) {
     auto second = std::make_unique<FlightSchoolsView>([] {}, [](const FlightSchool&) {}, std::make_unique<FakeSource>());
     second->show();  // returns at once: a load is running
     EXPECT_TRUE(second->loadingPaneShown());
-    ASSERT_TRUE(apptest::waitFor([&] { return FlightSchoolStore::shared().isLoaded(); }, 10000));
+    ASSERT_TRUE(apptest::waitFor([&] { return FlightSchoolStore::shared().isLoaded(); }));
     QApplication::processEvents();
     EXPECT_EQ(second->results().size(), 6u);
     EXPECT_EQ(second->hitsText(), "6 results");
@@ -230,7 +248,7 @@ TEST_F(DirectoryView, LoadFailureShowsTheWarningAndNoFilters) {
     DirectoryFile broken("{ not json");
     auto v = std::make_unique<FlightSchoolsView>([] {}, [](const FlightSchool&) {}, std::make_unique<FakeSource>());
     v->show();
-    ASSERT_TRUE(apptest::waitFor([&] { return FlightSchoolStore::shared().didFail(); }, 5000));
+    ASSERT_TRUE(apptest::waitFor([&] { return FlightSchoolStore::shared().didFail(); }));
     QApplication::processEvents();
     EXPECT_TRUE(v->loadingPaneShown());
     EXPECT_FALSE(v->searchField()->isVisible());
@@ -279,4 +297,61 @@ TEST_F(DirectoryPaging, ThirtyThenSixtyMore) {
         s.view->show();
         EXPECT_EQ(s.view->shownCards(), 30);
     }
+}
+
+// Tab reaches the directory's controls in reading order, each with a ring.
+TEST_F(DirectoryView, TabWalksEveryControlInOrderWithARing) {
+    Screen s;
+    apptest::expectTabWalk(s.view.get(), 8, "flight schools");
+}
+
+// Twenty-two countries do not fit: the plain wheel moves the row sideways and
+// arrows show that more lies before or after.
+TEST_F(DirectoryView, CountryRowScrollsWithThePlainWheelAndShowsWhatLiesBeyond) {
+    const char* codes[] = {"AT", "BE", "CH", "CZ", "DE", "DK", "ES", "FI", "FR", "GB", "HR",
+                           "HU", "IE", "IT", "LU", "NL", "NO", "PL", "PT", "SE", "SI", "SK"};
+    std::vector<std::string> schools;
+    std::string countries = "[";
+    for (const char* c : codes) {
+        schools.push_back(schoolJson(std::string("s-") + c, std::string("School ") + c, "Town", c, "ATO"));
+        countries += std::string(countries.size() > 1 ? "," : "") + R"({"code":")" + c + R"(","n":1})";
+    }
+    DirectoryFile many{directoryJson(schools, countries + "]")};
+    Screen s;
+    s.view->resize(1024, 700);
+    auto* row = s.view->findChild<ChipRow*>("countryRow");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(apptest::waitFor([&] { return row->horizontalScrollBar()->maximum() > 0; }));
+    QScrollBar* bar = row->horizontalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(row->beforeArrow()->isVisible());
+    EXPECT_TRUE(row->afterArrow()->isVisible());
+    shoot(s.view.get(), "schools-country-row-start");
+
+    const QPoint at = row->viewport()->rect().center();
+    auto wheel = [&](int dy) {
+        QWheelEvent e(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(row->viewport(), &e);
+        QCoreApplication::processEvents();
+    };
+    wheel(-120);  // away from the student: on along the row
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(row->beforeArrow()->isVisible());
+    while (bar->value() < bar->maximum()) {
+        const int was = bar->value();
+        wheel(-120);
+        ASSERT_GT(bar->value(), was);
+    }
+    EXPECT_FALSE(row->afterArrow()->isVisible());
+    EXPECT_TRUE(row->beforeArrow()->isVisible());
+    shoot(s.view.get(), "schools-country-row-end");
+    wheel(120);
+    EXPECT_LT(bar->value(), bar->maximum());
+    // The arrow goes back a good part of the row at a click.
+    row->beforeArrow()->click();
+    row->beforeArrow()->click();
+    row->beforeArrow()->click();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(row->beforeArrow()->isVisible());
 }

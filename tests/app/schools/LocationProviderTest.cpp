@@ -90,7 +90,7 @@ TEST(LocationProvider, RequestEndsAfterTheTimeOutWithTheFailurePath) {
     Rig r(Status::authorizedWhenInUse);
     r.provider->setTimeoutForTesting(30);
     r.provider->requestOnce();
-    EXPECT_TRUE(apptest::waitFor([&] { return !r.provider->isResolving(); }, 2000));
+    EXPECT_TRUE(apptest::waitFor([&] { return !r.provider->isResolving(); }));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("[LocationProvider] location failed: ", 0), 0u);
     setLogSink({});
@@ -102,5 +102,5 @@ TEST(LocationProvider, DesktopSourceWithoutServiceStaysUsable) {
     LocationProvider p;
     p.setTimeoutForTesting(3000);
     p.requestOnce();
-    EXPECT_TRUE(apptest::waitFor([&] { return !p.isResolving(); }, 8000));
+    EXPECT_TRUE(apptest::waitFor([&] { return !p.isResolving(); }));
 }

@@ -48,7 +48,7 @@ TEST(SchoolMap, DragAndWheelMoveTheCameraAndReportAtTheEnd) {
     QWheelEvent wheel(QPointF(400, 250), map.mapToGlobal(QPointF(400, 250)), {}, QPoint(0, 240), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&map, &wheel);
-    ASSERT_TRUE(apptest::waitFor([&] { return reported.size() == 2; }, 2000));
+    ASSERT_TRUE(apptest::waitFor([&] { return reported.size() == 2; }));
     EXPECT_LT(reported[1].lonDelta, reported[0].lonDelta);  // zoomed in
 }
 

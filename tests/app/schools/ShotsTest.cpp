@@ -28,7 +28,7 @@ TEST(SchoolShots, ListMapAndDetail) {
         setPalomirTheme(&v, themeById(theme));
         v.resize(1028, 840);
         v.show();
-        ASSERT_TRUE(apptest::waitFor([&] { return !v.loadingPaneShown(); }, 10000));
+        ASSERT_TRUE(apptest::waitFor([&] { return !v.loadingPaneShown(); }));
         QApplication::processEvents();
         shoot(&v, QString("schools-list-%1").arg(theme));
         v.toggleMap();

@@ -6,6 +6,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <chrono>
 #include <memory>
@@ -35,11 +37,7 @@ async::Future<T> failed(const char* why) {
 }
 
 using apptest::waitFor;
-inline void settle(int ms = 30) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+inline void settle(int ms = 30) { apptest::drainEvents(ms); }
 
 // The settings repository and game state of a core, in memory. Writes land
 // at once unless failWrites is set; every write is recorded.
@@ -188,6 +186,11 @@ struct FakeCalendar : StudyCalendarStore {
         return access;
     }
     std::optional<std::string> saveDailyEvent(const DailyStudyEvent& e, std::string* error) override {
+        {
+            // Held shut, it stands for a calendar server that takes its time to start.
+            std::unique_lock lock(gateMutex);
+            gateOpened.wait(lock, [&] { return gateOpen; });
+        }
         if (failSave) {
             if (error) *error = "read-only folder";
             return std::nullopt;
@@ -197,6 +200,21 @@ struct FakeCalendar : StudyCalendarStore {
     }
     QString savedFile() const override { return file; }
     QString file;  // where a file calendar put it
+
+    void holdSaves() {
+        std::lock_guard lock(gateMutex);
+        gateOpen = false;
+    }
+    void releaseSaves() {
+        {
+            std::lock_guard lock(gateMutex);
+            gateOpen = true;
+        }
+        gateOpened.notify_all();
+    }
+    std::mutex gateMutex;
+    std::condition_variable gateOpened;
+    bool gateOpen = true;
 };
 
 // 2027-03-07 at the given local time (UTC, no offset).

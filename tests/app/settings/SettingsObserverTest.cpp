@@ -48,9 +48,9 @@ TEST(SettingsObserver, FirstPollComesAfterOneSecond) {
     MirrorRig rig;
     rig.store.stored.examMode = true;
     auto& s = rig.make();
-    settle(300);
+    // Only the poll timer reads the store, and only the event loop runs it.
     EXPECT_FALSE(s.examMode());
-    EXPECT_TRUE(waitFor([&] { return s.examMode(); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return s.examMode(); }));
 }
 
 TEST(SettingsObserver, StoredMotionMapsToACase) {

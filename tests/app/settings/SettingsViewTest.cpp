@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "ViewFixture.h"
+#include "tests/app/FocusWalk.h"
 #include "core/i18n/UiStrings.h"
 #include "app/settings/PalomirCatalog.h"
 #include "app/settings/StudyPlanSection.h"
@@ -477,6 +478,34 @@ TEST(SettingsView, StudyPlanSaysWhatNeedsTheAppAndWhereTheFileIs) {
     EXPECT_TRUE(plan->calendarFileLine()->text().contains(rig.mirror.calendar->file));
 }
 
+// A calendar that takes its time: the card says at once that it works on it,
+// a second click does nothing twice, and the outcome shows when it ends.
+TEST(SettingsView, CalendarEntryShowsItsWorkAndItsOutcome) {
+    for (const bool fails : {false, true}) {
+        ViewRig rig;
+        rig.mirror.calendar->failSave = fails;
+        rig.mirror.calendar->holdSaves();
+        auto& view = rig.make();
+        StudyPlanSection* plan = view.studyPlan();
+        QLabel* status = plan->calendarStatusLine();
+        ASSERT_NE(status, nullptr);
+        EXPECT_FALSE(status->isVisible());
+        plan->calendarToggle()->click();
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_EQ(status->text(), rig.s("settings.calendarAdding"));
+        EXPECT_FALSE(plan->calendarToggle()->isEnabled());
+        plan->calendarToggle()->click();
+        rig.mirror.calendar->releaseSaves();
+        const QString outcome = rig.s(fails ? "settings.calendarFailed" : "settings.calendarAdded");
+        ASSERT_TRUE(waitFor([&] { return status->text() == outcome; })) << status->text().toStdString();
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_TRUE(plan->calendarToggle()->isEnabled());
+        EXPECT_EQ(plan->calendarToggle()->value(), !fails);
+        EXPECT_EQ(rig.mirror.calendar->saved.size(), fails ? 0u : 1u);
+        EXPECT_EQ(rig.mirror.calendar->accessRequests, 1);
+    }
+}
+
 TEST(SettingsView, StoredGoalOutsideTheChipsHighlightsNone) {
     ViewRig rig;
     rig.mirror.store.game.dailyGoalXp = 25;
@@ -516,6 +545,14 @@ TEST(SettingsView, BackButton) {
     auto& view = rig.make();
     view.backButton()->click();
     EXPECT_EQ(rig.backs, 1);
+}
+
+// Tab reaches every control of the screen in reading order, and each shows
+// where the keyboard is, in a light and a dark theme.
+TEST(SettingsView, TabWalksEveryControlInOrderWithARing) {
+    ViewRig rig;
+    auto& view = rig.make({1024, 700});
+    apptest::expectTabWalk(&view, 20, "settings");
 }
 
 }  // namespace settingstest

@@ -61,14 +61,7 @@ inline FakeCore& sharedFake() {
     return static_cast<FakeCore&>(PalomirAppHolder::shared().app());
 }
 
-inline void spin(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qSleep(2);
-    }
-}
+inline void spin(int ms) { apptest::drainEvents(ms); }
 
 using apptest::waitFor;
 

@@ -53,20 +53,20 @@ protected:
 
     // Answers every question of the round on screen by its key and goes on with Return.
     void flyRoundByKeys() {
-        ASSERT_TRUE(waitFor([&] { return screen<PlayView>() != nullptr; }, 8000)) << "no round after the intro";
+        ASSERT_TRUE(waitFor([&] { return screen<PlayView>() != nullptr; })) << "no round after the intro";
         PlayView* play = screen<PlayView>();
-        ASSERT_TRUE(waitFor([&] { return play->viewModel().round().has_value(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return play->viewModel().round().has_value(); }));
         for (int n = 0; n < 20 && screen<PlayView>() == play; ++n) {
             const auto& round = play->viewModel().round();
             ASSERT_TRUE(round && round->currentQuestion());
             press(kAnswerKeys[round->currentQuestion()->correctIndex()]);
-            ASSERT_TRUE(waitFor([&] { return play->nextButton()->isVisibleTo(play); }, 2000)) << "question " << n;
+            ASSERT_TRUE(waitFor([&] { return play->nextButton()->isVisibleTo(play); })) << "question " << n;
             press(Qt::Key_Return);
             waitFor([&] { return screen<PlayView>() != play || play->viewModel().round()->status !=
                                                                    palomir::trainer::domain::RoundStatus::ANSWERED; },
                     2000);
         }
-        ASSERT_TRUE(waitFor([&] { return screen<ResultView>() != nullptr; }, 5000)) << "no result screen";
+        ASSERT_TRUE(waitFor([&] { return screen<ResultView>() != nullptr; })) << "no result screen";
     }
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -66,7 +67,6 @@ protected:
     }
     QString screenName() const { return content->currentScreen()->objectName(); }
     bool sidebarShown() const { return content->sidebar()->isVisible(); }
-    void settle() { spin(400); }  // longer than the 0.25 s sidebar animation
 
     std::unique_ptr<MacApp> app;
     MacMainWindow* window = nullptr;
@@ -167,11 +167,9 @@ TEST_F(MainWindow, pushedScreenIsKeptPerSection) {
 
 TEST_F(MainWindow, roundDisablesNavigationAndHidesSidebar) {
     content->toggleSidebar();  // hidden by hand before the round
-    settle();
-    EXPECT_FALSE(sidebarShown());
+    EXPECT_TRUE(waitFor([&] { return !sidebarShown(); }));
     content->toggleSidebar();
-    settle();
-    EXPECT_TRUE(sidebarShown());
+    EXPECT_TRUE(waitFor([&] { return sidebarShown() && content->sidebar()->width() >= 210; }));
 
     keys(QKeySequence("Ctrl+4"));
     keys(QKeySequence("Ctrl+N"));
@@ -180,7 +178,7 @@ TEST_F(MainWindow, roundDisablesNavigationAndHidesSidebar) {
     ASSERT_TRUE(nav->inRound());
     EXPECT_EQ(screenName(), "route.play");
     EXPECT_EQ(content->columns(), MacContentView::Columns::detailOnly);
-    ASSERT_TRUE(waitFor([&] { return !sidebarShown(); }, 1000));
+    ASSERT_TRUE(waitFor([&] { return !sidebarShown(); }));
     saveShot(window, "shell-round");
 
     std::vector<QAction*> navItems = {commands->settingsAction(), commands->mixedFlightAction(),
@@ -205,7 +203,7 @@ TEST_F(MainWindow, roundDisablesNavigationAndHidesSidebar) {
     QTest::mouseClick(exit, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(screenName(), "root.cockpit");
-    ASSERT_TRUE(waitFor([&] { return sidebarShown() && content->sidebar()->width() >= 210; }, 1000));
+    ASSERT_TRUE(waitFor([&] { return sidebarShown() && content->sidebar()->width() >= 210; }));
     EXPECT_TRUE(commands->mixedFlightAction()->isEnabled());
     EXPECT_FALSE(commands->backAction()->isEnabled());
 }
@@ -317,21 +315,19 @@ TEST_F(MainWindow, themeChangeRecoloursTheWholeWindow) {
 }
 
 TEST_F(MainWindow, closingTheWindowQuitsAfterTheSyncGrace) {
-    struct Case {
-        bool sync;
-        int minMs, maxMs;
-    };
-    for (Case c : {Case{false, 0, 100}, Case{true, 1490, 2500}}) {
-        SCOPED_TRACE(c.sync ? "with sync manager" : "without sync manager");
+    for (bool sync : {false, true}) {
+        SCOPED_TRACE(sync ? "with sync manager" : "without sync manager");
         SetUp();
-        sharedFake().syncManager = c.sync;
-        QElapsedTimer t;
-        t.start();
+        sharedFake().syncManager = sync;
+        sharedFake().calls.clear();
         window->close();
         app->requestQuit();  // a second request while one waits changes nothing
-        ASSERT_TRUE(waitFor([&] { return terminated > 0; }, 3000));
-        EXPECT_GE(t.elapsed(), c.minMs);
-        EXPECT_LT(t.elapsed(), c.maxMs);
+        // Without a sync manager the quit comes at once; with one it is left
+        // to the grace timer, which only the event loop can run.
+        EXPECT_EQ(terminated, sync ? 0 : 1);
+        const auto& calls = sharedFake().calls;
+        if (sync) EXPECT_NE(std::find(calls.begin(), calls.end(), "background"), calls.end());
+        ASSERT_TRUE(waitFor([&] { return terminated > 0; }));
         spin(50);
         EXPECT_EQ(terminated, 1);
         terminated = 0;

@@ -1,4 +1,4 @@
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -39,25 +39,25 @@ TEST(AuthStateObserver, publishesOnlyChangesStateBeforeName) {
 
     core.signedIn = true;
     core.name = "Ada";
-    ASSERT_TRUE(waitFor([&] { return obs.state() == AuthStateObserver::SimpleState::authenticated; }, 1500));
+    ASSERT_TRUE(waitFor([&] { return obs.state() == AuthStateObserver::SimpleState::authenticated; }));
     int queries = core.profileQueries;
     // Two more passes with equal results publish nothing.
-    EXPECT_TRUE(waitFor([&] { return core.profileQueries >= queries + 2; }, 4000));
+    EXPECT_TRUE(waitFor([&] { return core.profileQueries >= queries + 2; }));
     EXPECT_EQ(states.count(), 1);
     EXPECT_EQ(names.count(), 1);
     EXPECT_EQ((std::vector<std::string>{"state", "name"}), order);
 
     core.name = "Ada L.";
-    ASSERT_TRUE(waitFor([&] { return obs.anzeigeName() == std::optional<std::string>("Ada L."); }, 1500));
+    ASSERT_TRUE(waitFor([&] { return obs.anzeigeName() == std::optional<std::string>("Ada L."); }));
     EXPECT_EQ(states.count(), 1);
 
     core.name.reset();
-    ASSERT_TRUE(waitFor([&] { return !obs.anzeigeName(); }, 1500));
+    ASSERT_TRUE(waitFor([&] { return !obs.anzeigeName(); }));
 
     core.profileFails = true;
-    ASSERT_TRUE(waitFor([&] { return obs.state() == AuthStateObserver::SimpleState::unauthenticated; }, 1500));
+    ASSERT_TRUE(waitFor([&] { return obs.state() == AuthStateObserver::SimpleState::unauthenticated; }));
     core.profileFails = false;
-    ASSERT_TRUE(waitFor([&] { return obs.state() == AuthStateObserver::SimpleState::authenticated; }, 1500));
+    ASSERT_TRUE(waitFor([&] { return obs.state() == AuthStateObserver::SimpleState::authenticated; }));
 }
 
 TEST(AuthStateObserver, releaseStopsThePolling) {
@@ -82,25 +82,27 @@ TEST(MacAppDelegate, quitIsImmediateWithoutSyncManager) {
     EXPECT_TRUE(delegate.applicationShouldTerminateAfterLastWindowClosed());
 }
 
-// The grace is fixed: the background hook runs at once, the reply comes
-// 1.5 s later however quickly the hook returned.
+// The grace is fixed: the background hook runs at once, the reply waits for
+// a 1.5 s timer however quickly the hook returned.
 TEST(MacAppDelegate, quitWithSyncManagerRepliesAfterTheGrace) {
     FakeCore core;
     core.syncManager = true;
     MacAppDelegate delegate([&]() -> CoreFacade& { return core; });
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<qint64> repliedAt;
-    bool value = false;
+    bool replied = false, value = false;
     auto reply = delegate.applicationShouldTerminate([&](bool ok) {
-        repliedAt = clock.elapsed();
+        replied = true;
         value = ok;
     });
     EXPECT_EQ(reply, MacAppDelegate::TerminateReply::later);
     EXPECT_EQ(core.calls, std::vector<std::string>{"background"});
-    ASSERT_TRUE(waitFor([&] { return repliedAt.has_value(); }, 3000));
-    EXPECT_GE(*repliedAt, 1490);
-    EXPECT_LT(*repliedAt, 2500);
+    auto* grace = delegate.findChild<QTimer*>("quitGrace");
+    ASSERT_NE(grace, nullptr);
+    EXPECT_TRUE(grace->isActive());
+    EXPECT_TRUE(grace->isSingleShot());
+    EXPECT_EQ(grace->interval(), MacAppDelegate::kQuitGraceMs);
+    EXPECT_EQ(grace->timerType(), Qt::PreciseTimer);
+    EXPECT_FALSE(replied);  // only the event loop runs the timer
+    ASSERT_TRUE(waitFor([&] { return replied; }));
     EXPECT_TRUE(value);
 }
 

@@ -46,7 +46,7 @@ TEST_F(RealScreens, cockpitRootIsTheHomeScreenAndAPlayRouteShowsTheRound) {
     nav.push(Route::play(std::nullopt));
     ASSERT_TRUE(waitFor([&] { return qobject_cast<PlayView*>(content->currentScreen()) != nullptr; }));
     auto* play = qobject_cast<PlayView*>(content->currentScreen());
-    EXPECT_TRUE(waitFor([&] { return play->shown() == PlayView::Shown::round; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return play->shown() == PlayView::Shown::round; }));
     spin(300);
     window->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/wiring-play-test.png"));
 
@@ -59,7 +59,7 @@ TEST_F(RealScreens, radioSectionRootIsTheRadioScreenAndStartsARadioRound) {
     nav.go(MacSection::radio);
     ASSERT_TRUE(waitFor([&] { return qobject_cast<RadioView*>(content->currentScreen()) != nullptr; }));
     auto* radio = qobject_cast<RadioView*>(content->currentScreen());
-    ASSERT_TRUE(waitFor([&] { return radio->geladen() && !radio->rows().empty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return radio->geladen() && !radio->rows().empty(); }));
     radio->rows().front()->click();
     ASSERT_TRUE(waitFor([&] { return qobject_cast<PlayView*>(content->currentScreen()) != nullptr; }));
     EXPECT_EQ(nav.section(), MacSection::cockpit);
@@ -76,8 +76,8 @@ TEST_F(RealScreens, settingsSectionPicksAThemeForTheWholeWindow) {
     ThemeChip* nocturne = settings->themePicker()->chip("nocturne");
     ASSERT_TRUE(nocturne);
     nocturne->click();
-    // The window follows at once, not at the next poll.
-    EXPECT_TRUE(waitFor([&] { return palomirTheme(content).tokens.id == "nocturne"; }, 500));
+    // The window follows as soon as the write is stored.
+    EXPECT_TRUE(waitFor([&] { return palomirTheme(content).tokens.id == "nocturne"; }));
     // And stays so once the polls have read the stored choice.
     spin(1500);
     EXPECT_EQ(palomirTheme(content).tokens.id, "nocturne");

@@ -16,6 +16,7 @@
 #include "app/shell/MacNavigator.h"
 #include "app/shell/PalomirAppCoreFacade.h"
 #include "app/shell/TopicsWiring.h"
+#include "app/topics/TopicChips.h"
 #include "app/topics/TopicDetailView.h"
 #include "app/topics/TopicsEnvironment.h"
 #include "app/topics/TopicsView.h"
@@ -143,6 +144,12 @@ TEST_F(TopicsShell, HomeShowsTheTopicOfTheDayOverTheStage) {
     ASSERT_TRUE(day);
     EXPECT_EQ(day->slug, today->slug);
     EXPECT_EQ(HomeArt::teaserHeight(), 96);
+    // A screen reader names the row as it does the topics screen's own teaser.
+    auto* home = qobject_cast<MenuView*>(content->currentScreen());
+    ASSERT_NE(home->teaserRow(), nullptr);
+    EXPECT_EQ(home->teaserRow()->accessibleName(),
+              TopicTeaserRow::accessibleNameFor({today->slug, today->subjectId, today->title}, "DE"));
+    EXPECT_TRUE(home->teaserRow()->accessibleName().contains(QString::fromStdString(today->title)));
     for (bool dark : {false, true}) {
         inTheme(dark);
         shot(dark ? "home-stage-dark" : "home-stage-light");

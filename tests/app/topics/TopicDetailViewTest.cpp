@@ -153,12 +153,26 @@ TEST_F(TopicDetailTest, PracticeAndWebLink) {
     EXPECT_EQ(backs, 1);
     ASSERT_NE(v.subjectLine(), nullptr);
     EXPECT_EQ(v.subjectLine()->text(), "Navigation");
-    ASSERT_NE(v.webLink(), nullptr);
-    v.webLink()->click();
+    // No site configured, or one only an example can have: no link that
+    // could never open, no hero picture asked for.
+    EXPECT_EQ(v.webLink(), nullptr);
+    EXPECT_FALSE(v.heroUrl());
+    qputenv("BREVANTO_TOPICS_SITE", "https://www.brevanto.example");
+    {
+        TopicDetailView example("wind", {}, {});
+        EXPECT_EQ(example.webLink(), nullptr);
+        EXPECT_FALSE(example.heroUrl());
+    }
+    qputenv("BREVANTO_TOPICS_SITE", "https://learn.brevanto.net");
+    TopicDetailView site("wind", {}, {});
+    ASSERT_NE(site.webLink(), nullptr);
+    site.webLink()->click();
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].scheme(), "https");
     EXPECT_TRUE(opened_[0].path() == "/themen/wind/") << opened_[0].toString().toStdString();
-    EXPECT_TRUE(v.heroUrl()->toString().endsWith("/themen/img/wind-topic.webp"));
+    ASSERT_TRUE(site.heroUrl());
+    EXPECT_TRUE(site.heroUrl()->toString().endsWith("/themen/img/wind-topic.webp"));
+    qunsetenv("BREVANTO_TOPICS_SITE");
 
     // No known subject: no chip line in the header, no practice button.
     TopicDetailView odd("odd", {}, {});

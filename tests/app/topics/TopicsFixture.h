@@ -11,12 +11,14 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QScrollArea>
 #include <QSettings>
 
 #include "app/design/Theme.h"
 #include "app/topics/TopicsEnvironment.h"
 #include "app/topics/TopicsView.h"
 #include "core/data/topics/TopicStore.h"
+#include "tests/app/WaitFor.h"
 
 namespace topicstest {
 
@@ -73,18 +75,38 @@ protected:
         brevanto::app::TopicsEnvironment::setUserDefaultsFile({});
         brevanto::app::TopicsEnvironment::setLanguageSource(nullptr);
     }
-    // The screen in feed or grid mode at 1028 × 840 and off screen, every
-    // feed card built, as after scrolling to the end once.
-    static std::unique_ptr<brevanto::app::TopicsView> screen(bool grid) {
+    // The screen in feed or grid mode at 1028 × 840 and off screen, its first
+    // page placed.
+    static std::unique_ptr<brevanto::app::TopicsView> shown(bool grid) {
         QSettings(brevanto::app::TopicsEnvironment::userDefaultsFile(), QSettings::IniFormat)
             .setValue("topics.viewMode.grid", grid);
         auto v = std::make_unique<brevanto::app::TopicsView>(nullptr, nullptr);
         v->setAttribute(Qt::WA_DontShowOnScreen);
         v->resize(1028, 840);
         v->show();
-        while (!grid && v->visibleCount() < int(v->filtered().size())) v->pageIn(v->visibleCount() - 1);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(apptest::waitFor([&] { return placed(*v); }));
         return v;
+    }
+    // The same with every feed card built and placed, as after scrolling to
+    // the end once.
+    static std::unique_ptr<brevanto::app::TopicsView> screen(bool grid) {
+        auto v = shown(grid);
+        while (!grid && v->visibleCount() < int(v->filtered().size())) v->pageIn(v->visibleCount() - 1);
+        EXPECT_TRUE(apptest::waitFor([&] { return placed(*v); }));
+        return v;
+    }
+    // Whether the layout has placed every card: each new card shown, and the
+    // list and the content above it with all the height they ask for. Until
+    // then new cards sit at the top or squeezed into the old room.
+    static bool placed(const brevanto::app::TopicsView& v) {
+        if (!v.isVisible()) return false;
+        for (const QWidget* c : v.feedCards())
+            if (!c->isVisible()) return false;
+        const QWidget* content = v.scrollArea()->widget();
+        const QWidget* list = content->findChild<QWidget*>(v.gridMode() ? "grid" : "feed");
+        if (!list) return false;
+        const int needed = v.gridMode() ? list->heightForWidth(list->width()) : list->minimumSizeHint().height();
+        return list->height() >= needed && content->height() >= content->minimumSizeHint().height();
     }
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir_.path().toStdString() + "/" + name, std::ios::binary) << text;

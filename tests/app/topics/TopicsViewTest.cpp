@@ -11,6 +11,7 @@
 #include "app/topics/TopicPictures.h"
 #include "app/topics/TopicsView.h"
 #include "tests/app/WaitFor.h"
+#include "tests/app/FocusWalk.h"
 
 using namespace brevanto::app;
 using namespace topicstest;
@@ -140,10 +141,11 @@ TEST_F(TopicsViewTest, ScrollingDownRevealsMoreCards) {
     ASSERT_TRUE(apptest::waitFor([&] { return v.scrollArea()->verticalScrollBar()->maximum() > 0; }));
     EXPECT_EQ(v.feedCards().size(), 12u);
     auto* bar = v.scrollArea()->verticalScrollBar();
-    for (int round = 0; round < 6 && !v.endCard(); ++round) {
+    // Each page comes in once the one before it is placed and scrolled to.
+    EXPECT_TRUE(apptest::waitFor([&] {
         bar->setValue(bar->maximum());
-        QTest::qWait(20);
-    }
+        return v.endCard() != nullptr;
+    }));
     EXPECT_EQ(v.feedCards().size(), 30u);
     EXPECT_NE(v.endCard(), nullptr);
 }
@@ -157,7 +159,8 @@ TEST_F(TopicsViewTest, FarCardsLetTheirLabelGoAndDrawTheSameAgain) {
     v.resize(1000, 800);
     v.show();
     while (v.visibleCount() < 30) v.pageIn(v.visibleCount() - 1);
-    ASSERT_TRUE(apptest::waitFor([&] { return v.scrollArea()->verticalScrollBar()->maximum() > 2000; }));
+    ASSERT_TRUE(apptest::waitFor([&] { return placed(v); }));
+    ASSERT_GT(v.scrollArea()->verticalScrollBar()->maximum(), 2000);
     TopicFeedCard* first = v.feedCards().front();
     auto shot = [&] {
         QImage img(first->size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -180,19 +183,33 @@ TEST_F(TopicsViewTest, FarCardsLetTheirLabelGoAndDrawTheSameAgain) {
 // Cards within a screen of the view have their labels drawn between frames,
 // so that the frame that brings them in only copies them; farther feed cards
 // hold none. The screen here is never painted: only the look-ahead draws.
+// The feed's look-ahead gets every turn it asks for before the layout places
+// the cards it just grew, as on a fast machine, so none of them counts as
+// near while it sits squeezed into the room the first page had.
 TEST_F(TopicsViewTest, CardsNearTheViewHaveTheirLabelsDrawnAhead) {
     install(many(30));
     for (bool grid : {false, true}) {
-        const auto v = screen(grid);
+        const auto v = grid ? screen(true) : shown(false);
+        if (!grid) {
+            auto* feed = v->findChild<QWidget*>("feed");
+            ASSERT_NE(feed, nullptr);
+            while (v->visibleCount() < 30) v->pageIn(v->visibleCount() - 1);
+            for (auto* c : v->feedCards()) QCoreApplication::sendPostedEvents(c, QEvent::MetaCall);  // shown
+            QCoreApplication::sendPostedEvents(feed, QEvent::LayoutRequest);
+            ASSERT_FALSE(placed(*v));
+            // A pass draws at least one label: more passes than cards.
+            for (int pass = 0; pass < 40; ++pass) QCoreApplication::sendPostedEvents(v.get(), QEvent::MetaCall);
+        }
         const qreal dpr = v->devicePixelRatioF();
         QWidget* vp = v->scrollArea()->viewport();
         struct Card {
             QWidget* widget;
-            std::function<bool()> ready;
+            std::function<bool()> ready, held;
         };
         std::vector<Card> cards;
-        for (auto* c : v->feedCards()) cards.push_back({c, [c, dpr] { return c->labelReady(dpr); }});
-        for (auto* t : v->gridTiles()) cards.push_back({t, [t, dpr] { return t->labelReady(dpr); }});
+        for (auto* c : v->feedCards())
+            cards.push_back({c, [c, dpr] { return c->labelReady(dpr); }, [c] { return c->holdsRender(); }});
+        for (auto* t : v->gridTiles()) cards.push_back({t, [t, dpr] { return t->labelReady(dpr); }, {}});
         ASSERT_EQ(cards.size(), 30u);
         auto within = [&](const Card& c, int screens) {
             const QRect view = vp->rect();
@@ -207,7 +224,10 @@ TEST_F(TopicsViewTest, CardsNearTheViewHaveTheirLabelsDrawnAhead) {
             ASSERT_TRUE(apptest::waitFor(nearReady)) << (grid ? "grid" : "feed") << " step " << step;
             if (!grid)
                 for (const Card& c : cards)
-                    if (!within(c, 2)) EXPECT_FALSE(c.ready()) << "feed step " << step;
+                    if (!within(c, 2)) {
+                        EXPECT_FALSE(c.ready()) << "feed step " << step;
+                        EXPECT_FALSE(c.held()) << "feed step " << step;
+                    }
             bar->setValue(bar->value() + vp->height());
         }
     }
@@ -250,3 +270,12 @@ TEST(TopicsGrid, ColumnsAtLeast150Wide) {
 }
 
 }  // namespace
+
+// Tab reaches the screen's controls in reading order, each with a ring.
+TEST_F(TopicsViewTest, TabWalksEveryControlInOrderWithARing) {
+    install(many(4));
+    for (const bool grid : {false, true}) {
+        auto v = screen(grid);
+        apptest::expectTabWalk(v.get(), 5, grid ? "topics grid" : "topics feed");
+    }
+}

@@ -83,9 +83,9 @@ TEST_F(BrowserSignIn, CallbackFromASecondStartSignsIn) {
     ASSERT_EQ(callback.rfind("zentavo://auth-callback#access_token=", 0), 0u) << callback;
 
     ASSERT_TRUE(forwardFromSecondStart(name, {QString::fromStdString(callback)}));
-    ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
     EXPECT_TRUE(results[0].first) << results[0].second;
-    ASSERT_TRUE(waitFor([&] { return std::holds_alternative<domain::Authenticated>(repo->state().value()); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return std::holds_alternative<domain::Authenticated>(repo->state().value()); }));
     EXPECT_EQ(std::get<domain::Authenticated>(repo->state().value()).profile.email, email);
     bool google = false;
     for (const auto& i : repo->linkedIdentities().get()) google = google || i.provider == "google";
@@ -93,7 +93,7 @@ TEST_F(BrowserSignIn, CallbackFromASecondStartSignsIn) {
 
     // The same callback again: its state was used up, nothing happens.
     ASSERT_TRUE(forwardFromSecondStart(name, {QString::fromStdString(callback)}));
-    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
     EXPECT_FALSE(results[1].first);
     EXPECT_EQ(results[1].second, "OAuth callback state does not match");
 }
@@ -110,7 +110,7 @@ TEST_F(BrowserSignIn, ForeignCallbacksAreNotActedOn) {
                                 QStringLiteral("zentavo://auth-callback/extra#access_token=x")};
     for (const auto& o : others) EXPECT_FALSE(isAuthCallbackAddress(o)) << o.toStdString();
     ASSERT_TRUE(forwardFromSecondStart(name, QStringList{QString::fromStdString(forged)} + others));
-    ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
     QTest::qWait(200);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].first);

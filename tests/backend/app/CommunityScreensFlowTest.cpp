@@ -73,7 +73,7 @@ TEST(CommunityScreensFlow, GuestPostsFromThePanelAndIsBlockedByAnother) {
     CommunityView hub(a.core(), {}, {}, {});
     hub.resize(900, 1200);
     hub.show();
-    ASSERT_TRUE(waitFor([&] { return hub.hasUsername() && !hub.bereitstellen(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return hub.hasUsername() && !hub.bereitstellen(); }));
     EXPECT_TRUE(hub.istGast());
     EXPECT_EQ(hub.slot(), CommunityView::Slot::identity);
     const std::string guestId = *hub.myUserId();
@@ -89,14 +89,14 @@ TEST(CommunityScreensFlow, GuestPostsFromThePanelAndIsBlockedByAnother) {
     panel.commentsButton()->click();
     CommentsSheet* sheet = sheetOf(panel.commentsSheet());
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !sheet->loading(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !sheet->loading(); }));
     EXPECT_EQ(sheet->content(), CommentsSheet::Content::empty);
     ASSERT_EQ(sheet->composer(), CommentsSheet::Composer::rules);
     sheet->rulesAcceptButton()->click();
     ASSERT_EQ(sheet->composer(), CommentsSheet::Composer::input);
     sheet->setDraft(QString::fromStdString("  " + text + "\n"));
     sheet->sendButton()->click();
-    ASSERT_TRUE(waitFor([&] { return !sheet->posting(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !sheet->posting(); }));
     ASSERT_FALSE(sheet->postError()) << sheet->postError()->toStdString();
     ASSERT_EQ(sheet->comments().size(), 1u);
     EXPECT_EQ(sheet->comments()[0].displayBody, text);
@@ -111,7 +111,7 @@ TEST(CommunityScreensFlow, GuestPostsFromThePanelAndIsBlockedByAnother) {
     CommentsSheet other(b.core(), qid, {});
     other.resize(640, 760);
     other.show();
-    ASSERT_TRUE(waitFor([&] { return !other.loading(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !other.loading(); }));
     ASSERT_EQ(other.content(), CommentsSheet::Content::list);
     auto rows = other.rows();
     ASSERT_EQ(rows.size(), 1u);
@@ -120,14 +120,14 @@ TEST(CommunityScreensFlow, GuestPostsFromThePanelAndIsBlockedByAnother) {
     rows[0]->blockButton()->click();
     ASSERT_NE(rows[0]->blockConfirm(), nullptr);
     rows[0]->blockConfirm()->findChild<QPushButton*>("confirmBlock")->click();
-    ASSERT_TRUE(waitFor([&] { return other.comments().empty() && !other.loading(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return other.comments().empty() && !other.loading(); }));
     EXPECT_EQ(other.content(), CommentsSheet::Content::empty);
 
     // The author still sees the own comment.
     panel.commentsButton()->click();
     CommentsSheet* again = sheetOf(panel.commentsSheet());
     ASSERT_NE(again, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !again->loading(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !again->loading(); }));
     EXPECT_EQ(again->comments().size(), 1u);
     EXPECT_EQ(again->composer(), CommentsSheet::Composer::input);  // rules kept for this account
     panel.commentsSheet()->close();

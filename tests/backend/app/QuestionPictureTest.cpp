@@ -49,14 +49,14 @@ TEST_F(PictureFixture, CardShowsThePictureOfTheLoopbackStandIn) {
     QuestionCard card(q, "EN", std::nullopt, false, true, {}, false, [](int) {});
     ASSERT_TRUE(card.pictureShown());
     // Loaded: the 400 × 100 picture takes its own aspect (60 while loading, 0 on failure).
-    ASSERT_TRUE(waitFor([&] { return card.picture()->heightForWidth(400) == 100; }, 10000))
+    ASSERT_TRUE(waitFor([&] { return card.picture()->heightForWidth(400) == 100; }))
         << card.picture()->heightForWidth(400);
     shots::render(card, QSize(520, 460), "question-picture-standin", PalomirThemeColors::cirrus().tokens);
 
     // A missing file in the same bucket shows nothing, and nothing breaks.
     QuestionCard missing(question("nope-" + name), "EN", std::nullopt, false, true, {}, false, [](int) {});
     ASSERT_TRUE(missing.pictureShown());
-    EXPECT_TRUE(waitFor([&] { return missing.picture()->heightForWidth(400) == 0; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return missing.picture()->heightForWidth(400) == 0; }));
 }
 
 TEST_F(PictureFixture, OnlyTheBackendsOwnStorageIsFetched) {
@@ -77,7 +77,7 @@ TEST_F(PictureFixture, OnlyTheBackendsOwnStorageIsFetched) {
             got = i;
             done = true;
         });
-        ASSERT_TRUE(waitFor([&] { return done; }, 10000)) << c.url;
+        ASSERT_TRUE(waitFor([&] { return done; })) << c.url;
         EXPECT_EQ(!got.isNull(), c.fetched) << c.url;
     }
 }

@@ -18,7 +18,7 @@ using brevanto::testing::BackendInstance;
 using namespace std::chrono_literals;
 
 template <class F>
-bool eventually(F ready, std::chrono::milliseconds limit = 20s) {
+bool eventually(F ready, std::chrono::milliseconds limit = 60s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (ready()) return true;

@@ -128,14 +128,17 @@ TEST(CommunityFlows, CommentsBlocksAndReports) {
     EXPECT_EQ(b.community->postComment(question, "Mehr unter https://example.com", "DE").get(),
               CommentPostResult{comment::Failure{CommentError::BLOCKED}});
 
-    // Blocks hide the blocked author's comments from the blocker only.
+    // A block hides both from each other; blocking again (the next visit)
+    // still succeeds.
     EXPECT_TRUE(b.community->blockUser(a.id).get());
-    EXPECT_FALSE(b.community->blockUser(a.id).get()) << "already blocked";
+    EXPECT_TRUE(b.community->blockUser(a.id).get()) << "already blocked is still blocked";
     EXPECT_FALSE(b.community->blockUser(b.id).get());
     auto hidden = b.community->listComments(question, "DE").get();
     ASSERT_EQ(hidden.size(), 1u);
     EXPECT_EQ(hidden[0].userId, b.id);
-    EXPECT_EQ(a.community->listComments(question, "DE").get().size(), 2u);
+    auto hiddenFromA = a.community->listComments(question, "DE").get();
+    ASSERT_EQ(hiddenFromA.size(), 1u);
+    EXPECT_EQ(hiddenFromA[0].userId, a.id);
     EXPECT_TRUE(b.community->unblockUser(a.id).get());
     EXPECT_TRUE(b.community->unblockUser(a.id).get()) << "no row removed is still accepted";
     EXPECT_EQ(b.community->listComments(question, "DE").get().size(), 2u);

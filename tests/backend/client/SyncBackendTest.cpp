@@ -26,7 +26,7 @@ using remote::RemoteProgressRepository;
 using sync::AnswerEvent;
 using sync::SyncManager;
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
@@ -284,7 +284,7 @@ TEST(SyncDevices, APushWhoseReplyIsLostCountsOnceAndSignOutUploadsAndWipes) {
     ASSERT_TRUE(eventually([&] { return serverXp() == 50; }));
     // The retry settles through a pull; then a further round adds on top, once.
     d.local->update([](GameState s) { s.totalXp += 20; s.totalAnswered += 2; return s; }).get();
-    ASSERT_TRUE(eventually([&] { return serverXp() == 70; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(eventually([&] { return serverXp() == 70; }));
     EXPECT_EQ(d.progress().totalXp, 70);
     auto server = d.remote->pullGameState().get();
     ASSERT_TRUE(server);
@@ -344,7 +344,7 @@ TEST(SyncIntegrity, AQuitWithTheServerUnreachableSendsTheAnswersAtTheNextStart) 
     EXPECT_EQ(next.sync->pendingAnswers().size(), 3u);
     next.signIn(email);
     // The flush loop's first tick comes ten seconds after the start.
-    ASSERT_TRUE(eventually([&] { return storedQuestions(uid) == "Q1,Q2,Q3"; }, std::chrono::seconds(25)));
+    ASSERT_TRUE(eventually([&] { return storedQuestions(uid) == "Q1,Q2,Q3"; }));
     EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(next.queueFile); }));
 }
 

@@ -147,6 +147,45 @@ TEST(BackendClient, TransportAndMalformedRepliesNameTheRequestOnly) {
     }
 }
 
+// Any host on a plain-http path can answer: a reply of a hundred thousand
+// brackets must come back as a bad reply, not end the program.
+TEST(BackendClient, DeeplyNestedRepliesAreBadRepliesOnEveryPath) {
+    auto http = std::make_shared<FakeHttp>();
+    auto c = makeClient(http);
+    const std::string arrays = std::string(100000, '[') + std::string(100000, ']');
+    std::string nestedObjects;
+    for (int i = 0; i < 50000; ++i) nestedObjects += "{\"a\":";
+    const std::string objects = nestedObjects + "1" + std::string(50000, '}');
+    const std::string errorBody = "{\"message\":" + arrays + "}";
+    struct Call { const char* name; std::function<void()> run; };
+    const Call calls[] = {
+        {"select", [&] { c->selectNow("app_config", {{"select", "*"}}); }},
+        {"rpc", [&] { c->rpcNow("batch_record_answers", Json::object()); }},
+        {"sign-in", [&] { c->signInWithPassword("a@b.de", "pw"); }},
+        {"password reset", [&] { c->resetPasswordForEmail("a@b.de"); }},
+    };
+    for (const std::string* body : {&arrays, &objects}) {
+        http->set([&](const http::HttpRequest&) { return http::HttpResponse{200, *body}; });
+        for (const auto& call : calls) {
+            try {
+                call.run();
+                ADD_FAILURE() << call.name;
+            } catch (const BadReplyError& e) {
+                EXPECT_NE(std::string(e.what()).find("nested deeper"), std::string::npos) << call.name << ": " << e.what();
+            }
+        }
+    }
+    // An error reply nested that deep still gives the status's error.
+    http->set([&](const http::HttpRequest&) { return http::HttpResponse{500, errorBody}; });
+    EXPECT_THROW(c->selectNow("app_config", {}), RestApiError);
+    EXPECT_THROW(c->signInWithPassword("a@b.de", "pw"), AuthApiError);
+    // The depth of real replies passes.
+    Json deep = Json::array();
+    for (int i = 0; i < 100; ++i) deep = Json::array({deep});
+    http->set([&](const http::HttpRequest&) { return http::HttpResponse{200, dumpJson(deep)}; });
+    EXPECT_EQ(c->selectNow("app_config", {}), deep);
+}
+
 TEST(BackendClient, SignOutClearsOnGoneSessionAndKeepsItOnOtherFailures) {
     for (int status : {204, 401, 403, 404, 500}) {
         auto http = std::make_shared<FakeHttp>();

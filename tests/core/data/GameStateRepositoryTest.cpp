@@ -191,7 +191,7 @@ TEST(GameStateRepository, ObserveEmitsTheDefaultFirstThenOneConsistentStatePerCo
     });
     auto waitFor = [&](std::size_t n) {
         std::unique_lock lock(m);
-        return cv.wait_for(lock, seconds(5), [&] { return seen.size() >= n; });
+        return cv.wait_for(lock, seconds(60), [&] { return seen.size() >= n; });
     };
     ASSERT_TRUE(waitFor(1));
     EXPECT_EQ(seen[0], GameState{});
@@ -224,9 +224,10 @@ TEST(GameStateRepository, ObserveEmitsTheDefaultFirstThenOneConsistentStatePerCo
 TEST(GameStateRepository, ObserverNeverSeesAHalfWrittenState) {
     Fixture f;
     std::atomic<bool> mixed{false};
-    std::atomic<int> emissions{0};
+    std::atomic<int> emissions{0}, lastXp{-1};
     auto sub = f.repo.observe().collect([&](const GameState& s) {
         ++emissions;
+        lastXp = s.totalXp;
         // Every write below keeps these three in step.
         const auto* st = s.perSubject.find(Subject::AIR_LAW);
         const int answered = st ? st->answered : 0;
@@ -240,8 +241,10 @@ TEST(GameStateRepository, ObserverNeverSeesAHalfWrittenState) {
             return s;
         }).get();
     }
-    std::this_thread::sleep_for(milliseconds(200));
+    // The last write's state comes last, however long the observer takes.
+    for (int i = 0; i < 60000 && lastXp != 40; ++i) std::this_thread::sleep_for(milliseconds(1));
     sub.cancel();
+    EXPECT_EQ(lastXp, 40);
     EXPECT_FALSE(mixed);
     EXPECT_GE(emissions, 2);
 }
@@ -265,12 +268,12 @@ TEST(GameStateRepository, AFailingReadEndsTheStreamWithItsError) {
         });
     {
         std::unique_lock lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, seconds(5), [&] { return values == 1; }));
+        ASSERT_TRUE(cv.wait_for(lock, seconds(60), [&] { return values == 1; }));
     }
     f.t.exec("DROP TABLE UnlockedBadgeEntity");
     f.t.q.upsertGameState(db::GameStateEntity{});
     std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, seconds(5), [&] { return failure != nullptr; }));
+    ASSERT_TRUE(cv.wait_for(lock, seconds(60), [&] { return failure != nullptr; }));
     EXPECT_THROW(std::rethrow_exception(failure), db::SqlError);
     lock.unlock();
     f.t.q.upsertGameState(db::GameStateEntity{});

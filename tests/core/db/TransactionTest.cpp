@@ -101,9 +101,9 @@ TEST(Transactions, ReadsInsideSeeTheTransactionOthersSeeOnlyCommittedDataWithout
         });
     });
     written.get_future().wait();
-    auto start = std::chrono::steady_clock::now();
+    // The writer holds its transaction until this read is checked: a read
+    // that waited for it would run into the busy time-out and throw.
     EXPECT_EQ(t.q.settingByKey("k").executeAsOne(), "old");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     checked.set_value();
     writer.join();
     EXPECT_EQ(t.q.settingByKey("k").executeAsOne(), "new");

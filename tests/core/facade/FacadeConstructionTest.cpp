@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -228,33 +229,53 @@ TEST_F(FacadeConstruction, DefaultBackendServicesBuildAndAnswerWithoutANetwork) 
     EXPECT_EQ(app.fetchRemoteQuestions()->invoke().get(), std::nullopt);
 }
 
+// The last page cut off, as a crash on a full disk can leave it; the page
+// count in the header agrees with the shorter file, so it still opens.
+void cutLastPage(const std::string& path) {
+    const auto size = std::filesystem::file_size(path);
+    std::filesystem::resize_file(path, size - 4096);
+    const auto pages = static_cast<std::uint32_t>((size - 4096) / 4096);
+    const char count[4] = {char(pages >> 24), char(pages >> 16), char(pages >> 8), char(pages)};
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(28);
+    f.write(count, 4);
+}
+
 TEST_F(FacadeConstruction, DamagedFileFoundByTheCheckStopsEveryWriteAndStaysAsItIs) {
-    {
+    // Once as the app leaves its file (WAL), once as a copy in the rollback
+    // journal mode, whose header the switch to WAL would rewrite.
+    for (bool rollbackJournal : {false, true}) {
+        SCOPED_TRACE(rollbackJournal ? "rollback journal" : "WAL");
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dbPath() + suffix);
+        {
+            auto app = offline();
+            app->loadQuestions()->invoke(false).get();
+            for (int i = 0; i < 400; ++i) app->gameStateRepository()->recordAnswer("q" + std::to_string(i), i % 2 == 0).get();
+            EXPECT_EQ(app->checkDatabase().get(), std::nullopt) << "a sound file passes";
+        }
+        if (rollbackJournal) {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(dbPath().c_str(), &raw), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        cutLastPage(dbPath());
+        const std::string before = readBytes(dbPath());
+        ASSERT_EQ(before[18], rollbackJournal ? 1 : 2);
         auto app = offline();
-        app->loadQuestions()->invoke(false).get();
-        for (int i = 0; i < 400; ++i) app->gameStateRepository()->recordAnswer("q" + std::to_string(i), i % 2 == 0).get();
-        EXPECT_EQ(app->checkDatabase().get(), std::nullopt) << "a sound file passes";
+        auto problem = app->checkDatabase().get();
+        ASSERT_TRUE(problem);
+        EXPECT_FALSE(problem->empty());
+        EXPECT_THROW(app->gameStateRepository()->recordAnswer("late", true).get(), db::DatabaseCorruptError);
+        EXPECT_THROW(app->gameStateRepository()->save(domain::GameState{}).get(), db::DatabaseCorruptError);
+        // What is still readable can be read.
+        EXPECT_NO_THROW(app->gameStateRepository()->snapshot().get());
+        app.reset();
+        const std::string after = readBytes(dbPath());
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(after[i], before[i]) << "header byte " << i;
+        EXPECT_TRUE(after == before);
     }
-    // The last page cut off, as a crash on a full disk can leave it.
-    const auto size = std::filesystem::file_size(dbPath());
-    std::filesystem::resize_file(dbPath(), size - 4096);
-    {
-        // The page count in the header agrees with the shorter file, so it still opens.
-        const auto pages = static_cast<std::uint32_t>((size - 4096) / 4096);
-        const char count[4] = {char(pages >> 24), char(pages >> 16), char(pages >> 8), char(pages)};
-        std::fstream f(dbPath(), std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(28);
-        f.write(count, 4);
-    }
-    auto app = offline();
-    const std::string before = readBytes(dbPath());
-    auto problem = app->checkDatabase().get();
-    ASSERT_TRUE(problem);
-    EXPECT_FALSE(problem->empty());
-    EXPECT_THROW(app->gameStateRepository()->recordAnswer("late", true).get(), db::DatabaseCorruptError);
-    EXPECT_THROW(app->gameStateRepository()->save(domain::GameState{}).get(), db::DatabaseCorruptError);
-    app.reset();
-    EXPECT_EQ(readBytes(dbPath()), before);
 }
 
 }  // namespace

@@ -25,9 +25,11 @@ namespace auth = data::auth;
 namespace community = data::community;
 using namespace std::chrono_literals;
 
-// Polls until `done` holds or two seconds pass.
+// Polls until `done` holds; the minute only ends a wait for a state that
+// never comes.
 inline bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 400; ++i) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
         std::this_thread::sleep_for(5ms);
     }

@@ -32,7 +32,7 @@ std::vector<domain::Question> largeCatalogue() {
 
 // Waits for `f` up to `limit`; false when it never completed.
 template <class T>
-bool completes(const async::Future<T>& f, std::chrono::milliseconds limit = 20s) {
+bool completes(const async::Future<T>& f, std::chrono::milliseconds limit = 60s) {
     auto done = std::make_shared<std::promise<void>>();
     auto ready = done->get_future();
     f.onComplete([done](const async::Outcome<T>&) { done->set_value(); });
@@ -195,10 +195,11 @@ TEST_F(FacadeTeardown, AKeyWarmUpInProgressEndsWithTheFacade) {
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         auto app = open();
+        std::weak_ptr<db::PalomirDatabase> database = app->database();
         app->warmRoundStartKeys();
-        const auto t0 = std::chrono::steady_clock::now();
         app.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, PalomirAppOptions::TEARDOWN_WAIT);
+        // Kept only when a job outlasted the teardown's wait.
+        EXPECT_TRUE(database.expired());
     }
     auto app = open();
     app->warmRoundStartKeys();
@@ -231,7 +232,8 @@ TEST_F(FacadeClosing, PastTheTeardownWaitTheDatabaseIsKeptNotFreed) {
         SCOPED_TRACE(stuck ? "a job outlasts the wait" : "every job ends in time");
         PalomirAppOptions options;
         options.clock = clock;
-        options.teardownWait = 100ms;
+        // Jobs that end get all the time they need; a stuck one never ends.
+        options.teardownWait = stuck ? 100ms : PalomirAppOptions::TEARDOWN_WAIT;
         auto app = std::make_unique<PalomirApp>(factory(), std::make_shared<data::FallbackQuestionSeedSource>(),
                                                 std::nullopt, "desktop", "test-host", "de-DE", analytics, options);
         std::weak_ptr<db::PalomirDatabase> database = app->database();

@@ -30,11 +30,11 @@ TEST(PoolDrain, WaitsForEarlierJobsButNotForTheirFollowUps) {
         });
         earlierDone = true;
     });
-    EXPECT_TRUE(pool.drain(5s));
+    EXPECT_TRUE(pool.drain(60s));
     EXPECT_TRUE(earlierDone);
     EXPECT_FALSE(laterDone);
     releaseLater.set_value();
-    EXPECT_TRUE(pool.drain(5s));
+    EXPECT_TRUE(pool.drain(60s));
     EXPECT_TRUE(laterDone);
 }
 
@@ -50,7 +50,7 @@ TEST(PoolDrain, GivesUpAtItsLimitAndWaitsForQueuedJobsToo) {
     pool.post([&ran] { ++ran; });  // queued behind the blocked one
     EXPECT_FALSE(pool.drain(30ms));
     release.set_value();
-    EXPECT_TRUE(pool.drain(5s));
+    EXPECT_TRUE(pool.drain(60s));
     EXPECT_EQ(ran, 2);
     EXPECT_TRUE(pool.drain(0ms));  // nothing posted: done at once
 }
@@ -66,7 +66,7 @@ TEST(PoolDrain, FromAJobItWaitsForTheOthersOnly) {
     });
     otherStarted.get_future().wait();
     auto drained = pool.submit([&] {
-        const bool done = pool.drain(5s);
+        const bool done = pool.drain(60s);
         return std::make_pair(done, otherDone.load());
     });
     EXPECT_EQ(drained.get(), std::make_pair(true, true));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -90,6 +91,17 @@ TEST_F(TopicResources, LineFeedsOnly) {
     EXPECT_EQ(topicsText_.find('\r'), std::string::npos);
     for (const auto& t : topics_)
         for (const auto& s : t.sections) EXPECT_EQ(s.body.find('\r'), std::string::npos) << t.slug;
+}
+
+TEST_F(TopicResources, TheReaderIsAddressedAsDuThroughout) {
+    // The app says "du"; an article that says "Sie" to the student reads as
+    // from another book. "Sie" as "she", "it" or "they" stays.
+    static const std::regex formal(
+        R"((\b(Ihnen|Ihr|Ihre|Ihren|Ihrem|Ihrer|Ihres)\b)|(\b[a-zäöüß]+en Sie\b)|(\bSie (sind|haben|[a-zäöüß]+en)\b))");
+    for (std::sregex_iterator m(topicsText_.begin(), topicsText_.end(), formal), end; m != end; ++m) {
+        const auto at = static_cast<std::size_t>(std::max<long>(0, m->position() - 40));
+        ADD_FAILURE() << "formal address: \"" << topicsText_.substr(at, 100) << "\"";
+    }
 }
 
 }  // namespace

@@ -115,3 +115,42 @@ TEST(CurlHttpClient, NoServerIsATransportErrorNamingTheRequest) {
         }
     }
 }
+
+TEST(CurlHttpClient, AbortEndsATransferWaitingOnASilentPeerAndRefusesLaterOnes) {
+    // A peer that accepts and never answers: the transfer would wait out its
+    // whole time-out, and a quitting program with it.
+    std::atomic<bool> stop{false};
+    std::atomic<bool> asked{false};
+    httplib::Server silent;
+    silent.Get("/hang", [&](const httplib::Request&, httplib::Response& res) {
+        asked = true;
+        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        res.set_content("late", "text/plain");
+    });
+    const int port = silent.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { silent.listen_after_bind(); });
+    while (!silent.is_running()) std::this_thread::yield();
+
+    auto client = makeCurlHttpClient();
+    HttpRequest r;
+    r.url = "http://127.0.0.1:" + std::to_string(port) + "/hang";
+    r.timeout = std::chrono::milliseconds{600000};
+    std::atomic<bool> failed{false}, answered{false};
+    std::thread waiting([&] {
+        try {
+            client->send(r);
+            answered = true;
+        } catch (const TransportError& e) {
+            failed = std::string(e.what()).find("GET /hang") == 0;
+        }
+    });
+    while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    client->abortAll();
+    waiting.join();  // without the abort: ten minutes, or the server's end
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(answered);
+    EXPECT_THROW(client->send(r), TransportError);
+    stop = true;
+    silent.stop();
+    serving.join();
+}

@@ -11,6 +11,29 @@ TEST(Json, parseRejectsWhatIsNotStrictJson) {
     EXPECT_NO_THROW(parseJson(" {\"a\": [1, 2]} "));
 }
 
+TEST(Json, parseRefusesNestingPastTheLimitBeforeBuildingATree) {
+    auto nested = [](int depth, const char* open, const char* close) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += open;
+        s += "1";
+        for (int i = 0; i < depth; ++i) s += close;
+        return s;
+    };
+    for (const std::string& text : {nested(100000, "[", "]"), nested(100000, "{\"a\":", "}"),
+                                    nested(kMaxJsonDepth + 1, "[", "]"), nested(kMaxJsonDepth + 1, "{\"\\\"\":", "}")}) {
+        try {
+            parseJson(text);
+            ADD_FAILURE() << text.substr(0, 40);
+        } catch (const JsonError& e) {
+            EXPECT_NE(std::string(e.what()).find("nested deeper than 128"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(parseJson(nested(kMaxJsonDepth, "[", "]")));
+    EXPECT_NO_THROW(parseJson(nested(kMaxJsonDepth, "{\"a\":", "}")));
+    // Brackets inside strings are text.
+    EXPECT_NO_THROW(parseJson("[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]"));
+}
+
 TEST(Json, dumpIsCompactAndKeepsInsertionOrder) {
     Json j = Json::object();
     j["z"] = 1;
