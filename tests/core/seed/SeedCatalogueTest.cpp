@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "core/domain/Question.h"
 #include "core/domain/Subject.h"
 #include "core/usecase/RadioAreas.h"
+#include "core/util/Json.h"
 
 using namespace palomir::trainer;
 using namespace palomir::trainer::domain;
@@ -31,11 +33,19 @@ namespace {
 
 // Questions per pilot licence × subject and per radio area; an area whose
 // certificate table has fewer numbers than that must be full.
-constexpr int kMinPerPilotSubject = 40;
-constexpr int kMinPerRadioArea = 12;
-// Share (percent) of questions of one subject or radio area in which
-// the correct option is strictly the longest, per language.
-constexpr int kMaxLengthCuePercent = 30;
+constexpr int kMinPerPilotSubject = 70;
+constexpr int kMinPerRadioArea = 15;
+// Share (percent) of questions of one subject or radio area in which the
+// correct option is strictly the longest, and in which exactly one option is
+// longer than it ("pick the second-longest"), per language.
+constexpr int kMaxLengthCuePercent = 25;
+constexpr int kMaxSecondLongestPercent = 35;
+// Share (percent) of the questions of a computing subject that need a
+// computation, and the least number of BZF I questions on English procedure.
+constexpr int kMinComputationPercent = 20;
+constexpr int kMinEnglishProcedureQuestions = 40;
+// Least share (percent) of each difficulty within a subject or certificate.
+constexpr int kMinDifficultyPercent = 10;
 // Two questions of one licence and subject whose words (question plus correct
 // option) overlap this much ask the same thing.
 constexpr double kNearDuplicateOverlap = 0.8;
@@ -129,6 +139,57 @@ bool correctIsStrictlyLongest(const Question& q, const QuestionText& text) {
     for (std::size_t i = 0; i < text.options.size(); ++i)
         if (i != correct && characters(text.options[i]) >= characters(text.options[correct])) return false;
     return true;
+}
+
+// Exactly one option is longer than the correct one.
+bool correctIsSecondLongest(const Question& q, const QuestionText& text) {
+    const auto correct = static_cast<std::size_t>(q.correctIndex());
+    if (correct >= text.options.size()) return false;
+    int longer = 0;
+    for (std::size_t i = 0; i < text.options.size(); ++i)
+        longer += i != correct && characters(text.options[i]) > characters(text.options[correct]) ? 1 : 0;
+    return longer == 1;
+}
+
+// The German and the English paragraph of an explanation.
+std::pair<std::string, std::string> explanationParagraphs(const Question& q) {
+    const std::string& e = q.explanation();
+    const auto gap = e.find("\n\n");
+    if (gap == std::string::npos) return {e, {}};
+    return {e.substr(0, gap), e.substr(gap + 2)};
+}
+
+// A computation question shows its working: three steps or more with "=" in
+// the German paragraph and in the English one.
+bool showsAComputation(const Question& q) {
+    const auto [de, en] = explanationParagraphs(q);
+    return std::count(de.begin(), de.end(), '=') >= 3 && std::count(en.begin(), en.end(), '=') >= 3;
+}
+
+bool isComputingSubject(Subject s) {
+    return s == Subject::NAVIGATION || s == Subject::FLIGHT_PLANNING || s == Subject::METEOROLOGY ||
+           s == Subject::PRINCIPLES_OF_FLIGHT || s == Subject::AIRCRAFT_GENERAL_KNOWLEDGE;
+}
+
+// The raw entries, for what decoding fills in with a default.
+const Json& seedJson() {
+    static const Json entries = Json::parse(readSeed());
+    return entries;
+}
+
+// Lower case for ASCII, whitespace folded; enough to see two stems are one.
+std::string folded(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isspace(u)) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += static_cast<char>(std::tolower(u));
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
 }
 
 // The catalogues a student meets as one: a pilot subject (all pilot
@@ -300,23 +361,42 @@ TEST(SeedCatalogue, theCorrectOptionIsRarelyTheLongest) {
     // A student who always picks the longest option must not pass.
     for (const auto& [name, questions] : catalogues()) {
         for (std::string_view lang : Question::SUPPORTED_LANGUAGES) {
-            int with = 0, cued = 0;
+            int with = 0, cued = 0, second = 0;
             for (const Question* q : questions) {
                 const QuestionText* text = q->translations().find(std::string(lang));
                 if (!text) continue;
                 ++with;
                 cued += correctIsStrictlyLongest(*q, *text) ? 1 : 0;
+                second += correctIsSecondLongest(*q, *text) ? 1 : 0;
             }
             if (with == 0) continue;
-            if (lang == "DE") std::printf("length cue %-34s %3d of %3d\n", name.c_str(), cued, with);
+            std::printf("length cue %-34s %.*s longest %3d, second-longest %3d of %3d\n", name.c_str(),
+                        static_cast<int>(lang.size()), lang.data(), cued, second, with);
             EXPECT_LE(cued * 100, with * kMaxLengthCuePercent)
                 << name << " " << lang << ": the correct option is the longest in " << cued << " of " << with;
+            // Nor may the second-longest be the safe guess.
+            EXPECT_LE(second * 100, with * kMaxSecondLongestPercent)
+                << name << " " << lang << ": exactly one option is longer than the correct one in " << second
+                << " of " << with;
         }
     }
 }
 
 TEST(SeedCatalogue, noTwoQuestionsOfOneLicenceAskTheSameThing) {
     const auto& all = seed();
+    // The same stem twice in one licence and subject is one question asked
+    // twice, whatever the options.
+    std::map<std::tuple<std::string, Subject, std::string, std::string>, std::string> stems;
+    for (const Question& q : all)
+        for (const char* lang : {"DE", "EN"}) {
+            const QuestionText* t = q.translations().find(lang);
+            if (!t) continue;
+            for (const std::string& l : q.licenses()) {
+                const auto [it, fresh] = stems.try_emplace({l, q.subject(), lang, folded(t->q)}, q.id());
+                EXPECT_TRUE(fresh) << q.id() << " and " << it->second << " (" << l << ", " << lang
+                                   << ") have the same question: \"" << t->q << "\"";
+            }
+        }
     for (std::size_t i = 0; i < all.size(); ++i) {
         for (std::size_t j = i + 1; j < all.size(); ++j) {
             const Question& a = all[i];
@@ -355,5 +435,139 @@ TEST(SeedCatalogue, pilotQuestionsComeInTheExamLanguagesAndRadioQuestionsInGerma
         std::printf("pilot questions in %.*s: %d of %d\n", static_cast<int>(lang.size()), lang.data(), with, pilot);
         // Every pilot question comes in every exam language.
         EXPECT_EQ(with, pilot) << lang << ": " << with << " of " << pilot << " pilot questions";
+    }
+}
+
+TEST(SeedCatalogue, computingSubjectsAskForComputations) {
+    // Navigation, planning, weather, flight principles and aircraft knowledge
+    // are examined with numbers; a catalogue of recall alone does not train them.
+    std::map<Subject, std::pair<int, int>> share;  // computations, all
+    for (const Question& q : seed()) {
+        if (isRadioQuestion(q) || !isComputingSubject(q.subject())) continue;
+        auto& [computed, all] = share[q.subject()];
+        ++all;
+        computed += showsAComputation(q) ? 1 : 0;
+    }
+    for (Subject s : subjectEntries()) {
+        if (!isComputingSubject(s)) continue;
+        const auto [computed, all] = share[s];
+        std::printf("computations %-28s %3d of %3d\n", std::string(storageId(s)).c_str(), computed, all);
+        EXPECT_GE(computed * 100, all * kMinComputationPercent) << storageId(s) << ": " << computed << " of " << all;
+    }
+}
+
+TEST(SeedCatalogue, everyQuestionHasADifficultyAndEachSubjectMixesThem) {
+    std::map<std::string, std::array<int, 3>> levels;  // subject or certificate
+    for (const Json& entry : seedJson()) {
+        const std::string id = entry.value("id", std::string("?"));
+        ASSERT_TRUE(entry.contains("difficulty") && entry["difficulty"].is_number_integer())
+            << id << " has no difficulty";
+        const int d = entry["difficulty"].get<int>();
+        ASSERT_TRUE(d >= 1 && d <= 3) << id << " difficulty " << d;
+        const bool radio = std::stol(id) >= kRadioIdFloor;
+        if (radio) {
+            for (const Json& l : entry["licenses"]) ++levels[l.get<std::string>()][static_cast<std::size_t>(d - 1)];
+        } else {
+            ++levels[entry["subject"].get<std::string>()][static_cast<std::size_t>(d - 1)];
+        }
+    }
+    for (const auto& [name, n] : levels) {
+        const int all = n[0] + n[1] + n[2];
+        for (int d = 0; d < 3; ++d)
+            EXPECT_GE(n[static_cast<std::size_t>(d)] * 100, all * kMinDifficultyPercent)
+                << name << ": difficulty " << d + 1 << " in " << n[static_cast<std::size_t>(d)] << " of " << all;
+    }
+}
+
+TEST(SeedCatalogue, bzfOneHasItsEnglishProcedureQuestions) {
+    // BZF I is examined in English as well: it needs questions of its own.
+    int own = 0;
+    for (const Question& q : seed())
+        own += q.licenses() == std::vector<std::string>{"BZF_I"} ? 1 : 0;
+    EXPECT_GE(own, kMinEnglishProcedureQuestions);
+}
+
+TEST(SeedCatalogue, optionsAreOfOneKindAndPossible) {
+    // A reason only one option gives, and a time no clock shows, give the key
+    // away without any knowledge.
+    struct Reason {
+        const char* lang;
+        const char* word;
+    };
+    const std::vector<Reason> reasons = {{"DE", " weil "}, {"EN", " because "}, {"FR", " parce qu"},
+                                         {"NL", " omdat "}, {"SL", " ker "},     {"RO", " deoarece "}};
+    static const std::regex clock(R"((^|[^0-9:])([0-9]{1,2}):([0-9]{2})\s*(UTC|Z|LT)?([^0-9:]|$))");
+    for (const Question& q : seed()) {
+        for (const auto& [lang, text] : q.translations()) {
+            for (const Reason& r : reasons) {
+                if (lang != r.lang) continue;
+                const auto with = std::count_if(text.options.begin(), text.options.end(), [&](const std::string& o) {
+                    return o.find(r.word) != std::string::npos;
+                });
+                EXPECT_TRUE(with == 0 || with == static_cast<long>(text.options.size()))
+                    << q.id() << " " << lang << ": " << with << " of the options give a reason (\"" << r.word << "\")";
+            }
+            for (const std::string& o : text.options)
+                for (std::sregex_iterator m(o.begin(), o.end(), clock), end; m != end; ++m) {
+                    const int hours = std::stoi((*m)[2]);
+                    const int minutes = std::stoi((*m)[3]);
+                    EXPECT_TRUE(hours <= 24 && minutes < 60) << q.id() << " " << lang << ": \"" << o << "\"";
+                }
+        }
+    }
+}
+
+TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
+    // Terms a translation once used beside the one the catalogue keeps.
+    struct Term {
+        const char* lang;
+        const char* avoid;
+        const char* use;
+    };
+    const std::vector<Term> terms = {
+        {"NL", "hulle", "omhulsel"},
+        {"IC", "eðlisþyngd", "eðlismassi"},
+    };
+    for (const Question& q : seed())
+        for (const Term& t : terms) {
+            const QuestionText* text = q.translations().find(t.lang);
+            if (!text) continue;
+            std::string all = text->q;
+            for (const std::string& o : text->options) all += "\n" + o;
+            EXPECT_EQ(all.find(t.avoid), std::string::npos)
+                << q.id() << " " << t.lang << " says \"" << t.avoid << "\" where the catalogue says \"" << t.use << "\"";
+        }
+}
+
+// The backend's full catalogue adds the picture questions to the seed; they
+// are played in the same rounds and must hold to the same rules.
+TEST(FullCatalogue, addsItsPictureQuestionsWithoutACue) {
+    std::ifstream in(BREVANTO_SOURCE_DIR "/backend/catalog/questions.json", std::ios::binary);
+    ASSERT_TRUE(in) << "backend/catalog/questions.json is missing";
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<Question> extra;
+    ASSERT_NO_THROW(extra = data::JsonModule::json().decodeQuestions(text.str()));
+    const Json raw = Json::parse(text.str());
+    std::set<std::string> seedIds;
+    for (const Question& q : seed()) seedIds.insert(q.id());
+    int pictures = 0;
+    for (const Question& q : extra) {
+        EXPECT_EQ(seedIds.count(q.id()), 0u) << q.id() << " is a seed question's id too";
+        pictures += q.imageRef() && !q.imageRef()->empty() ? 1 : 0;
+    }
+    for (const Json& entry : raw) EXPECT_TRUE(entry.contains("difficulty")) << entry.value("id", std::string("?"));
+    EXPECT_GE(pictures, 80);
+    for (std::string_view lang : Question::SUPPORTED_LANGUAGES) {
+        int with = 0, cued = 0, second = 0;
+        for (const Question& q : extra) {
+            const QuestionText* t = q.translations().find(std::string(lang));
+            if (!t) continue;
+            ++with;
+            cued += correctIsStrictlyLongest(q, *t) ? 1 : 0;
+            second += correctIsSecondLongest(q, *t) ? 1 : 0;
+        }
+        EXPECT_LE(cued * 100, with * kMaxLengthCuePercent) << lang << ": longest in " << cued << " of " << with;
+        EXPECT_LE(second * 100, with * kMaxSecondLongestPercent) << lang << ": second-longest in " << second << " of " << with;
     }
 }
