@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -596,11 +597,12 @@ void airspaceLabel(QPainter& p, QPointF c, const QString& cls, const QString& up
     p.drawLine(QPointF(right.left() + 4, right.center().y()), QPointF(right.right() - 4, right.center().y()));
 }
 
-void drawChart(QPainter& p, QSizeF s, QPointF originNm, double unitsPerNm, bool scaleLine = false) {
+// scaleAt: where the scale line starts, or nothing for none.
+void drawChart(QPainter& p, QSizeF s, QPointF originNm, double unitsPerNm, std::optional<QPointF> scaleAt = {}) {
     Chart ch;
     ch.nm = unitsPerNm;
     ch.origin = originNm;
-    const double ts = unitsPerNm >= 18 ? 1.25 : 1.0;  // text grows on the close excerpts
+    const double ts = unitsPerNm >= 18 ? 1.25 : unitsPerNm >= 14 ? 1.15 : 1.0;  // text grows on the close excerpts
     // terrain: pale yellow lowland, a green valley in the south, hills in the north-east
     p.fillRect(QRectF(QPointF(0, 0), s), QColor(246, 240, 214));
     p.setPen(Qt::NoPen);
@@ -636,19 +638,19 @@ void drawChart(QPainter& p, QSizeF s, QPointF originNm, double unitsPerNm, bool 
         const double y = 5 + i * 10;
         p.drawLine(ch.at(-5, y), ch.at(56, y));
         for (double x = -5; x < 56; x += 1) p.drawLine(ch.at(x, y) + QPointF(0, -3), ch.at(x, y) + QPointF(0, 3));
-        plate(p, QPointF(40 * ts, ch.at(0, y).y()), QString::fromUtf8(i == 0 ? "47°50'N" : i == 1 ? "47°40'N" : "47°30'N"), 11 * ts);
+        plate(p, ch.at(i == 0 ? 33 : 24.5, y), QString::fromUtf8(i == 0 ? "47°50'N" : i == 1 ? "47°40'N" : "47°30'N"), 11 * ts);
     }
     // isogonic line
     p.setPen(QPen(kChartBlue, 1.8, Qt::DashDotLine));
     p.drawLine(ch.at(45, -3), ch.at(47, 33));
-    plate(p, ch.at(45.9, 11.5), QString::fromUtf8("3°E"), 12 * ts, kChartBlue);
+    plate(p, ch.at(46.2, 19.5), QString::fromUtf8("3°E"), 12 * ts, kChartBlue);
 
     // class C over the middle and the east, its lower limit stepped at 36 E
     p.setPen(QPen(kChartBlue, 3));
     p.drawLine(ch.at(20, -3), ch.at(20, 33));
     p.setPen(QPen(kChartBlue, 1.8, Qt::DashLine));
     p.drawLine(ch.at(36, -3), ch.at(36, 33));
-    airspaceLabel(p, ch.at(24.5, 10.5), "C", "FL 100", "3500", kChartBlue);
+    airspaceLabel(p, ch.at(24.5, 10.8), "C", "FL 100", "3500", kChartBlue);
     airspaceLabel(p, ch.at(41.5, 8), "C", "FL 100", "FL 65", kChartBlue);
 
     // CTR of XAMB, class D
@@ -747,12 +749,13 @@ void drawChart(QPainter& p, QSizeF s, QPointF originNm, double unitsPerNm, bool 
     report(QPointF(3.5, 12.5), "N");
     report(QPointF(10, 22.8), "S");
 
-    // scale line, on the whole sheet only
+    // scale line
     const double seg = ch.nm;
-    const QPointF sl(16 * ts, 36 * ts);
-    if (scaleLine) {
+    if (scaleAt) {
+    const QPointF sl = *scaleAt;
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 235));
+    p.setBrush(Qt::white);
+    p.setPen(QPen(QColor(90, 90, 90), 1));
     p.drawRect(QRectF(sl + QPointF(-8, -30 * ts), QSizeF(10 * seg + 48 * ts, 38 * ts)));
     for (int i = 0; i < 10; ++i) {
         p.setPen(QPen(Qt::black, 1));
@@ -1776,7 +1779,9 @@ std::vector<Picture> pictures() {
         {"chart-north", chart, [](QPainter& p, QSizeF s) { drawChart(p, s, QPointF(3, 0), 22); }},
         {"chart-south", chart, [](QPainter& p, QSizeF s) { drawChart(p, s, QPointF(1.5, 11), 22); }},
         {"chart-east", chart, [](QPainter& p, QSizeF s) { drawChart(p, s, QPointF(22, 4), 22); }},
-        {"chart-sheet", QSize(600, 330), [](QPainter& p, QSizeF s) { drawChart(p, s, QPointF(0, 0), 12, true); }},
+        {"chart-sheet", QSize(600, 330), [](QPainter& p, QSizeF s) { drawChart(p, s, QPointF(0, 0), 12, QPointF(16, 36)); }},
+        // the route XAMB - XARN in a strip as wide as the round's card
+        {"chart-route", QSize(620, 200), [](QPainter& p, QSizeF s) { drawChart(p, s, QPointF(4, 12), 14, QPointF(262, 41)); }},
         {"ground-two-diagonals", dial, [](QPainter& p, QSizeF s) { grassSquare(p, s); redSquare(p, QPointF(s.width() / 2, s.height() / 2), 2); }},
         {"ground-one-diagonal", dial, [](QPainter& p, QSizeF s) { grassSquare(p, s); redSquare(p, QPointF(s.width() / 2, s.height() / 2), 1); }},
         {"ground-dumbbell", dial, [](QPainter& p, QSizeF s) { grassSquare(p, s); dumbbell(p, QPointF(s.width() / 2, s.height() / 2), false); }},

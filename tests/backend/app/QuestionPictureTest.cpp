@@ -146,12 +146,12 @@ TEST(FullCataloguePictures, AFetchedPictureQuestionShowsItsPictureOnTheCard) {
     ASSERT_TRUE(std::holds_alternative<domain::Success<domain::SignUpOutcome>>(up));
     std::optional<domain::Question> q;
     ASSERT_TRUE(waitFor([&] { return (q = app.questionRepository()->byId(id).get()).has_value(); }, 20000));
-    ASSERT_EQ(q->imageRef(), std::optional<std::string>("chart-sheet.png"));
+    ASSERT_EQ(q->imageRef(), std::optional<std::string>("chart-route.png"));
 
     BackendUrlForTest backend(b.url);
     QuestionCard card(*q, "DE", std::nullopt, false, true, {}, false, [](int) {});
     ASSERT_TRUE(card.pictureShown());
-    const QImage file(kCatalogue + "question-images/chart-sheet.png");
+    const QImage file(kCatalogue + "question-images/chart-route.png");
     ASSERT_FALSE(file.isNull());
     // Loaded: the card gives the picture its own aspect (60 while loading, 0 on failure).
     const int expected = 300 * file.height() / file.width();
