@@ -996,9 +996,9 @@ struct Heights {
     double ground;
     double y(double ft) const {
         // 0..2000 ft spread wide, then compressed: the low layers stay readable.
-        if (ft <= 6500) return ground - ft / 6500 * 150;
-        if (ft <= 20000) return ground - 150 - (ft - 6500) / 13500 * 90;
-        return ground - 240 - (ft - 20000) / 20000 * 40;
+        if (ft <= 6500) return ground - ft / 6500 * 110;
+        if (ft <= 20000) return ground - 110 - (ft - 6500) / 13500 * 90;
+        return ground - 200 - (ft - 20000) / 20000 * 70;
     }
 };
 
@@ -1084,9 +1084,9 @@ void drawCloud(QPainter& p, QSizeF s, Genus g) {
             f.moveTo(x, y);
             f.cubicTo(x + 20, y - 4, x + 40, y - 2, x + 54, y - 16);
             f.quadTo(x + 58, y - 22, x + 54, y - 26);
-            p.setPen(QPen(QColor(255, 255, 255, 220), 3 + i % 2, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(QColor(255, 255, 255, 230), 4.5 + i % 2, Qt::SolidLine, Qt::RoundCap));
             p.drawPath(f);
-            p.setPen(QPen(QColor(255, 255, 255, 120), 1.5, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(QColor(255, 255, 255, 150), 2.5, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(QPointF(x, y), QPointF(x - 26, y + 10));
         }
         break;
@@ -1094,10 +1094,10 @@ void drawCloud(QPainter& p, QSizeF s, Genus g) {
     case Genus::Cc: {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 235));
-        for (int row = 0; row < 5; ++row)
-            for (int i = 0; i < 26; ++i) {
-                const double x = 120 + i * 13 + row * 5, y = h.y(26000) - row * 6 + std::sin(i * 0.9) * 2;
-                p.drawEllipse(QPointF(x, y), 3.2, 2.2);
+        for (int row = 0; row < 4; ++row)
+            for (int i = 0; i < 24; ++i) {
+                const double x = 130 + i * 17 + row * 7, y = h.y(24000) - row * 10 + std::sin(i * 0.9) * 2;
+                p.drawEllipse(QPointF(x, y), 5.5, 3.8);
             }
         break;
     }
@@ -1171,13 +1171,13 @@ void drawCloud(QPainter& p, QSizeF s, Genus g) {
         p.setBrush(QColor(80, 115, 70));
         QPainterPath hill;
         hill.moveTo(260, h.ground);
-        hill.cubicTo(320, h.y(1600), 400, h.y(1600), 470, h.ground);
+        hill.cubicTo(320, h.y(2400), 400, h.y(2400), 470, h.ground);
         p.drawPath(hill);
-        QLinearGradient layer(0, h.y(1600), 0, h.y(600));
-        layer.setColorAt(0, QColor(175, 178, 184));
-        layer.setColorAt(1, QColor(150, 153, 160));
+        QLinearGradient layer(0, h.y(2200), 0, h.y(500));
+        layer.setColorAt(0, QColor(180, 183, 189));
+        layer.setColorAt(1, QColor(140, 143, 150));
         p.setBrush(layer);
-        p.drawRect(QRectF(80, h.y(1500), w - 80, h.y(600) - h.y(1500)));
+        p.drawRect(QRectF(80, h.y(2200), w - 80, h.y(500) - h.y(2200)));
         break;
     }
     case Genus::Cu: {
