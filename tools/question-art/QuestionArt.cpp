@@ -1299,8 +1299,9 @@ void drawPlanform(QPainter& p, QSizeF s, bool stickLeft) {
     } else {
         callout(p, QPointF(c.x() - 200, c.y() + 70), la.center(), "1");
         callout(p, QPointF(c.x() - 90, c.y() + 70), lf.center(), "2");
-        callout(p, QPointF(c.x() - 130, c.y() + 230), QPointF(c.x() - 50, c.y() + 187), "3");
-        callout(p, QPointF(c.x() + 130, c.y() + 230), QPointF(c.x() + 44, c.y() + 197), "4");
+        // beside the tail, so the discs stay inside the picture
+        callout(p, QPointF(c.x() - 170, c.y() + 190), QPointF(c.x() - 50, c.y() + 187), "3");
+        callout(p, QPointF(c.x() + 170, c.y() + 205), QPointF(c.x() + 44, c.y() + 197), "4");
     }
     // front of the aircraft
     northArrow(p, QPointF(40, 50));
@@ -1694,7 +1695,7 @@ void gliderSide(QPainter& p, QSizeF s, bool hooks, bool probe) {
         p.drawEllipse(QPointF(560, y - 150), 4, 4);
         p.setPen(QPen(kEdge, 2));
         p.drawLine(QPointF(36, y - 2), QPointF(10, y - 2));  // the pitot at the nose
-        callout(p, QPointF(470, y - 170), QPointF(566, y - 146), "1");
+        callout(p, QPointF(490, y - 124), QPointF(558, y - 146), "1");
         callout(p, QPointF(40, y - 80), QPointF(16, y - 2), "2");
     }
 }
@@ -1725,7 +1726,12 @@ void drawGliderWing(QPainter& p, QSizeF s) {
     for (double x = 345; x < 480; x += 12) p.drawLine(QPointF(x, y - 30), QPointF(x, y - 20));
     callout(p, QPointF(400, y - 100), QPointF(410, y - 28), "1");
     callout(p, QPointF(190, y + 80), QPointF(190, y + 12), "2");
-    forwardArrow(p, QPointF(s.width() - 50, y - 110));
+    // flight direction is towards the leading edge, up in this top view
+    p.save();
+    p.translate(s.width() - 50, y - 112);
+    p.rotate(90);
+    forwardArrow(p, QPointF(0, 0));
+    p.restore();
 }
 
 // ---------------------------------------------------------------- the list
