@@ -680,6 +680,10 @@ void drawChart(QPainter& p, QSizeF s, QPointF originNm, double unitsPerNm, std::
     const QPointF vor(13, 8.5);
     const QPointF vc = ch.at(vor.x(), vor.y());
     const double rr = 3.8 * ch.nm;
+    // the route from the VOR along radial 060 (063° true) to XALO, 12 NM; drawn under the rose so its figures stay readable
+    const QPointF xalo = vor + QPointF(std::sin(63 * kPi / 180) * 12, -std::cos(63 * kPi / 180) * 12);
+    p.setPen(QPen(Qt::black, 2.2));
+    p.drawLine(polar(vc, 10, 63), ch.at(xalo.x(), xalo.y()));
     p.setPen(QPen(kChartBlue, 1.4));
     p.setBrush(QColor(255, 255, 255, 90));
     p.drawEllipse(vc, rr, rr);
@@ -691,6 +695,9 @@ void drawChart(QPainter& p, QSizeF s, QPointF originNm, double unitsPerNm, std::
             p.save();
             p.translate(polar(vc, rr - 19 * ts, d));
             p.rotate(d);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(248, 245, 232));
+            p.drawEllipse(QPointF(0, 0), 7 * ts, 7 * ts);
             text(p, QPointF(0, 0), QString::number(v / 10), 10 * ts, kChartBlue);
             p.restore();
         }
@@ -707,10 +714,6 @@ void drawChart(QPainter& p, QSizeF s, QPointF originNm, double unitsPerNm, std::
     plate(p, vc + QPointF(-rr - 30 * ts, rr - 30 * ts), "AMV", 12 * ts, kChartBlue);
     plate(p, vc + QPointF(-rr - 30 * ts, rr - 10 * ts), "113.40", 11 * ts, kChartBlue);
 
-    // the route from the VOR along radial 060 (063° true) to XALO, 12 NM
-    const QPointF xalo = vor + QPointF(std::sin(63 * kPi / 180) * 12, -std::cos(63 * kPi / 180) * 12);
-    p.setPen(QPen(Qt::black, 2.2));
-    p.drawLine(polar(vc, 10, 63), ch.at(xalo.x(), xalo.y()));
 
     // aerodromes
     aerodrome(p, ch.at(xamb.x(), xamb.y()), 90, true);
