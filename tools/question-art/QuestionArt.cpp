@@ -1452,10 +1452,11 @@ void drawBladeSection(QPainter& p, QSizeF s) {
     p.setPen(QPen(kEdge, 2.2));
     p.setBrush(kMetal);
     QPainterPath sec;
-    sec.moveTo(-110, 0);
-    sec.cubicTo(-110, -18, -40, -26, 120, -2);
-    sec.lineTo(120, 2);
-    sec.cubicTo(-40, 8, -110, 10, -110, 0);
+    // rounded leading edge ahead and up, into the relative airflow; the cambered face forward
+    sec.moveTo(110, 0);
+    sec.cubicTo(110, -18, 40, -26, -120, -2);
+    sec.lineTo(-120, 2);
+    sec.cubicTo(40, 8, 110, 10, 110, 0);
     p.drawPath(sec);
     p.setPen(QPen(kChartRed, 1.6, Qt::DashDotLine));
     p.drawLine(QPointF(-220, 0), QPointF(230, 0));
@@ -1472,7 +1473,8 @@ void drawBladeSection(QPainter& p, QSizeF s) {
     arc(p, c, 180, 90 - blade, 90, 2.5, QColor(30, 30, 30));
     arc(p, c, 120, 90 - blade, 90 - inflow, 2.5, QColor(30, 30, 30));
     arc(p, c, 70, 90 - inflow, 90, 2.5, QColor(30, 30, 30));
-    callout(p, polar(c, 210, 90 - blade / 2) + QPointF(20, 0), polar(c, 180, 90 - blade / 2), "1");
+    // the leader meets arc 1 above the airflow line, so it cannot be read as angle 3
+    callout(p, polar(c, 210, 90 - blade / 2) + QPointF(20, 0), polar(c, 180, 90 - blade * 0.8), "1");
     callout(p, polar(c, 150, 90 - (blade + inflow) / 2) + QPointF(10, -30), polar(c, 120, 90 - (blade + inflow) / 2), "2");
     callout(p, polar(c, 80, 90 - inflow / 2) + QPointF(10, 40), polar(c, 70, 90 - inflow / 2), "3");
     // direction of rotation and flight
