@@ -379,7 +379,10 @@ void drawCompass(QPainter& p, QSizeF s, double heading) {
             case 270: label = "W"; break;
             default: label = QString::number(v / 10);
             }
-            text(p, QPointF(x, win.top() + 48), label, 34, Qt::white);
+            // a figure cut by the window's edge would read as another one ("33" as "3")
+            const double halfWidth = label.size() * 10 + 2;
+            if (std::abs(x - cx) + halfWidth <= win.width() / 2 - 8)
+                text(p, QPointF(x, win.top() + 48), label, 34, Qt::white);
         }
     }
     p.restore();
