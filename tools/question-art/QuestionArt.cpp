@@ -565,7 +565,7 @@ void gliderSite(QPainter& p, QPointF c) {
     p.setPen(QPen(kChartMagenta, 2));
     p.setBrush(Qt::NoBrush);
     p.drawPath(g);
-    p.drawLine(c + QPointF(0, -3), c + QPointF(0, 6));
+    p.drawLine(c + QPointF(0, -7), c + QPointF(0, 6));  // the nose ahead of the wing, so it reads as a glider, not a T
     p.drawLine(c + QPointF(-3, 6), c + QPointF(3, 6));
 }
 
