@@ -346,7 +346,11 @@ void drawVario(QPainter& p, QSizeF s, bool metres, double value) {
     text(p, polar(c, r - 38, angle(0)), QStringLiteral("0"), 19, kInk);
     text(p, c + QPointF(24, -40), QStringLiteral("+"), 26, kInk);
     text(p, c + QPointF(24, 40), QStringLiteral("−"), 26, kInk);
-    text(p, c + QPointF(30, 0), metres ? QStringLiteral("m/s") : QStringLiteral("×100 FT/MIN"), metres ? 16 : 12, kInk);
+    // the unit starts clear of the needle's hub, so the factor ×100 stays whole
+    if (metres)
+        text(p, c + QPointF(30, 0), QStringLiteral("m/s"), 16, kInk);
+    else
+        textLeft(p, c + QPointF(16, 0), QStringLiteral("×100 FT/MIN"), 11, kInk);
     needle(p, c, r - 14, angle(value), 5);
 }
 
