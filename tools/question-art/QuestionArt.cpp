@@ -204,7 +204,8 @@ void drawAltimeter(QPainter& p, QSizeF s, double feet, int setting) {
     p.setFont(font(18));
     p.setPen(Qt::white);
     p.drawText(win, Qt::AlignCenter, QString::number(setting));
-    text(p, QPointF(win.center().x(), win.bottom() + 11), QStringLiteral("hPa"), 11, QColor(200, 200, 195), false);
+    // under the window's left half, clear of the figure 3
+    text(p, QPointF(win.left() + 14, win.bottom() + 10), QStringLiteral("hPa"), 11, QColor(200, 200, 195), false);
     text(p, c + QPointF(0, 46), QStringLiteral("FT"), 15, kInk);
     const double h100 = std::fmod(feet, 1000) / 1000 * 360;
     const double h1000 = std::fmod(feet, 10000) / 10000 * 360;
