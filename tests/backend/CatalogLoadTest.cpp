@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -86,6 +88,38 @@ TEST(CatalogLoad, LoadCatalogUpsertsIntoTheQuestionTable) {
   EXPECT_GT(std::stoi(sql->value("SELECT count(*) FROM public.questions")), 900);
   std::remove(file.c_str());
   std::remove(broken.c_str());
+}
+
+// A new set-up serves the full catalogue: after the seed, the questions only
+// the backend has, each with its picture in the public storage, byte for byte.
+TEST(CatalogLoad, ANewSetUpServesThePictureQuestionsAndTheirPictures) {
+  const std::string root = std::string(BREVANTO_SOURCE_DIR) + "/backend/catalog";
+  const json file = json::parse(readFile(root + "/questions.json"));
+  ASSERT_GE(file.size(), 80u);
+
+  Account a = signUp();
+  Reply cat = a.api.post("/rest/v1/rpc/fetch_full_catalog", {{"p_device_id", "device-1"}});
+  ASSERT_EQ(cat.status, 200) << cat.text;
+  std::map<std::string, json> served;
+  for (auto& row : cat.body) served[row["id"].get<std::string>()] = row;
+
+  std::set<std::string> pictures;
+  for (const auto& q : file) {
+    const std::string id = q["id"];
+    ASSERT_TRUE(served.count(id)) << id;
+    const json& row = served[id];
+    EXPECT_EQ(row["image_ref"], q["imageRef"]) << id;
+    EXPECT_EQ(row["translations"], q["translations"]) << id;
+    EXPECT_EQ(row["correct_index"], q["correctIndex"]) << id;
+    EXPECT_EQ(row["explanation"], q["explanation"]) << id;
+    pictures.insert(q["imageRef"].get<std::string>());
+  }
+  for (const auto& name : pictures) {
+    Reply r = a.api.bare("GET", "/storage/v1/object/public/question-images/" + name, "", {});
+    ASSERT_EQ(r.status, 200) << name;
+    EXPECT_EQ(r.header("Content-Type"), "image/png") << name;
+    EXPECT_TRUE(r.text == readFile(root + "/question-images/" + name)) << name;
+  }
 }
 
 }  // namespace
