@@ -185,7 +185,8 @@ QStringList FlightSchoolDetailView::pillLabels() const {
     return out;
 }
 
-FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::function<void()> onBack, QWidget* parent)
+FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::function<void()> onBack, QWidget* parent,
+                                               bool fromSample)
     : QWidget(parent), school_(std::move(school)), onBack_(std::move(onBack)) {
     setObjectName("FlightSchoolDetailView");
     const std::string lang = SchoolsEnvironment::lang();
@@ -325,8 +326,10 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
         content->addWidget(inset(list));
     }
 
-    auto* source = new QVWrapText(QString::fromStdString(s.source), kerned(QVFont::mono(10, QFont::Normal), 0.4),
-                                  role::softText, body);
+    auto* source = fromSample ? new QVWrapText(schoolsText("schools.sampleEntry"), QVTextStyle::footnote(),
+                                               role::text, body)
+                              : new QVWrapText(QString::fromStdString(s.source),
+                                               kerned(QVFont::mono(10, QFont::Normal), 0.4), role::softText, body);
     source->setObjectName("source");
     source->setMinimumHeight(int(std::ceil(QFontMetricsF(QVFont::mono(10, QFont::Normal)).height())));
     content->addWidget(inset(source));

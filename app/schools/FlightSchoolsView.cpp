@@ -447,7 +447,8 @@ void FlightSchoolsView::syncLoaded() {
     if (loaded && !lastLoaded_) {
         lastLoaded_ = true;
         rebuildCountryChips();
-        sourceNote_->setText(fillPlaceholder(schoolsText("schools.sourceNote"), "date",
+        // The made-up built-in set must not claim the registers as its source.
+        sourceNote_->setText(fillPlaceholder(schoolsText(store_.db().sample ? "schools.sampleNote" : "schools.sourceNote"), "date",
                                              QString::fromStdString(store_.db().generated)));
         if (auto* c = chip("contact"))
             c->setLabel(fillPlaceholder(schoolsText("schools.onlyContact"), "n", QString::number(store_.db().withContact)));

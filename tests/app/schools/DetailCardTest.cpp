@@ -5,6 +5,7 @@
 #include "app/schools/FlightSchoolCard.h"
 #include "app/schools/FlightSchoolDetailView.h"
 #include "app/schools/SchoolWidgets.h"
+#include "app/design/QVWrapText.h"
 #include "core/data/schools/SchoolMap.h"
 
 using namespace schoolstest;
@@ -101,6 +102,15 @@ TEST_F(Detail, PageShowsWhatTheRecordHas) {
     EXPECT_EQ(empty.addressText(), QString::fromUtf8("\U0001F3F3\uFE0F "));
     EXPECT_TRUE(empty.pillLabels().isEmpty());
     EXPECT_NE(empty.findChild<QWidget*>("noContact"), nullptr);
+}
+
+TEST_F(Detail, SourceLineSaysWhatTheRecordIs) {
+    FlightSchool s = base();
+    s.source = "Register export 2026";
+    auto sourceText = [](const FlightSchoolDetailView& v) { return v.findChild<QVWrapText*>("source")->text(); };
+    EXPECT_EQ(sourceText(FlightSchoolDetailView(s, [] {})), "Register export 2026");
+    EXPECT_EQ(sourceText(FlightSchoolDetailView(s, [] {}, nullptr, true)),
+              "A made-up school from the built-in sample. It does not exist.");
 }
 
 TEST_F(Detail, PillHandsItsLinkToTheOpener) {

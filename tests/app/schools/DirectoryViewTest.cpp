@@ -2,11 +2,14 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cmath>
+
 #include "SchoolsFixture.h"
 #include "app/schools/FlightSchoolCard.h"
 #include "app/schools/FlightSchoolsView.h"
 #include "app/schools/SchoolMapView.h"
 #include "app/schools/SchoolWidgets.h"
+#include "app/design/QVWrapText.h"
 
 using namespace schoolstest;
 
@@ -70,6 +73,32 @@ TEST_F(DirectoryView, ShowsEverySchoolOnceLoadedWithCountsAndSource) {
     // The device's region first, then the file order.
     EXPECT_EQ(s.view->countryChipCodes(), (std::vector<std::string>{"", "DE", "AT", "CH"}));
     EXPECT_EQ(s.view->chip("country.DE")->detail(), QString("3"));
+}
+
+// The footer names where the data comes from: a made-up set never claims the
+// authorities' registers, and says so in the student's language.
+TEST(DirectorySource, FooterSaysWhatTheDataIs) {
+    SchoolsEnvironment::setDeviceRegionForTesting(std::optional<std::string>("DE"));
+    struct Case {
+        bool sample;
+        std::string lang;
+        std::string starts;
+    };
+    for (const auto& c : {Case{true, "EN", "Built-in sample: these schools are made up"},
+                          Case{true, "DE", "Eingebautes Beispiel: Diese Schulen sind erfunden"},
+                          Case{false, "EN", "Sources: registers of the national aviation authorities"}}) {
+        SchoolsEnvironment::setLanguageSource([&] { return c.lang; });
+        std::string json = directoryJson({schoolJson("a", "Alpha", "Town", "DE", "")});
+        if (c.sample) json.replace(json.find(R"("withContact")"), 0, R"("sample":true,)");
+        DirectoryFile file(json);
+        Screen s;
+        const auto* note = s.view->findChild<QVWrapText*>("sourceNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().startsWith(QString::fromStdString(c.starts))) << note->text().toStdString();
+        EXPECT_TRUE(note->text().endsWith("2026-11-30.")) << note->text().toStdString();
+    }
+    SchoolsEnvironment::setDeviceRegionForTesting(std::nullopt);
+    SchoolsEnvironment::setLanguageSource([] { return std::string("EN"); });
 }
 
 TEST_F(DirectoryView, CountryRowKeepsFileOrderForAnUnlistedRegion) {
