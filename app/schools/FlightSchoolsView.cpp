@@ -592,9 +592,12 @@ void FlightSchoolsView::refreshPins() {
     map_->setUserPosition(location_->isAuthorized() ? location_->coordinate() : std::nullopt);
 }
 
+// The map answers with the region it drew (onRegionChanged), which takes
+// over from the requested one and sets the pins.
 void FlightSchoolsView::focusMap() {
     visibleRegion_ = dt::focusRegion(results_, nearMe_, location_->coordinate());
     map_->setRegion(visibleRegion_);
+    visibleRegion_ = map_->visibleRegion();
     refreshPins();
 }
 

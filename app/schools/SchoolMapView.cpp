@@ -32,6 +32,9 @@ void SchoolMapView::setRegion(const MapRegion& region) {
     pending_ = region;
     applyPending();
     update();
+    // The fitted region is wider or taller than the one asked for; whoever
+    // pins schools needs what is drawn. Without a size yet the first resize tells.
+    if (width() > 0 && height() > 0) cameraEnded();
 }
 
 void SchoolMapView::applyPending() {
@@ -218,6 +221,8 @@ void SchoolMapView::paintEvent(QPaintEvent*) {
 void SchoolMapView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     applyPending();
+    // A new size shows more or less of the world: the end of a camera change too.
+    if (width() > 0 && height() > 0) cameraEnded();
 }
 
 void SchoolMapView::panBy(const QPointF& delta) {

@@ -24,7 +24,8 @@ class SchoolMapView : public QWidget {
 public:
     explicit SchoolMapView(QWidget* parent = nullptr);
 
-    // Shows `region` (fitted into the widget, as a map does).
+    // Shows `region` (fitted into the widget, as a map does) and reports the
+    // region then drawn through onRegionChanged.
     void setRegion(const MapRegion& region);
     // The region the widget shows now.
     MapRegion visibleRegion() const;
@@ -43,7 +44,8 @@ public:
 
     // Called with the pin's school when a dot is clicked.
     std::function<void(const FlightSchool&)> onOpen;
-    // Called with the shown region at the end of each pan or zoom.
+    // Called with the shown region at the end of each change: pan, zoom,
+    // setRegion and resize.
     std::function<void(const MapRegion&)> onRegionChanged;
 
     // The school under a point of the widget (dot plus 8 pt of margin), if any.

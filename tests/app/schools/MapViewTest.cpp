@@ -38,6 +38,11 @@ TEST(SchoolMap, DragAndWheelMoveTheCameraAndReportAtTheEnd) {
     EXPECT_NEAR(start.centerLat, 50, 0.01);
     EXPECT_NEAR(start.centerLon, 10, 1e-6);
     EXPECT_GE(start.latDelta, 10 - 1e-6);  // the whole region fits
+    EXPECT_GT(start.lonDelta, 10 + 1);      // and the wide widget shows more sideways
+    // The region drawn, not the one asked for, is reported at once.
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), start);
+    reported.clear();
     QTest::mousePress(&map, Qt::LeftButton, {}, QPoint(400, 250));
     for (int x = 390; x >= 300; x -= 10) QTest::mouseMove(&map, QPoint(x, 250));
     EXPECT_TRUE(reported.empty());  // nothing while the drag runs
