@@ -1,4 +1,5 @@
 #pragma once
+#include <QAbstractButton>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +12,8 @@
 #include "core/data/schools/SchoolMap.h"
 
 namespace brevanto::app {
+
+class SchoolPinButton;
 
 using palomir::trainer::data::Coordinate;
 using palomir::trainer::data::FlightSchool;
@@ -32,6 +35,9 @@ public:
 
     void setPins(std::vector<const FlightSchool*> pins);
     const std::vector<const FlightSchool*>& pins() const { return pins_; }
+    // One focusable button per pin on screen (interactive maps only), named
+    // after its school, so screen readers and the keyboard reach the dots.
+    std::vector<QAbstractButton*> pinButtons() const;
     void setUserPosition(std::optional<Coordinate> position);
     // No pointer input at all (the detail page's mini map).
     void setInteractive(bool interactive);
@@ -72,11 +78,13 @@ private:
     void applyPending();
     void renderBase(qreal dpr);
     void cameraEnded();
+    void placePinButtons();
 
     QPointF center_{0.5, 0.5};  // world units
     double scale_ = 1000;       // points per world unit
     std::optional<MapRegion> pending_;
     std::vector<const FlightSchool*> pins_;
+    std::vector<SchoolPinButton*> pinButtons_;
     std::optional<Coordinate> user_;
     bool interactive_ = true;
     qreal cornerRadius_ = 18;
