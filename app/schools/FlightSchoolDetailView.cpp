@@ -250,15 +250,18 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
     auto* name = new QVWrapText(QString::fromStdString(s.name), QVTextStyle::title3(QFont::Bold), role::text, idInner);
     name->setObjectName("name");
     who->addWidget(name);
-    auto* kindRow = new QHBoxLayout;
-    kindRow->setSpacing(8);
-    kindRow->addWidget(new SchoolKindChip(s.kind, idInner), 0, Qt::AlignVCenter);
-    auto* kindText = new QVWrapText(schoolsText(s.kind == "ATO" ? "schools.atoLong" : "schools.dtoLong"),
-                                    QVTextStyle::caption2(), role::softText, idInner);
-    kindText->setObjectName("kindText");
-    kindText->setMaxLines(2);
-    kindRow->addWidget(kindText, 1);
-    who->addLayout(kindRow);
+    // A made-up school has no approval of any kind: no chip that names one.
+    if (!fromSample) {
+        auto* kindRow = new QHBoxLayout;
+        kindRow->setSpacing(8);
+        kindRow->addWidget(new SchoolKindChip(s.kind, idInner), 0, Qt::AlignVCenter);
+        auto* kindText = new QVWrapText(schoolsText(s.kind == "ATO" ? "schools.atoLong" : "schools.dtoLong"),
+                                        QVTextStyle::caption2(), role::softText, idInner);
+        kindText->setObjectName("kindText");
+        kindText->setMaxLines(2);
+        kindRow->addWidget(kindText, 1);
+        who->addLayout(kindRow);
+    }
     top->addLayout(who, 1);
     id->addLayout(top);
     id->addWidget(new Divider(idInner));

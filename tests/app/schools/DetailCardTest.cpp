@@ -111,6 +111,9 @@ TEST_F(Detail, SourceLineSaysWhatTheRecordIs) {
     EXPECT_EQ(sourceText(FlightSchoolDetailView(s, [] {})), "Register export 2026");
     EXPECT_EQ(sourceText(FlightSchoolDetailView(s, [] {}, nullptr, true)),
               "A made-up school from the built-in sample. It does not exist.");
+    // Nor does the page name an approval kind for it.
+    EXPECT_NE(FlightSchoolDetailView(s, [] {}).findChild<QWidget*>("kindText"), nullptr);
+    EXPECT_EQ(FlightSchoolDetailView(s, [] {}, nullptr, true).findChild<QWidget*>("kindText"), nullptr);
 }
 
 TEST_F(Detail, PillHandsItsLinkToTheOpener) {
