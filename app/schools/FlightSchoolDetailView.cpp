@@ -185,7 +185,8 @@ QStringList FlightSchoolDetailView::pillLabels() const {
     return out;
 }
 
-FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::function<void()> onBack, QWidget* parent)
+FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::function<void()> onBack, QWidget* parent,
+                                               bool fromSample)
     : QWidget(parent), school_(std::move(school)), onBack_(std::move(onBack)) {
     setObjectName("FlightSchoolDetailView");
     const std::string lang = SchoolsEnvironment::lang();
@@ -250,15 +251,18 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
     auto* name = new QVWrapText(QString::fromStdString(s.name), QVTextStyle::title3(QFont::Bold), role::text, idInner);
     name->setObjectName("name");
     who->addWidget(name);
-    auto* kindRow = new QHBoxLayout;
-    kindRow->setSpacing(8);
-    kindRow->addWidget(new SchoolKindChip(s.kind, idInner), 0, Qt::AlignVCenter);
-    auto* kindText = new QVWrapText(schoolsText(s.kind == "ATO" ? "schools.atoLong" : "schools.dtoLong"),
-                                    QVTextStyle::caption2(), role::softText, idInner);
-    kindText->setObjectName("kindText");
-    kindText->setMaxLines(2);
-    kindRow->addWidget(kindText, 1);
-    who->addLayout(kindRow);
+    // A made-up school has no approval of any kind: no chip that names one.
+    if (!fromSample) {
+        auto* kindRow = new QHBoxLayout;
+        kindRow->setSpacing(8);
+        kindRow->addWidget(new SchoolKindChip(s.kind, idInner), 0, Qt::AlignVCenter);
+        auto* kindText = new QVWrapText(schoolsText(s.kind == "ATO" ? "schools.atoLong" : "schools.dtoLong"),
+                                        QVTextStyle::caption2(), role::softText, idInner);
+        kindText->setObjectName("kindText");
+        kindText->setMaxLines(2);
+        kindRow->addWidget(kindText, 1);
+        who->addLayout(kindRow);
+    }
     top->addLayout(who, 1);
     id->addLayout(top);
     id->addWidget(new Divider(idInner));
@@ -326,8 +330,10 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
         content->addWidget(inset(list));
     }
 
-    auto* source = new QVWrapText(QString::fromStdString(s.source), kerned(QVFont::mono(10, QFont::Normal), 0.4),
-                                  role::softText, body);
+    auto* source = fromSample ? new QVWrapText(schoolsText("schools.sampleEntry"), QVTextStyle::footnote(),
+                                               role::text, body)
+                              : new QVWrapText(QString::fromStdString(s.source),
+                                               kerned(QVFont::mono(10, QFont::Normal), 0.4), role::softText, body);
     source->setObjectName("source");
     source->setMinimumHeight(int(std::ceil(QFontMetricsF(QVFont::mono(10, QFont::Normal)).height())));
     content->addWidget(inset(source));

@@ -28,7 +28,10 @@ public:
         bool primary = false;
     };
 
-    FlightSchoolDetailView(FlightSchool school, std::function<void()> onBack, QWidget* parent = nullptr);
+    // `fromSample`: the record comes from the built-in made-up directory, and
+    // the page says so in the student's language instead of the record's note.
+    FlightSchoolDetailView(FlightSchool school, std::function<void()> onBack, QWidget* parent = nullptr,
+                           bool fromSample = false);
 
     QAbstractButton* backButton() const { return back_; }
     const FlightSchool& school() const { return school_; }

@@ -450,7 +450,8 @@ void FlightSchoolsView::syncLoaded() {
     if (loaded && !lastLoaded_) {
         lastLoaded_ = true;
         rebuildCountryChips();
-        sourceNote_->setText(fillPlaceholder(schoolsText("schools.sourceNote"), "date",
+        // The made-up built-in set must not claim the registers as its source.
+        sourceNote_->setText(fillPlaceholder(schoolsText(store_.db().sample ? "schools.sampleNote" : "schools.sourceNote"), "date",
                                              QString::fromStdString(store_.db().generated)));
         if (auto* c = chip("contact"))
             c->setLabel(fillPlaceholder(schoolsText("schools.onlyContact"), "n", QString::number(store_.db().withContact)));
@@ -600,9 +601,12 @@ void FlightSchoolsView::refreshPins() {
     map_->setUserPosition(location_->isAuthorized() ? location_->coordinate() : std::nullopt);
 }
 
+// The map answers with the region it drew (onRegionChanged), which takes
+// over from the requested one and sets the pins.
 void FlightSchoolsView::focusMap() {
     visibleRegion_ = dt::focusRegion(results_, nearMe_, location_->coordinate());
     map_->setRegion(visibleRegion_);
+    visibleRegion_ = map_->visibleRegion();
     refreshPins();
 }
 

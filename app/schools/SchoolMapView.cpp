@@ -1,5 +1,6 @@
 #include "app/schools/SchoolMapView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -19,6 +20,36 @@ constexpr double kMinScale = 256;        // the whole world about one tile wide
 constexpr double kMaxScale = 256 << 17;  // street level
 }  // namespace
 
+// Invisible over its dot until focused, then ringed. The mouse goes through to
+// the map, which pans and opens dots itself.
+class SchoolPinButton : public QAbstractButton {
+public:
+    explicit SchoolPinButton(QWidget* parent) : QAbstractButton(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        const int side = int(SchoolMapView::kDot + 2 * SchoolMapView::kHitMargin);
+        setFixedSize(side, side);
+    }
+    const FlightSchool* school = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(PalomirThemeColors::accent(), 2.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(4, 4, -4, -4));
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(e);
+    }
+};
+
 SchoolMapView::SchoolMapView(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(120);
     setMouseTracking(false);
@@ -32,6 +63,9 @@ void SchoolMapView::setRegion(const MapRegion& region) {
     pending_ = region;
     applyPending();
     update();
+    // The fitted region is wider or taller than the one asked for; whoever
+    // pins schools needs what is drawn. Without a size yet the first resize tells.
+    if (width() > 0 && height() > 0) cameraEnded();
 }
 
 void SchoolMapView::applyPending() {
@@ -44,6 +78,7 @@ void SchoolMapView::applyPending() {
     scale_ = std::clamp(std::min(width() / spanX, height() / spanY), kMinScale, double(kMaxScale));
     const QPointF c = MapOutlines::project(r.centerLat, r.centerLon);
     center_ = QPointF(c.x(), (nw.y() + se.y()) / 2);
+    placePinButtons();
 }
 
 MapRegion SchoolMapView::visibleRegion() const {
@@ -58,7 +93,40 @@ MapRegion SchoolMapView::visibleRegion() const {
 
 void SchoolMapView::setPins(std::vector<const FlightSchool*> pins) {
     pins_ = std::move(pins);
+    if (interactive_) {
+        // Buttons are kept and handed on in order, not made anew for every
+        // pan, so the Tab chain does not churn while the student moves the map.
+        while (pinButtons_.size() > pins_.size()) {
+            delete pinButtons_.back();
+            pinButtons_.pop_back();
+        }
+        while (pinButtons_.size() < pins_.size()) {
+            auto* b = new SchoolPinButton(this);
+            connect(b, &QAbstractButton::clicked, this, [this, b] {
+                if (b->school && onOpen) onOpen(*b->school);
+            });
+            pinButtons_.push_back(b);
+        }
+        for (std::size_t i = 0; i < pins_.size(); ++i) {
+            pinButtons_[i]->school = pins_[i];
+            pinButtons_[i]->setAccessibleName(QString::fromStdString(pins_[i]->name));
+        }
+        placePinButtons();
+    }
     update();
+}
+
+std::vector<QAbstractButton*> SchoolMapView::pinButtons() const {
+    return {pinButtons_.begin(), pinButtons_.end()};
+}
+
+void SchoolMapView::placePinButtons() {
+    for (auto* b : pinButtons_) {
+        const QPointF c = toWidget(*b->school->lat, *b->school->lon);
+        const bool inside = c.x() >= 0 && c.y() >= 0 && c.x() <= width() && c.y() <= height();
+        b->move(int(std::round(c.x() - b->width() / 2.0)), int(std::round(c.y() - b->height() / 2.0)));
+        b->setVisible(inside);
+    }
 }
 
 void SchoolMapView::setUserPosition(std::optional<Coordinate> position) {
@@ -68,6 +136,10 @@ void SchoolMapView::setUserPosition(std::optional<Coordinate> position) {
 
 void SchoolMapView::setInteractive(bool interactive) {
     interactive_ = interactive;
+    if (!interactive) {
+        for (auto* b : pinButtons_) delete b;
+        pinButtons_.clear();
+    }
     setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
     setCursor(interactive ? Qt::OpenHandCursor : Qt::ArrowCursor);
 }
@@ -218,12 +290,16 @@ void SchoolMapView::paintEvent(QPaintEvent*) {
 void SchoolMapView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     applyPending();
+    placePinButtons();
+    // A new size shows more or less of the world: the end of a camera change too.
+    if (width() > 0 && height() > 0) cameraEnded();
 }
 
 void SchoolMapView::panBy(const QPointF& delta) {
     pending_.reset();
     center_ -= delta / scale_;
     center_.setY(std::clamp(center_.y(), 0.0, 1.0));
+    placePinButtons();
     update();
 }
 
@@ -235,6 +311,7 @@ void SchoolMapView::zoomBy(double factor, const QPointF& around) {
     center_ += off / scale_ - off / next;
     center_.setY(std::clamp(center_.y(), 0.0, 1.0));
     scale_ = next;
+    placePinButtons();
     update();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QAbstractButton>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -12,6 +13,8 @@
 
 namespace brevanto::app {
 
+class SchoolPinButton;
+
 using palomir::trainer::data::Coordinate;
 using palomir::trainer::data::FlightSchool;
 using palomir::trainer::data::MapRegion;
@@ -24,13 +27,17 @@ class SchoolMapView : public QWidget {
 public:
     explicit SchoolMapView(QWidget* parent = nullptr);
 
-    // Shows `region` (fitted into the widget, as a map does).
+    // Shows `region` (fitted into the widget, as a map does) and reports the
+    // region then drawn through onRegionChanged.
     void setRegion(const MapRegion& region);
     // The region the widget shows now.
     MapRegion visibleRegion() const;
 
     void setPins(std::vector<const FlightSchool*> pins);
     const std::vector<const FlightSchool*>& pins() const { return pins_; }
+    // One focusable button per pin on screen (interactive maps only), named
+    // after its school, so screen readers and the keyboard reach the dots.
+    std::vector<QAbstractButton*> pinButtons() const;
     void setUserPosition(std::optional<Coordinate> position);
     // No pointer input at all (the detail page's mini map).
     void setInteractive(bool interactive);
@@ -43,7 +50,8 @@ public:
 
     // Called with the pin's school when a dot is clicked.
     std::function<void(const FlightSchool&)> onOpen;
-    // Called with the shown region at the end of each pan or zoom.
+    // Called with the shown region at the end of each change: pan, zoom,
+    // setRegion and resize.
     std::function<void(const MapRegion&)> onRegionChanged;
 
     // The school under a point of the widget (dot plus 8 pt of margin), if any.
@@ -70,11 +78,13 @@ private:
     void applyPending();
     void renderBase(qreal dpr);
     void cameraEnded();
+    void placePinButtons();
 
     QPointF center_{0.5, 0.5};  // world units
     double scale_ = 1000;       // points per world unit
     std::optional<MapRegion> pending_;
     std::vector<const FlightSchool*> pins_;
+    std::vector<SchoolPinButton*> pinButtons_;
     std::optional<Coordinate> user_;
     bool interactive_ = true;
     qreal cornerRadius_ = 18;

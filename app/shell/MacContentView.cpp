@@ -475,7 +475,8 @@ QWidget* MacContentView::destination(const Route& r) {
         }
         case Route::Kind::flightSchoolDetail: {
             if (const auto* school = FlightSchoolStore::shared().school(r.id)) {
-                auto* page = new FlightSchoolDetailView(*school, [nav] { nav->back(); });
+                auto* page = new FlightSchoolDetailView(*school, [nav] { nav->back(); }, nullptr,
+                                                        FlightSchoolStore::shared().db().sample);
                 qvBackButton(page->backButton());
                 return page;
             }

@@ -13,7 +13,7 @@
 namespace {
 
 const char* kHelp =
-    "usage: brevanto-schools-import --generated TEXT INPUT.csv OUTPUT.json\n"
+    "usage: brevanto-schools-import --generated TEXT [--sample] INPUT.csv OUTPUT.json\n"
     "\n"
     "Turns a register export into the flight-school directory file. The first\n"
     "line names the columns (any order, unknown ones are ignored):\n"
@@ -31,7 +31,8 @@ const char* kHelp =
     "  address        postal address line\n"
     "  lat, lon       position in decimal degrees (both or neither)\n"
     "Fields follow RFC 4180 (quotes around fields holding commas, quotes or line\n"
-    "breaks). TEXT is the date of the data set as the app shows it.\n"
+    "breaks). TEXT is the date of the data set as the app shows it. --sample marks\n"
+    "a made-up set: the app then says on screen that none of its schools exists.\n"
     "Drop the output into the app's data folder as flightschools.json\n"
     "($XDG_DATA_HOME/palomir.trainer.Brevanto/) to use it instead of the built-in one.\n";
 
@@ -39,13 +40,16 @@ const char* kHelp =
 
 int main(int argc, char** argv) {
     std::string generated, in, out;
+    bool sample = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-h" || a == "--help") {
             std::cout << kHelp;
             return 0;
         }
-        if (a == "--generated" && i + 1 < argc) {
+        if (a == "--sample") {
+            sample = true;
+        } else if (a == "--generated" && i + 1 < argc) {
             generated = argv[++i];
         } else if (in.empty()) {
             in = a;
@@ -68,7 +72,8 @@ int main(int argc, char** argv) {
     std::stringstream buf;
     buf << f.rdbuf();
     try {
-        const auto db = palomir::trainer::data::csv::fromCsv(buf.str(), generated);
+        auto db = palomir::trainer::data::csv::fromCsv(buf.str(), generated);
+        db.sample = sample;
         const std::string json = palomir::trainer::data::csv::encode(db);
         const auto check = palomir::trainer::data::FlightSchoolDirectory::build(json);
         if (check->db() != db) {

@@ -134,6 +134,10 @@ FlightSchoolDatabase decodeFlightSchoolDatabase(std::string_view bytes) {
     db.generated = requireString(root, "generated", "the file");
     db.total = requireInt(root, "total", "the file");
     db.withContact = requireInt(root, "withContact", "the file");
+    if (auto it = root.find("sample"); it != root.end()) {
+        if (!it->is_boolean()) fail("the file \"sample\" is not true or false");
+        db.sample = it->get<bool>();
+    }
     const json& countries = member(root, "countries", "the file");
     if (!countries.is_array()) fail("the file \"countries\" is not an array");
     const json& schools = member(root, "schools", "the file");

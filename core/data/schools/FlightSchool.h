@@ -49,6 +49,8 @@ struct FlightSchoolDatabase {
     std::string generated;
     std::int64_t total = 0;
     std::int64_t withContact = 0;
+    // A made-up set shipped for trying the screens; no entry in it exists.
+    bool sample = false;
     std::vector<FlightSchoolCountry> countries;
     std::vector<FlightSchool> schools;
 

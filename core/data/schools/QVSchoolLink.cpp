@@ -73,6 +73,23 @@ std::string percentEncodeQuery(std::string_view text) {
     return out;
 }
 
+std::string percentEncodeQueryValue(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : percentEncodeQuery(text)) {
+        // Marks that end or split a query value: "A & B" must stay one search
+        // ("#" is never kept by the query set).
+        switch (ch) {
+            case '&': out += "%26"; break;
+            case '=': out += "%3D"; break;
+            case '+': out += "%2B"; break;
+            case ';': out += "%3B"; break;
+            default: out.push_back(ch);
+        }
+    }
+    return out;
+}
+
 std::string coordinateText(double v) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
@@ -187,7 +204,7 @@ std::optional<std::string> directions(const FlightSchool& school, std::string_vi
     if (school.hasCoordinates())
         return std::string(mapsBase) + "?daddr=" + coordinateText(*school.lat) + "," + coordinateText(*school.lon);
     const std::string search = school.name + " " + (school.address.empty() ? school.city : school.address);
-    return std::string(mapsBase) + "?q=" + percentEncodeQuery(search);
+    return std::string(mapsBase) + "?q=" + percentEncodeQueryValue(search);
 }
 
 }  // namespace palomir::trainer::data::link

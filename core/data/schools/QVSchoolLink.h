@@ -30,6 +30,9 @@ std::optional<std::string> directions(const FlightSchool& school, std::string_vi
 
 // RFC 3986 query characters kept, every other byte as %XX (a blank is %20).
 std::string percentEncodeQuery(std::string_view text);
+// The same for one value after "key=": also encodes the marks that would end
+// it or start another key (& = + ;).
+std::string percentEncodeQueryValue(std::string_view text);
 
 // The shortest text that reads back as `v`, with at least one fraction digit.
 std::string coordinateText(double v);

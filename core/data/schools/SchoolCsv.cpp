@@ -142,7 +142,8 @@ std::string encode(const FlightSchoolDatabase& db) {
     ordered_json countries = ordered_json::array();
     for (const auto& c : db.countries) countries.push_back({{"code", c.code}, {"n", c.n}});
     std::string out = "{\"generated\":" + dump(head["generated"]) + ",\"total\":" + std::to_string(db.total) +
-                      ",\"withContact\":" + std::to_string(db.withContact) + ",\n\"countries\":" + dump(countries) +
+                      ",\"withContact\":" + std::to_string(db.withContact) + (db.sample ? ",\"sample\":true" : "") +
+                      ",\n\"countries\":" + dump(countries) +
                       ",\n\"schools\":[";
     bool first = true;
     for (const auto& s : db.schools) {

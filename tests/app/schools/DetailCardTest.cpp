@@ -5,6 +5,7 @@
 #include "app/schools/FlightSchoolCard.h"
 #include "app/schools/FlightSchoolDetailView.h"
 #include "app/schools/SchoolWidgets.h"
+#include "app/design/QVWrapText.h"
 #include "core/data/schools/SchoolMap.h"
 
 using namespace schoolstest;
@@ -101,6 +102,18 @@ TEST_F(Detail, PageShowsWhatTheRecordHas) {
     EXPECT_EQ(empty.addressText(), QString::fromUtf8("\U0001F3F3\uFE0F "));
     EXPECT_TRUE(empty.pillLabels().isEmpty());
     EXPECT_NE(empty.findChild<QWidget*>("noContact"), nullptr);
+}
+
+TEST_F(Detail, SourceLineSaysWhatTheRecordIs) {
+    FlightSchool s = base();
+    s.source = "Register export 2026";
+    auto sourceText = [](const FlightSchoolDetailView& v) { return v.findChild<QVWrapText*>("source")->text(); };
+    EXPECT_EQ(sourceText(FlightSchoolDetailView(s, [] {})), "Register export 2026");
+    EXPECT_EQ(sourceText(FlightSchoolDetailView(s, [] {}, nullptr, true)),
+              "A made-up school from the built-in sample. It does not exist.");
+    // Nor does the page name an approval kind for it.
+    EXPECT_NE(FlightSchoolDetailView(s, [] {}).findChild<QWidget*>("kindText"), nullptr);
+    EXPECT_EQ(FlightSchoolDetailView(s, [] {}, nullptr, true).findChild<QWidget*>("kindText"), nullptr);
 }
 
 TEST_F(Detail, PillHandsItsLinkToTheOpener) {

@@ -4,11 +4,14 @@
 #include <QWheelEvent>
 #include <QTest>
 
+#include <cmath>
+
 #include "SchoolsFixture.h"
 #include "app/schools/FlightSchoolCard.h"
 #include "app/schools/FlightSchoolsView.h"
 #include "app/schools/SchoolMapView.h"
 #include "app/schools/SchoolWidgets.h"
+#include "app/design/QVWrapText.h"
 #include "tests/app/FocusWalk.h"
 
 using namespace schoolstest;
@@ -73,6 +76,32 @@ TEST_F(DirectoryView, ShowsEverySchoolOnceLoadedWithCountsAndSource) {
     // The device's region first, then the file order.
     EXPECT_EQ(s.view->countryChipCodes(), (std::vector<std::string>{"", "DE", "AT", "CH"}));
     EXPECT_EQ(s.view->chip("country.DE")->detail(), QString("3"));
+}
+
+// The footer names where the data comes from: a made-up set never claims the
+// authorities' registers, and says so in the student's language.
+TEST(DirectorySource, FooterSaysWhatTheDataIs) {
+    SchoolsEnvironment::setDeviceRegionForTesting(std::optional<std::string>("DE"));
+    struct Case {
+        bool sample;
+        std::string lang;
+        std::string starts;
+    };
+    for (const auto& c : {Case{true, "EN", "Built-in sample: these schools are made up"},
+                          Case{true, "DE", "Eingebautes Beispiel: Diese Schulen sind erfunden"},
+                          Case{false, "EN", "Sources: registers of the national aviation authorities"}}) {
+        SchoolsEnvironment::setLanguageSource([&] { return c.lang; });
+        std::string json = directoryJson({schoolJson("a", "Alpha", "Town", "DE", "")});
+        if (c.sample) json.replace(json.find(R"("withContact")"), 0, R"("sample":true,)");
+        DirectoryFile file(json);
+        Screen s;
+        const auto* note = s.view->findChild<QVWrapText*>("sourceNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().startsWith(QString::fromStdString(c.starts))) << note->text().toStdString();
+        EXPECT_TRUE(note->text().endsWith("2026-11-30.")) << note->text().toStdString();
+    }
+    SchoolsEnvironment::setDeviceRegionForTesting(std::nullopt);
+    SchoolsEnvironment::setLanguageSource([] { return std::string("EN"); });
 }
 
 TEST_F(DirectoryView, CountryRowKeepsFileOrderForAnUnlistedRegion) {
@@ -188,15 +217,27 @@ TEST_F(DirectoryView, NearMeWithAccessRefusedWorksWithoutDistances) {
     EXPECT_EQ(s.ids(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
 }
 
+// The drawn region holds the asked one around the same centre.
+::testing::AssertionResult covers(const MapRegion& drawn, const MapRegion& asked) {
+    if (std::abs(drawn.centerLon - asked.centerLon) > 1e-6 || std::abs(drawn.centerLat - asked.centerLat) > 0.05 * asked.latDelta ||
+        drawn.latDelta < asked.latDelta - 1e-6 || drawn.lonDelta < asked.lonDelta - 1e-6)
+        return ::testing::AssertionFailure() << "drawn " << drawn.centerLat << "," << drawn.centerLon << " span "
+                                             << drawn.latDelta << "x" << drawn.lonDelta << " misses " << asked.centerLat
+                                             << "," << asked.centerLon << " span " << asked.latDelta << "x"
+                                             << asked.lonDelta;
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(DirectoryView, MapFocusesAndPinsOpenSchools) {
     Screen s;
     s.view->toggleMap();
     ASSERT_TRUE(s.view->showMap());
     QApplication::processEvents();
-    // Bounding box of the four positioned schools, widened by 1.3.
+    // Bounding box of the four positioned schools, widened by 1.3; the map
+    // draws at least that and the screen keeps what it drew.
     const MapRegion r = s.view->visibleRegion();
-    EXPECT_NEAR(r.centerLat, (46.99 + 53.05) / 2, 1e-9);
-    EXPECT_NEAR(r.latDelta, (53.05 - 46.99) * 1.3, 1e-9);
+    EXPECT_EQ(r, s.view->map()->visibleRegion());
+    EXPECT_TRUE(covers(r, {(46.99 + 53.05) / 2, (8.45 + 15.44) / 2, (53.05 - 46.99) * 1.3, (15.44 - 8.45) * 1.3}));
     EXPECT_EQ(s.view->map()->pins().size(), 4u);
     // A kind change keeps the camera; a country change refocuses.
     s.click("DTO");
@@ -204,7 +245,8 @@ TEST_F(DirectoryView, MapFocusesAndPinsOpenSchools) {
     EXPECT_EQ(s.view->map()->pins().size(), 1u);
     s.click("kind.");
     s.click("country.AT");
-    EXPECT_EQ(s.view->visibleRegion(), (MapRegion{46.99, 15.44, 0.2, 0.2}));
+    EXPECT_TRUE(covers(s.view->visibleRegion(), {46.99, 15.44, 0.2, 0.2}));
+    const MapRegion graz = s.view->visibleRegion();
     // Clicking a dot opens its school.
     QApplication::processEvents();
     const QPointF at = s.view->map()->toWidget(46.99, 15.44);
@@ -213,11 +255,35 @@ TEST_F(DirectoryView, MapFocusesAndPinsOpenSchools) {
     // Results without positions: the default region (the contact filter
     // alone keeps the camera, the country change then moves it).
     s.click("contact");
-    EXPECT_EQ(s.view->visibleRegion(), (MapRegion{46.99, 15.44, 0.2, 0.2}));
+    EXPECT_EQ(s.view->visibleRegion(), graz);
     s.click("country.AT");
-    EXPECT_EQ(s.view->visibleRegion(), MapRegion::defaultRegion());
+    EXPECT_TRUE(covers(s.view->visibleRegion(), MapRegion::defaultRegion()));
     s.view->toggleMap();
     EXPECT_FALSE(s.view->showMap());
+}
+
+// Near me asks for 2.5 by 2.5 degrees; a wide map draws far more sideways,
+// and every school in what it draws gets a dot, not only those in the ask.
+TEST(DirectoryMap, NearMePinsEverySchoolInTheDrawnMap) {
+    SchoolsEnvironment::setLanguageSource([] { return std::string("EN"); });
+    DirectoryFile file(directoryJson({
+        schoolJson("here", "Here", "T", "DE", "", 50.0, 10.0),
+        schoolJson("east", "East", "T", "DE", "", 50.0, 11.6),  // outside the ask, inside the drawn map
+        schoolJson("west", "West", "T", "DE", "", 50.0, 8.2),
+        schoolJson("north", "North", "T", "DE", "", 53.0, 10.0),  // above the drawn map
+    }));
+    Screen s;
+    s.view->resize(1600, 700);
+    s.click("nearMe");
+    s.source->deliver({{50.0, 10.0}});
+    s.view->toggleMap();
+    QApplication::processEvents();
+    const MapRegion drawn = s.view->map()->visibleRegion();
+    ASSERT_TRUE(covers(drawn, {50.0, 10.0, 2.5, 2.5}));
+    ASSERT_GT(drawn.lonDelta, 2 * 1.6 + 0.5);  // the map is wide, as intended
+    std::vector<std::string> pinned;
+    for (const auto* p : s.view->map()->pins()) pinned.push_back(p->id);
+    EXPECT_EQ(pinned, (std::vector<std::string>{"here", "east", "west"}));
 }
 
 TEST_F(DirectoryView, CardClickOpensTheSchool) {

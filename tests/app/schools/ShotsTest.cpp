@@ -37,12 +37,12 @@ TEST(SchoolShots, ListMapAndDetail) {
 
         const FlightSchool* s = nullptr;
         for (const auto& x : FlightSchoolStore::shared().db().schools)
-            if (x.hasCoordinates() && !x.phone.empty() && !x.email.empty() && !x.website.empty() && !x.registration.empty()) {
+            if (x.hasCoordinates()) {
                 s = &x;
                 break;
             }
         ASSERT_NE(s, nullptr);
-        FlightSchoolDetailView d(*s, [] {});
+        FlightSchoolDetailView d(*s, [] {}, nullptr, FlightSchoolStore::shared().db().sample);
         setPalomirTheme(&d, themeById(theme));
         d.resize(1028, 840);
         d.show();

@@ -6,39 +6,50 @@
 
 using namespace schoolstest;
 
-TEST(SchoolStore, BuiltInSampleDirectoryIsMarkedAndCoversTheEdgeCases) {
+// The built-in directory is made up: it says so, and nothing in it can pass
+// for a real school or a register entry.
+TEST(SchoolStore, BuiltInDirectoryIsAnHonestSample) {
     FlightSchoolStore::setFileForTesting(FlightSchoolStore::builtInFile());
     FlightSchoolStore::shared().resetForTesting();
     ASSERT_TRUE(loadStore());
     const auto& db = FlightSchoolStore::shared().db();
-    EXPECT_GE(db.schools.size(), 1500u);
+    EXPECT_TRUE(db.sample);
+    EXPECT_EQ(db.withContact, 0);
     EXPECT_GE(db.countries.size(), 15u);
-    EXPECT_NE(db.generated.find("sample"), std::string::npos);
-    int noPosition = 0, onlyDirectory = 0, nothing = 0, ato = 0, dto = 0;
+    int placed = 0;
     std::set<std::string> ids;
     for (const auto& s : db.schools) {
         ids.insert(s.id);
-        EXPECT_NE(s.source.find("Sample data"), std::string::npos) << s.id;
-        // Only reserved contact forms: never a real mailbox, site or number.
-        if (!s.email.empty()) EXPECT_NE(s.email.find("example.org"), std::string::npos) << s.email;
-        if (!s.website.empty()) EXPECT_NE(s.website.find(".example"), std::string::npos) << s.website;
-        if (!s.phone.empty() && s.phone.size() > 2)
-            EXPECT_TRUE(s.phone.find("7946 0") != std::string::npos || s.phone.find("496") != std::string::npos ||
-                        s.phone.find("960") != std::string::npos || s.phone.rfind("+33 ", 0) == 0)
-                << s.phone;
-        noPosition += !s.hasCoordinates();
-        const bool contact = !s.phone.empty() || !s.email.empty() || !s.website.empty();
-        onlyDirectory += !contact && !s.directoryUrl.empty() && s.address.empty() && !s.hasCoordinates();
-        nothing += !contact && s.directoryUrl.empty();
-        ato += s.kind == "ATO";
-        dto += s.kind == "DTO";
+        EXPECT_NE(s.name.find("Sample"), std::string::npos) << s.name;
+        EXPECT_TRUE(s.kind.empty() && s.registration.empty() && s.directoryUrl.empty()) << s.id;
+        EXPECT_TRUE(s.website.empty() && s.email.empty() && s.phone.empty() && s.address.empty()) << s.id;
+        EXPECT_FALSE(s.city.empty() || s.countryCode.empty()) << s.id;
+        placed += s.hasCoordinates();
     }
     EXPECT_EQ(ids.size(), db.schools.size());
+    EXPECT_GT(placed, int(db.schools.size()) / 2);  // enough for the map to show something
+    FlightSchoolStore::setFileForTesting(std::nullopt);
+    FlightSchoolStore::shared().resetForTesting();
+}
+
+// Names that sort oddly or hardly fit, and records with little or nothing,
+// live here rather than in the product's data.
+TEST(SchoolStore, EdgeCaseFixtureLoads) {
+    FlightSchoolStore::setFileForTesting(QStringLiteral(BREVANTO_SOURCE_DIR "/tests/app/schools/edge-directory.json"));
+    FlightSchoolStore::shared().resetForTesting();
+    ASSERT_TRUE(loadStore());
+    const auto& store = FlightSchoolStore::shared();
+    const auto all = store.query("", "", "", false, std::nullopt);
+    ASSERT_EQ(all.size(), store.db().schools.size());
+    int noPosition = 0, nothing = 0;
+    for (const auto* s : all) {
+        noPosition += !s->hasCoordinates();
+        nothing += s->website.empty() && s->email.empty() && s->phone.empty() && s->directoryUrl.empty();
+    }
     EXPECT_GT(noPosition, 0);
-    EXPECT_GT(onlyDirectory, 0);
     EXPECT_GT(nothing, 0);
-    EXPECT_GT(ato, 0);
-    EXPECT_GT(dto, 0);
+    ASSERT_NE(store.school("edge-amp"), nullptr);
+    EXPECT_EQ(store.school("edge-amp")->name, "A & B");
     FlightSchoolStore::setFileForTesting(std::nullopt);
     FlightSchoolStore::shared().resetForTesting();
 }

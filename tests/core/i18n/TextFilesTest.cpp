@@ -83,7 +83,8 @@ TEST(TextFiles, PlaceholdersStandInTheirKeysOnly) {
     const std::map<std::string, std::string> expected{
         {"schools.onlyContact", "{n}"},        {"schools.hits", "{n}"},
         {"schools.more", "{n}"},               {"play.livesA11y", "{n}"},
-        {"schools.sourceNote", "{date}"},      {"login.confirmEmailSent", "{email}"},
+        {"schools.sourceNote", "{date}"},      {"schools.sampleNote", "{date}"},
+        {"login.confirmEmailSent", "{email}"},
         {"guest.secure.done", "{email}"},      {"guest.secure.confirmPending", "{email}"},
         {"login.webAccountHintNeutral", "{site}"}, {"login.forgotOpensWeb", "{site}"},
         {"login.browserMissing", "{site}"},

@@ -28,6 +28,10 @@ TEST(Csv, ExportBecomesReadableDirectory) {
     FlightSchoolDatabase back = decodeFlightSchoolDatabase(json);
     EXPECT_EQ(back, db);
     EXPECT_EQ(FlightSchoolDirectory::build(json, "en_US")->index().size(), 3u);
+    EXPECT_FALSE(back.sample);
+    // A made-up set keeps its mark through the file.
+    db.sample = true;
+    EXPECT_TRUE(decodeFlightSchoolDatabase(csv::encode(db)).sample);
 }
 
 TEST(Csv, BadExportsAreRejected) {

@@ -66,6 +66,7 @@ TEST(DirectoryFile, BrokenFilesFailWhole) {
         R"({"generated":)",
         "",
         file(R"(["a"])"),
+        R"({"generated":"x","total":0,"withContact":0,"sample":"yes","countries":[],"schools":[]})",
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b);

@@ -83,6 +83,9 @@ TEST(Links, Directions) {
     EXPECT_EQ(link::directions(s, base), "https://maps.example/?q=Alpen%20Flug%20Somewhere%201");
     s.address.clear();
     EXPECT_EQ(link::directions(s, base), "https://maps.example/?q=Alpen%20Flug%20Samedan");
+    // A name with query marks stays one search text.
+    s.name = "A & B=C+D;E#F";
+    EXPECT_EQ(link::directions(s, base), "https://maps.example/?q=A%20%26%20B%3DC%2BD%3BE%23F%20Samedan");
 }
 
 TEST(Links, CoordinateTextRoundTrips) {
