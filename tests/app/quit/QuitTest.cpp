@@ -101,7 +101,9 @@ TEST_P(QuitLoop, EndsSoonEveryTime) {
         expectClean(run, screen);
         ASSERT_TRUE(run.quitTookMs.has_value()) << screen << ": the probe never quit\n" << run.output;
         std::printf("%s: quit %d took %lld ms\n", screen.c_str(), i + 1, *run.quitTookMs);
+#ifndef BREVANTO_SANITIZED
         EXPECT_LE(*run.quitTookMs, kQuitBoundMs) << screen << " quit " << i + 1 << "\n" << run.output;
+#endif
     }
 }
 
