@@ -22,7 +22,13 @@ TEST(KeyringStore, RoundTripInARealSecretService) {
         std::string home = "/tmp/brevanto-keyring-" + std::to_string(::getpid());
         std::string cmd = "mkdir -p '" + home + "' && HOME='" + home + "' XDG_DATA_HOME='" + home +
                           "' dbus-run-session -- sh -c \"printf 'brevanto-test' | gnome-keyring-daemon --unlock --daemonize "
-                          "--components=secrets >/dev/null 2>&1; BREVANTO_KEYRING_CHILD=1 '" +
+                          "--components=secrets >/dev/null 2>&1; "
+                          // The daemon may fork before it owns its bus name; a test that asks
+                          // first would have the bus start a second, locked keyring.
+                          "i=0; until dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                          "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets "
+                          "2>/dev/null | grep -q 'boolean true'; do i=\\$((i+1)); [ \\$i -gt 600 ] && break; sleep 0.1; done; "
+                          "BREVANTO_KEYRING_CHILD=1 '" +
                           std::string(self) + "' --gtest_filter=KeyringStore.*\" >'" + home + ".log' 2>&1";
         int rc = std::system(cmd.c_str());
         std::ifstream log(home + ".log");
