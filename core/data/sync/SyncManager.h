@@ -112,6 +112,9 @@ public:
     async::Future<bool> awaitInitialPull(std::int64_t timeoutMs);
     const async::StateValue<SyncStatus>& status() const { return status_; }
     bool initialPullPending() const { return !initialPullSettled_.value(); }
+    // True from a sign-in until its pull, the account's settings step and the
+    // observers that push later changes are all done (or the pull gave up).
+    bool signInSyncPending() const { return !signInSynced_.value(); }
 
     // ---- the steps, run on the calling task's thread (tests call them) ----
     Push pushStand();
@@ -191,6 +194,7 @@ private:
     TaskMutex syncMutex_;
     async::StateValue<SyncStatus> status_{SyncIdle{}};
     async::StateValue<bool> initialPullSettled_{false};
+    async::StateValue<bool> signInSynced_{false};
     async::StateValue<std::int32_t> pullRestarts_{0};
 
     // Guards itself (the queue mutex); never held with syncMutex_.

@@ -18,6 +18,7 @@ void SyncManager::starteAnmeldePull() {
     }
     cancelJob(signInPullJob_);
     initialPullSettled_.set(false);
+    signInSynced_.set(false);
     launchInto(signInPullJob_, [this, id = *id] { signInPullTask(id); });
 }
 
@@ -44,18 +45,20 @@ void SyncManager::signInPullTask(const std::string& id) {
     if (!completed) {
         status_.set(SyncFailed{"pull: aufgegeben nach " + std::to_string(n) + " Versuchen"});
         initialPullSettled_.set(true);
+        signInSynced_.set(true);
         return;
     }
     status_.set(SyncIdle{});
     initialPullSettled_.set(true);
     // The progress goes first: a slow settings step must not hold it back.
     startProgressObserver();
-    if (!settings_) {
+    if (settings_) {
+        syncSettingsAtSignIn();
+        startSettingsObserver();
+    } else {
         cancelJob(settingsObserverJob_);
-        return;
     }
-    syncSettingsAtSignIn();
-    startSettingsObserver();
+    signInSynced_.set(true);
 }
 
 void SyncManager::syncSettingsAtSignIn() {

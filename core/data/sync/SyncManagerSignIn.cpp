@@ -37,6 +37,7 @@ void SyncManager::onSignIn(const std::string& id) {
         abmeldung_.reset();
     }
     initialPullSettled_.set(false);
+    signInSynced_.set(false);
     cancelAccountTasks();
     try {
         {

@@ -87,6 +87,7 @@ void SyncManager::onSignOut() {
     }
     status_.set(SyncIdle{});
     initialPullSettled_.set(true);
+    signInSynced_.set(true);
     if (!old) return;
     // This account's unsent answers go with its sign-out; other accounts'
     // keep waiting for theirs.

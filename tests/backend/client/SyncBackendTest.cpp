@@ -242,7 +242,7 @@ TEST(SyncDevices, ProgressMadeOnOneDeviceArrivesOnAFreshOneAndSettingsTravel) {
     ASSERT_TRUE(eventually([&] { return b.progress() == mine; }));
     // The settings pulled at sign-in land after the progress; change them afterwards.
     ASSERT_TRUE(eventually([&] { return b.local->syncBase().get() == std::optional(mine); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(eventually([&] { return !b.sync->signInSyncPending(); }));
     b.settings->setSelectedLicense("GPL").get();
 
     // A round on the first device reaches the server with only its changed rows.
@@ -272,7 +272,7 @@ TEST(SyncDevices, APushWhoseReplyIsLostCountsOnceAndSignOutUploadsAndWipes) {
     Device d;
     d.signIn(email);
     ASSERT_TRUE(eventually([&] { return d.local->syncBase().get().has_value(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(eventually([&] { return !d.sync->signInSyncPending(); }));
     const std::string uid = d.client->currentUser()->id;
     d.http->armed = true;  // the next totals push reaches the server, its reply does not
     d.local->update([](GameState s) { s.totalXp = 50; s.totalAnswered = 5; return s; }).get();
