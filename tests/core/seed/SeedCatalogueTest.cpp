@@ -40,6 +40,9 @@ constexpr int kMinPerRadioArea = 15;
 // longer than it ("pick the second-longest"), per language.
 constexpr int kMaxLengthCuePercent = 25;
 constexpr int kMaxSecondLongestPercent = 35;
+// Nor may the correct option almost never be the longest in a pilot subject,
+// or "never pick the longest" pays off instead.
+constexpr int kMinLengthCuePercent = 10;
 // Share (percent) of the questions of a computing subject that need a
 // computation, and the least number of BZF I questions on English procedure.
 constexpr int kMinComputationPercent = 20;
@@ -377,6 +380,30 @@ TEST(SeedCatalogue, theCorrectOptionIsRarelyTheLongest) {
             // Nor may the second-longest be the safe guess.
             EXPECT_LE(second * 100, with * kMaxSecondLongestPercent)
                 << name << " " << lang << ": exactly one option is longer than the correct one in " << second
+                << " of " << with;
+        }
+    }
+}
+
+TEST(SeedCatalogue, theCorrectOptionIsTheLongestOftenEnoughInEveryPilotSubject) {
+    // Operational procedures is still being rebalanced and joins once it is.
+    const std::set<Subject> pending = {Subject::OPERATIONAL_PROCEDURES};
+    std::map<Subject, std::vector<const Question*>> bySubject;
+    for (const Question& q : seed())
+        if (!isRadioQuestion(q) && pending.count(q.subject()) == 0) bySubject[q.subject()].push_back(&q);
+    ASSERT_FALSE(bySubject.empty());
+    for (const auto& [subject, questions] : bySubject) {
+        for (std::string_view lang : Question::SUPPORTED_LANGUAGES) {
+            int with = 0, cued = 0;
+            for (const Question* q : questions) {
+                const QuestionText* text = q->translations().find(std::string(lang));
+                if (!text) continue;
+                ++with;
+                cued += correctIsStrictlyLongest(*q, *text) ? 1 : 0;
+            }
+            if (with == 0) continue;
+            EXPECT_GE(cued * 100, with * kMinLengthCuePercent)
+                << storageId(subject) << " " << lang << ": the correct option is the longest in only " << cued
                 << " of " << with;
         }
     }
