@@ -386,11 +386,9 @@ TEST(SeedCatalogue, theCorrectOptionIsRarelyTheLongest) {
 }
 
 TEST(SeedCatalogue, theCorrectOptionIsTheLongestOftenEnoughInEveryPilotSubject) {
-    // Operational procedures is still being rebalanced and joins once it is.
-    const std::set<Subject> pending = {Subject::OPERATIONAL_PROCEDURES};
     std::map<Subject, std::vector<const Question*>> bySubject;
     for (const Question& q : seed())
-        if (!isRadioQuestion(q) && pending.count(q.subject()) == 0) bySubject[q.subject()].push_back(&q);
+        if (!isRadioQuestion(q)) bySubject[q.subject()].push_back(&q);
     ASSERT_FALSE(bySubject.empty());
     for (const auto& [subject, questions] : bySubject) {
         for (std::string_view lang : Question::SUPPORTED_LANGUAGES) {
