@@ -66,6 +66,8 @@ public:
     TextButton(const QString& text, const QFont& font, QVText::ColorRole color, QWidget* parent = nullptr);
     void setPadding(qreal padding);
     QSize sizeHint() const override;
+    // The text's colour in `theme`, before any dimming of a disabled button.
+    QColor ink(const PalomirThemeColors& theme) const { return color_(theme); }
 
 protected:
     void paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors& theme) override;

@@ -97,7 +97,12 @@ CommentRowView::CommentRowView(CommunityCore core, Row comment, bool isOwn, Asyn
     if (!isOwn_) {
         auto* actions = new QHBoxLayout;
         actions->setSpacing(16);
-        report_ = new accounts::TextButton(uiq(lang, "community.report"), actionFont(), role::accentText, this);
+        // A report that went through reads in softText.
+        report_ = new accounts::TextButton(uiq(lang, "community.report"), actionFont(),
+                                           [this](const PalomirThemeColors& t) {
+                                               return reported_ ? role::softText(t) : role::accentText(t);
+                                           },
+                                           this);
         report_->setObjectName("reportButton");
         connect(report_, &QAbstractButton::clicked, this, &CommentRowView::report);
         actions->addWidget(report_);
@@ -152,22 +157,7 @@ void CommentRowView::report() {
 void CommentRowView::askBlock() {
     if (isOwn_ || blocking_ || confirm_) return;
     const std::string lang = core_.lang();
-    auto* box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setObjectName("blockConfirm");
-    box->setIcon(QMessageBox::NoIcon);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(uiq(lang, "community.block.confirmTitle"));
-    box->setInformativeText(uiq(lang, "community.block.confirmBody"));
-    QPushButton* blockBtn = box->addButton(uiq(lang, "community.block"), QMessageBox::DestructiveRole);
-    blockBtn->setObjectName("confirmBlock");
-    QPushButton* cancel = box->addButton(uiq(lang, "common.cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName("confirmCancel");
-    box->setDefaultButton(cancel);
-    connect(blockBtn, &QAbstractButton::clicked, this, &CommentRowView::block);
-    confirm_ = box;
-    box->open();
+    confirm_ = askBlockConfirm(this, lang, [this] { block(); });
 }
 
 void CommentRowView::block() {

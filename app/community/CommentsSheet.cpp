@@ -14,6 +14,7 @@
 #include "app/accounts/AccountSheets.h"
 #include "app/accounts/AccountWidgets.h"
 #include "app/community/CommentRowView.h"
+#include "app/community/CommunityFlow.h"
 #include "app/community/CommunityRegeln.h"
 #include "app/community/CommunityWidgets.h"
 #include "app/community/UsernameSetupSheet.h"
@@ -123,14 +124,14 @@ private:
 };
 
 // A centred state: big symbol, text, and the buttons given.
-QWidget* stateView(SymbolPainter symbol, const QString& text, QMargins pad, QWidget* parent) {
+QWidget* stateView(SymbolPainter symbol, const QString& text, QMargins pad, QWidget* parent, int symbolSize = 38) {
     auto* w = new QWidget(parent);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(pad);
     col->setSpacing(12);
     col->addWidget(new accounts::SymbolView(std::move(symbol),
                                             [](const PalomirThemeColors& t) { return withOpacity(Color(t.tokens.softText), 0.6); },
-                                            QSize(38, 38), w),
+                                            QSize(symbolSize, symbolSize), w),
                    0, Qt::AlignHCenter);
     auto* label = new QVWrapText(text, QVTextStyle::subheadline(), role::softText, Qt::AlignHCenter, w);
     label->setObjectName("stateText");
@@ -246,7 +247,7 @@ CommentsSheet::CommentsSheet(CommunityCore core, std::string questionId, std::fu
         },
         [](std::function<void()> done) { done(); });
     connect(sheets_, &AccountSheets::sheetChanged, this, [this] { refresh(); });
-    connect(&CommunityRegeln::shared(), &CommunityRegeln::changed, this, [this] { refresh(); });
+    connect(core_.regeln.get(), &CommunityRegeln::changed, this, [this] { refresh(); });
 
     watch_ = new SessionWatch(kWatchMs, core_.accounts,
                               [this](bool angemeldet, std::function<void()> done) {
@@ -288,7 +289,7 @@ void CommentsSheet::setDraft(const QString& text) { draftEdit_->setPlainText(tex
 bool CommentsSheet::canPost() const { return !cm::isBlankText(draft().toStdString()); }
 
 bool CommentsSheet::rulesAccepted() const {
-    return myUserId_ ? CommunityRegeln::shared().akzeptiert(*myUserId_) : regelnVorgemerkt_;
+    return myUserId_ ? core_.regeln->akzeptiert(*myUserId_) : regelnVorgemerkt_;
 }
 
 bool CommentsSheet::sheetUp() const { return sheets_->sheet().has_value() || sheets_->next().has_value(); }
@@ -389,7 +390,8 @@ void CommentsSheet::renderContent() {
             break;
         }
         case Content::failed: {
-            auto* w = stateView(symbols::wifiExclamation, uiq(lang, "community.loadFailed"), QMargins(24, 60, 24, 0), contentHost_);
+            auto* w = stateView(symbols::wifiExclamation, uiq(lang, "community.loadFailed"), QMargins(24, 60, 24, 0),
+                                contentHost_, 34);
             auto* retry = bannerButton(uiq(lang, "common.retry"), w);
             retry->setObjectName("retryButton");
             connect(retry, &QAbstractButton::clicked, this, [this] {
@@ -471,29 +473,19 @@ void CommentsSheet::betreten(std::function<void()> done) {
         load(std::move(done));
         return;
     }
-    auto provide = [this, done]() mutable {
+    Eintritt e;
+    e.mitSitzung = [this, done] { load(done); };
+    e.vorBereitstellen = [this](Done go) {
         loading_ = true;
         kontoProblem_.reset();
         refresh();
-        gui::onGui(this, GuestAccounts::communityBereitstellen(core_.accounts, "comments"),
-                   [this, done](const Outcome<GuestAccounts::GuestAccountResult>& o) mutable {
-                       GuestAccounts::problemNachBereitstellen(
-                           this, core_.accounts, o.value(), ui(core_.lang(), "community.comments.signInHint"),
-                           [this, done](GuestAccounts::Problem p) mutable {
-                               kontoProblem_ = std::move(p);
-                               load(std::move(done));
-                           });
-                   });
+        go();
     };
-    if (!core_.accounts.authRepositoryPresent()) {
-        provide();
-        return;
-    }
-    gui::onGui(this, core_.accounts.currentProfile(),
-               [this, done, provide](const Outcome<std::optional<UserProfile>>& o) mutable {
-                   if (!o.error() && o.value()) load(std::move(done));
-                   else provide();
-               });
+    e.bereitgestellt = [this, done](GuestAccounts::Problem p) {
+        kontoProblem_ = std::move(p);
+        load(done);
+    };
+    eintreten(this, core_, "comments", "community.comments.signInHint", std::move(e));
 }
 
 void CommentsSheet::load(std::function<void()> done) {
@@ -542,7 +534,7 @@ void CommentsSheet::apply(int gen, const Loaded& loaded) {
         loadFailed_ = false;
     } else {
         if (regelnVorgemerkt_) {
-            CommunityRegeln::shared().akzeptieren(loaded.user->id);
+            core_.regeln->akzeptieren(loaded.user->id);
             regelnVorgemerkt_ = false;
         }
         istGast_ = loaded.user->isAnonymous();
@@ -580,7 +572,7 @@ void CommentsSheet::sitzungGewechselt(bool angemeldet, std::function<void()> don
 
 void CommentsSheet::acceptRules() {
     if (myUserId_) {
-        CommunityRegeln::shared().akzeptieren(*myUserId_);
+        core_.regeln->akzeptieren(*myUserId_);
     } else {
         regelnVorgemerkt_ = true;
         refresh();
@@ -707,11 +699,13 @@ void CommentsSheet::kontoFuerSenden(std::function<void(bool)> done) {
 }
 
 QDialog* presentCommentsSheet(QWidget* host, CommunityCore core, std::string questionId) {
+    const std::string lang = core.lang();
     auto holder = std::make_shared<QPointer<QDialog>>();
     auto* sheet = new CommentsSheet(std::move(core), std::move(questionId), [holder] {
         if (*holder) (*holder)->close();
     });
     QDialog* d = presentSheet(host, sheet, QSize(560, 600), QSize(640, 760));
+    d->setWindowTitle(uiq(lang, "community.comments.title"));
     *holder = d;
     return d;
 }

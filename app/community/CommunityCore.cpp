@@ -4,7 +4,8 @@
 
 namespace brevanto::app {
 
-CommunityCore CommunityCore::fromFacade(palomir::trainer::PalomirApp& facade, std::string supabaseUrl) {
+CommunityCore CommunityCore::fromFacade(palomir::trainer::PalomirApp& facade, std::string supabaseUrl,
+                                       std::shared_ptr<CommunityRegeln> regeln) {
     CommunityCore core;
     palomir::trainer::PalomirApp* app = &facade;
     core.accounts = AccountsCore::fromFacade(facade);
@@ -15,6 +16,7 @@ CommunityCore CommunityCore::fromFacade(palomir::trainer::PalomirApp& facade, st
     };
     core.supabaseUrl = [url = std::move(supabaseUrl)] { return url; };
     core.profileSaved = [app] { app->refreshMyProfile(); };
+    core.regeln = std::move(regeln);
     return core;
 }
 

@@ -10,6 +10,8 @@
 
 namespace brevanto::app {
 
+class CommunityRegeln;
+
 // What the community screens read and call of the core. The shell fills it
 // from the facade; tests hand in a fake repository. Every getter is read
 // afresh before each action, as the facade hands things out.
@@ -27,9 +29,12 @@ struct CommunityCore {
     // A pilot name was saved: the core reloads the profile the home
     // screen's signed-in line takes its name from. Empty: nothing to reload.
     std::function<void()> profileSaved;
+    // Who accepted the community rules; one store for every screen.
+    std::shared_ptr<CommunityRegeln> regeln;
 
     // Over the core facade, which must outlive every screen built with it.
-    static CommunityCore fromFacade(palomir::trainer::PalomirApp& app, std::string supabaseUrl);
+    static CommunityCore fromFacade(palomir::trainer::PalomirApp& app, std::string supabaseUrl,
+                                    std::shared_ptr<CommunityRegeln> regeln);
 
     std::shared_ptr<Repository> repo() const { return repository ? repository() : nullptr; }
     std::string lang() const { return accounts.lang(); }

@@ -11,34 +11,14 @@
 #include "app/design/QVFont.h"
 #include "app/design/QVWrapText.h"
 #include "app/design/Shapes.h"
-#include "core/i18n/UiStrings.h"
+#include "app/community/CommunityWidgets.h"
+#include "app/design/AccessibleHeading.h"
 
 namespace brevanto::app {
 
-namespace {
-QString uiq(const std::string& lang, const char* key) {
-    return QString::fromUtf8(std::string(palomir::trainer::i18n::UiStrings::get(lang, key)).c_str());
-}
-}  // namespace
+using community::uiq;
 
-CommunityRegeln::CommunityRegeln() : path_(defaultsPath()) {}
-
-CommunityRegeln& CommunityRegeln::shared() {
-    static CommunityRegeln* instance = new CommunityRegeln();
-    return *instance;
-}
-
-QString CommunityRegeln::defaultsPath() {
-    QString base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) base = QString::fromLocal8Bit(x);
-    else base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/palomir.trainer.Brevanto/user-defaults.ini");
-}
-
-void CommunityRegeln::resetForTesting(const QString& path) {
-    frisch_.clear();
-    path_ = path;
-}
+CommunityRegeln::CommunityRegeln(QString path, QObject* parent) : QObject(parent), path_(std::move(path)) {}
 
 bool CommunityRegeln::akzeptiert(const std::string& uid) const {
     if (frisch_.count(uid)) return true;
@@ -68,7 +48,10 @@ CommunityRegelnKarte::CommunityRegelnKarte(std::string lang, std::function<void(
     col->setContentsMargins(14, 14, 14, 14);
     col->setSpacing(8);
     auto* title = new QVWrapText(uiq(lang, "community.rules.title"), QVTextStyle::subheadline(QFont::DemiBold), role::text, this);
+    title->setObjectName("rulesTitle");
+    markAccessibleHeading(title);
     title->setAccessibleName(title->text());
+    title_ = title;
     col->addWidget(title);
     col->addWidget(new QVWrapText(uiq(lang, "community.rules.body"), QVTextStyle::caption(), role::softText, this));
     col->addSpacing(4);
@@ -94,23 +77,24 @@ void CommunityRegelnKarte::paintEvent(QPaintEvent*) {
 
 // ---- gate ----
 
-CommunityRegelnTor::CommunityRegelnTor(std::optional<std::string> uid, std::string lang, QWidget* inhalt, QWidget* parent)
-    : QWidget(parent), uid_(std::move(uid)), inhalt_(inhalt) {
+CommunityRegelnTor::CommunityRegelnTor(CommunityRegeln& regeln, std::optional<std::string> uid, std::string lang,
+                                       QWidget* inhalt, QWidget* parent)
+    : QWidget(parent), regeln_(regeln), uid_(std::move(uid)), inhalt_(inhalt) {
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     karte_ = new CommunityRegelnKarte(std::move(lang), [this] {
-        if (uid_) CommunityRegeln::shared().akzeptieren(*uid_);
+        if (uid_) regeln_.akzeptieren(*uid_);
     }, this);
     stack_->addWidget(karte_);
     stack_->addWidget(inhalt_);
-    connect(&CommunityRegeln::shared(), &CommunityRegeln::changed, this, &CommunityRegelnTor::sync);
+    connect(&regeln_, &CommunityRegeln::changed, this, &CommunityRegelnTor::sync);
     sync();
 }
 
 bool CommunityRegelnTor::showsContent() const { return stack_->currentWidget() == inhalt_; }
 
 void CommunityRegelnTor::sync() {
-    const bool offen = !uid_ || CommunityRegeln::shared().akzeptiert(*uid_);
+    const bool offen = !uid_ || regeln_.akzeptiert(*uid_);
     stack_->setCurrentWidget(offen ? inhalt_ : static_cast<QWidget*>(karte_));
 }
 

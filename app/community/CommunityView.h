@@ -6,9 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <deque>
 #include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +14,7 @@
 
 #include "app/accounts/GuestAccounts.h"
 #include "app/community/CommunityCore.h"
+#include "app/community/CommunityHubModel.h"
 #include "core/data/community/CommunityRows.h"
 #include "core/data/community/MyProfile.h"
 
@@ -29,118 +28,96 @@ namespace brevanto::app {
 
 namespace community {
 class SessionWatch;
-}
+class HubBoard;
+class HubFeed;
+class HubSearchResults;
+class HubSlot;
+}  // namespace community
 class AccountSheets;
 class ParallaxDrifter;
-
-// Where a row note is shown.
-enum class HinweisOrt { bestenliste, suche };
-
-// The player a row action applies to.
-struct PilotRef {
-    std::string id;
-    std::optional<std::string> name;
-    HinweisOrt ort = HinweisOrt::bestenliste;
-    bool operator==(const PilotRef&) const = default;
-};
-
-// The outcome note of the last row action.
-struct ZeilenHinweis {
-    QString text;
-    HinweisOrt ort = HinweisOrt::bestenliste;
-    bool operator==(const ZeilenHinweis&) const = default;
-};
-
-// A display row of either leaderboard.
-struct LeaderboardEntry {
-    std::string userId;
-    std::optional<std::string> username;
-    std::optional<std::string> avatarUrl;
-    std::string metric;
-    const std::string& id() const { return userId; }
-    bool operator==(const LeaderboardEntry&) const = default;
-};
 
 // The community hub: identity, leaderboards, the own feed, player search and
 // the ways to the flight schools and the logbook.
 class CommunityView : public QWidget {
     Q_OBJECT
 public:
-    using MyProfile = palomir::trainer::data::community::MyProfile;
-    using WrongRow = palomir::trainer::data::community::LeaderboardWrongRow;
-    using XpRow = palomir::trainer::data::community::LeaderboardXpRow;
-    using PlayerRow = palomir::trainer::data::community::PlayerRow;
-    using ProfilFeed = CommunityCore::ProfilFeed;
-    using Done = std::function<void()>;
+    using MyProfile = CommunityHubModel::MyProfile;
+    using WrongRow = CommunityHubModel::WrongRow;
+    using XpRow = CommunityHubModel::XpRow;
+    using PlayerRow = CommunityHubModel::PlayerRow;
+    using ProfilFeed = CommunityHubModel::ProfilFeed;
+    using Done = CommunityHubModel::Done;
+    using Slot = CommunityHubModel::Slot;
 
-    static constexpr int FEED_LIMIT = 60;
-    static constexpr int SEARCH_PAUSE_MS = 300;
+    static constexpr int FEED_LIMIT = CommunityHubModel::FEED_LIMIT;
+    static constexpr int SEARCH_PAUSE_MS = CommunityHubModel::SEARCH_PAUSE_MS;
     static constexpr int WATCH_MS = 500;
-
-    enum class Slot { none, preparing, kontoProblem, signIn, loadFailed, identity };
 
     CommunityView(CommunityCore core, Done onBack, Done onFlightSchools, Done onLogbook, QWidget* parent = nullptr);
     ~CommunityView() override;
 
+    CommunityHubModel& model() { return *model_; }
+    const CommunityHubModel& model() const { return *model_; }
+
     // ---- flows ----
-    void betreten(Done done = {});
-    void loadAll(Done done = {});
-    void sitzungGewechselt(bool angemeldet, Done done = {});
-    void ladeProfil(Done done = {});
-    void reloadBoard(Done done = {});
-    void ladeFeed(Done done = {});
-    void setOptIn(bool v);
-    void scheduleSearch(const QString& text);
-    void melden(const PilotRef& ref);
+    void betreten(Done done = {}) { model_->betreten(std::move(done)); }
+    void loadAll(Done done = {}) { model_->loadAll(std::move(done)); }
+    void sitzungGewechselt(bool angemeldet, Done done = {}) { model_->sitzungGewechselt(angemeldet, std::move(done)); }
+    void ladeProfil(Done done = {}) { model_->ladeProfil(std::move(done)); }
+    void reloadBoard(Done done = {}) { model_->reloadBoard(std::move(done)); }
+    void ladeFeed(Done done = {}) { model_->ladeFeed(std::move(done)); }
+    void setOptIn(bool v) { model_->setOptIn(v); }
+    void scheduleSearch(const QString& text) { model_->scheduleSearch(text); }
+    void melden(const PilotRef& ref) { model_->melden(ref); }
     void askBlock(const PilotRef& ref);
-    void blockieren(const PilotRef& ref);
-    void setTab(int tab);
-    void setFeedTab(int tab);
+    void blockieren(const PilotRef& ref) { model_->blockieren(ref); }
+    void setTab(int tab) { model_->setTab(tab); }
+    void setFeedTab(int tab) { model_->setFeedTab(tab); }
     void openFeedQuestion(const std::string& questionId);
     void openUsernameSheet();
 
     // ---- derived helpers ----
-    bool hasUsername() const;
-    bool kannHandeln(const std::string& userId) const;
-    static int zeilenPadding(bool kannHandeln) { return kannHandeln ? 5 : 10; }
-    std::vector<LeaderboardEntry> boardEntries() const;  // the selected board without blocked players
-    std::vector<PlayerRow> shownResults() const;         // search results without blocked players
-    Slot slot() const;
+    bool hasUsername() const { return model_->hasUsername(); }
+    bool kannHandeln(const std::string& userId) const { return model_->kannHandeln(userId); }
+    static int zeilenPadding(bool kannHandeln) { return CommunityHubModel::zeilenPadding(kannHandeln); }
+    std::vector<LeaderboardEntry> boardEntries() const { return model_->boardEntries(); }
+    std::vector<PlayerRow> shownResults() const { return model_->shownResults(); }
+    Slot slot() const { return model_->slot(); }
 
     // ---- state, read by tests ----
-    const std::optional<MyProfile>& profile() const { return profile_; }
-    bool loadedProfile() const { return loadedProfile_; }
-    int tab() const { return tab_; }
-    bool loadingBoard() const { return loadingBoard_; }
-    const std::vector<WrongRow>& wrongRows() const { return wrongRows_; }
-    const std::vector<XpRow>& xpRows() const { return xpRows_; }
+    const std::optional<MyProfile>& profile() const { return model_->profile(); }
+    bool loadedProfile() const { return model_->loadedProfile(); }
+    int tab() const { return model_->tab(); }
+    bool loadingBoard() const { return model_->loadingBoard(); }
+    const std::vector<WrongRow>& wrongRows() const { return model_->wrongRows(); }
+    const std::vector<XpRow>& xpRows() const { return model_->xpRows(); }
     QString query() const;
     void setQuery(const QString& text);
-    const std::vector<PlayerRow>& searchResults() const { return searchResults_; }
-    bool searchFailed() const { return searchFailed_; }
-    bool optIn() const { return optIn_; }
-    bool optInBestaetigt() const { return optInBestaetigt_; }
-    const std::optional<QString>& optInFehler() const { return optInFehler_; }
-    bool istGast() const { return istGast_; }
-    bool bereitstellen() const { return bereitstellen_; }
-    const GuestAccounts::Problem& kontoProblem() const { return kontoProblem_; }
-    bool abmeldenGewollt() const { return abmeldenGewollt_; }
-    const std::optional<std::string>& myUserId() const { return myUserId_; }
-    bool loadFailed() const { return loadFailed_; }
-    const std::optional<PilotRef>& blockZiel() const { return blockZiel_; }
-    const std::set<std::string>& blockiert() const { return blockiert_; }
-    const std::set<std::string>& gemeldet() const { return gemeldet_; }
-    const std::optional<ZeilenHinweis>& zeilenHinweis() const { return zeilenHinweis_; }
-    const std::optional<ProfilFeed>& feed() const { return feed_; }
-    int feedTab() const { return feedTab_; }
-    const std::optional<std::string>& offeneFrage() const { return offeneFrage_; }
+    const std::vector<PlayerRow>& searchResults() const { return model_->searchResults(); }
+    bool searchFailed() const { return model_->searchFailed(); }
+    bool optIn() const { return model_->optIn(); }
+    bool optInBestaetigt() const { return model_->optInBestaetigt(); }
+    const std::optional<QString>& optInFehler() const { return model_->optInFehler(); }
+    bool istGast() const { return model_->istGast(); }
+    bool bereitstellen() const { return model_->bereitstellen(); }
+    const GuestAccounts::Problem& kontoProblem() const { return model_->kontoProblem(); }
+    bool abmeldenGewollt() const { return model_->abmeldenGewollt(); }
+    const std::optional<std::string>& myUserId() const { return model_->myUserId(); }
+    bool loadFailed() const { return model_->loadFailed(); }
+    const std::optional<PilotRef>& blockZiel() const { return model_->blockZiel(); }
+    const std::set<std::string>& blockiert() const { return model_->blockiert(); }
+    const std::set<std::string>& gemeldet() const { return model_->gemeldet(); }
+    const std::optional<ZeilenHinweis>& zeilenHinweis() const { return model_->zeilenHinweis(); }
+    const std::optional<ProfilFeed>& feed() const { return model_->feed(); }
+    int feedTab() const { return model_->feedTab(); }
+    const std::optional<std::string>& offeneFrage() const { return model_->offeneFrage(); }
 
     // ---- widgets ----
     QAbstractButton* backButton() const { return back_; }
-    QWidget* bannerSlot() const { return slotHost_; }
-    QWidget* feedSection() const { return feedHost_; }
-    QWidget* boardSection() const { return boardHost_; }
-    QWidget* searchResultsBox() const { return resultsHost_; }
+    QWidget* bannerSlot() const;
+    QWidget* feedSection() const;
+    QWidget* boardSection() const;
+    QWidget* searchResultsBox() const;
     QWidget* destinations() const { return destinations_; }
     QLineEdit* searchField() const { return searchEdit_; }
     QAbstractButton* searchClear() const { return searchClear_; }
@@ -158,58 +135,16 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
-    struct Sections;
     void refresh();
     void renderKeyringNote();
-    bool secretsForgotten() const;
-    void renderSlot();
-    void renderFeed();
-    void renderBoard();
-    void renderSearch();
-    void renderTabs();
-    QWidget* identityCard(QWidget* parent);
-    QWidget* pilotRow(const PilotRef& ref, int rank, const std::optional<std::string>& avatarUrl, const QString& metric,
-                      bool mono13, QWidget* parent);
-    QMenu* makePilotMenu(const PilotRef& ref, QWidget* parent);
-    void pilotNameCompletion(Done done);
-    void runOptInQueue();
-    bool sheetUp() const;
+    QWidget* buildSearch(QWidget* parent);
+    QWidget* buildDestinations(QWidget* parent);
 
-    CommunityCore core_;
+    CommunityHubModel* model_;
     Done onBack_, onFlightSchools_, onLogbook_;
 
-    std::optional<MyProfile> profile_;
-    bool loadedProfile_ = false;
-    int tab_ = 0;
-    std::vector<WrongRow> wrongRows_;
-    std::vector<XpRow> xpRows_;
-    bool loadingBoard_ = true;
-    std::vector<PlayerRow> searchResults_;
-    int searchGen_ = 0;
-    bool optIn_ = false;
-    std::deque<bool> optInQueue_;
-    bool optInRunning_ = false;
-    bool optInBestaetigt_ = false;
-    std::optional<QString> optInFehler_;
-    bool istGast_ = false;
-    bool guestForRunWanted_ = false;  // the student asked for a guest that lasts this run
     QWidget* keyringHost_ = nullptr;
     std::string keyringSignature_;
-    bool bereitstellen_ = false;
-    GuestAccounts::Problem kontoProblem_;
-    bool abmeldenGewollt_ = false;
-    std::optional<std::string> myUserId_;
-    bool loadFailed_ = false;
-    bool searchFailed_ = false;
-    std::optional<PilotRef> blockZiel_;
-    std::set<std::string> blockiert_;
-    std::set<std::string> gemeldet_;
-    std::optional<ZeilenHinweis> zeilenHinweis_;
-    std::optional<ProfilFeed> feed_;
-    int feedTab_ = 0;
-    std::optional<std::string> offeneFrage_;
-    int profileGen_ = 0, boardGen_ = 0, feedGen_ = 0;
-
     community::SessionWatch* watch_ = nullptr;  // the signed-in state while shown
 
     AccountSheets* sheets_ = nullptr;
@@ -219,16 +154,14 @@ private:
     ParallaxDrifter* sky_ = nullptr;
     QWidget* scroll_ = nullptr;
     QAbstractButton* back_ = nullptr;
-    QWidget* slotHost_ = nullptr;
-    QWidget* feedHost_ = nullptr;
+    community::HubSlot* slot_ = nullptr;
+    community::HubFeed* feed_ = nullptr;
     QWidget* tabsHost_ = nullptr;
-    QWidget* boardHost_ = nullptr;
-    QWidget* resultsHost_ = nullptr;
+    community::HubBoard* board_ = nullptr;
+    community::HubSearchResults* results_ = nullptr;
     QWidget* destinations_ = nullptr;
     QLineEdit* searchEdit_ = nullptr;
     QAbstractButton* searchClear_ = nullptr;
-    std::string slotSignature_, feedSignature_, boardSignature_, searchSignature_;
-    std::map<std::pair<std::string, int>, QPointer<QMenu>> menus_;
 };
 
 }  // namespace brevanto::app

@@ -1,5 +1,9 @@
 #include "app/community/CommunityWidgets.h"
 
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -113,6 +117,47 @@ void ellipsis(QPainter& p, const QRectF& r, const QColor& c) {
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     for (int i = -1; i <= 1; ++i) p.drawEllipse(QPointF(r.center().x() + i * r.width() * 0.32, r.center().y()), 1.8, 1.8);
+    p.restore();
+}
+
+void flag(QPainter& p, const QRectF& r, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(pen(c));
+    const qreal x = r.left() + r.width() * 0.22;
+    p.drawLine(QPointF(x, r.top() + r.height() * 0.1), QPointF(x, r.bottom() - r.height() * 0.05));
+    QPainterPath cloth;
+    cloth.moveTo(x, r.top() + r.height() * 0.12);
+    cloth.cubicTo(r.left() + r.width() * 0.45, r.top(), r.left() + r.width() * 0.6, r.top() + r.height() * 0.28,
+                  r.right() - r.width() * 0.1, r.top() + r.height() * 0.14);
+    cloth.lineTo(r.right() - r.width() * 0.1, r.top() + r.height() * 0.55);
+    cloth.cubicTo(r.left() + r.width() * 0.6, r.top() + r.height() * 0.68, r.left() + r.width() * 0.45, r.top() + r.height() * 0.42,
+                  x, r.top() + r.height() * 0.55);
+    cloth.closeSubpath();
+    p.setBrush(c);
+    p.drawPath(cloth);
+    p.restore();
+}
+
+void handRaised(QPainter& p, const QRectF& r, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(pen(c, 1.4));
+    p.setBrush(Qt::NoBrush);
+    // Four fingers over the palm, the thumb to the side.
+    const qreal w = r.width(), h = r.height();
+    for (int i = 0; i < 4; ++i) {
+        const qreal x = r.left() + w * (0.3 + i * 0.14);
+        const qreal top = r.top() + h * (i == 0 || i == 3 ? 0.18 : 0.06);
+        p.drawLine(QPointF(x, top), QPointF(x, r.top() + h * 0.55));
+    }
+    QPainterPath palm;
+    palm.moveTo(r.left() + w * 0.3, r.top() + h * 0.55);
+    palm.lineTo(r.left() + w * 0.3, r.top() + h * 0.72);
+    palm.quadTo(r.left() + w * 0.4, r.bottom(), r.left() + w * 0.62, r.bottom());
+    palm.quadTo(r.left() + w * 0.72, r.bottom(), r.left() + w * 0.72, r.top() + h * 0.55);
+    p.drawPath(palm);
+    p.drawLine(QPointF(r.left() + w * 0.3, r.top() + h * 0.7), QPointF(r.left() + w * 0.12, r.top() + h * 0.5));
     p.restore();
 }
 
@@ -230,6 +275,29 @@ QWidget* symbolTextRow(SymbolPainter symbol, const QString& text, QWidget* paren
 
 accounts::TextButton* bannerButton(const QString& text, QWidget* parent) {
     return new accounts::TextButton(text, QVTextStyle::subheadline(QFont::DemiBold), role::accentText, parent);
+}
+
+void markDestructive(QAction* action) { action->setProperty("destructive", true); }
+
+bool isDestructive(const QAction* action) { return action->property("destructive").toBool(); }
+
+QMessageBox* askBlockConfirm(QWidget* host, const std::string& lang, std::function<void()> onBlock) {
+    auto* box = new QMessageBox(host->window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setObjectName("blockConfirm");
+    box->setIcon(QMessageBox::NoIcon);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(uiq(lang, "community.block.confirmTitle"));
+    box->setInformativeText(uiq(lang, "community.block.confirmBody"));
+    QPushButton* block = box->addButton(uiq(lang, "community.block"), QMessageBox::DestructiveRole);
+    block->setObjectName("confirmBlock");
+    QPushButton* cancel = box->addButton(uiq(lang, "common.cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName("confirmCancel");
+    box->setDefaultButton(cancel);
+    QObject::connect(block, &QAbstractButton::clicked, host, std::move(onBlock));
+    box->open();
+    return box;
 }
 
 QWidget* emptyRow(const QString& text, QWidget* parent) {

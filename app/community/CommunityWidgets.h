@@ -14,7 +14,9 @@
 #include "app/design/QVText.h"
 #include "app/design/QVWrapText.h"
 
+class QAction;
 class QDialog;
+class QMessageBox;
 class QPainter;
 class QVBoxLayout;
 class QLabel;
@@ -36,6 +38,8 @@ void magnifier(QPainter& p, const QRectF& r, const QColor& c);
 void xmarkCircle(QPainter& p, const QRectF& r, const QColor& c);
 void ellipsis(QPainter& p, const QRectF& r, const QColor& c);
 void paperplane(QPainter& p, const QRectF& r, const QColor& c);
+void flag(QPainter& p, const QRectF& r, const QColor& c);
+void handRaised(QPainter& p, const QRectF& r, const QColor& c);
 void bubbles(QPainter& p, const QRectF& r, const QColor& c);
 void building(QPainter& p, const QRectF& r, const QColor& c);
 void bookClosed(QPainter& p, const QRectF& r, const QColor& c);
@@ -65,6 +69,14 @@ QWidget* symbolTextRow(SymbolPainter symbol, const QString& text, QWidget* paren
 
 // A text button in subheadline semibold, accentText.
 accounts::TextButton* bannerButton(const QString& text, QWidget* parent);
+
+// Menu entries that destroy something carry the destructive role.
+void markDestructive(QAction* action);
+bool isDestructive(const QAction* action);
+
+// Asks whether to block a user, window-modal over `host`; `onBlock` runs on
+// the confirming button. The box deletes itself when closed.
+QMessageBox* askBlockConfirm(QWidget* host, const std::string& lang, std::function<void()> onBlock);
 
 // The hub's empty row: centred subheadline in softText, 22 pt above and below.
 QWidget* emptyRow(const QString& text, QWidget* parent = nullptr);

@@ -78,7 +78,7 @@ UsernameSetupSheet::UsernameSetupSheet(CommunityCore core, std::optional<std::st
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(14);
-    gate_ = new CommunityRegelnTor(std::move(kontoId), lang, editor, body);
+    gate_ = new CommunityRegelnTor(*core_.regeln, std::move(kontoId), lang, editor, body);
     col->addWidget(gate_);
     col->addStretch(1);
     outer->addWidget(scrollAround(body, this), 1);

@@ -17,6 +17,7 @@
 #include "app/scenes/SceneMotion.h"
 #include "app/settings/SettingsObserver.h"
 #include "app/shell/L.h"
+#include "app/community/CommunityRegeln.h"
 #include "app/shell/MacAppDelegate.h"
 #include "app/shell/MacCommands.h"
 #include "app/shell/MacContentView.h"
@@ -34,6 +35,7 @@ void MacMainWindow::closeEvent(QCloseEvent* e) {
 }
 
 MacApp::MacApp(QObject* parent) : QObject(parent), nav_(std::make_unique<MacNavigator>()) {
+    communityRules_ = std::make_shared<CommunityRegeln>(communityRulesPath());
     delegate_ = new MacAppDelegate([]() -> CoreFacade& { return PalomirAppHolder::shared().app(); }, this);
     terminate_ = [] { QCoreApplication::quit(); };
     installScreenSources();
@@ -57,6 +59,7 @@ MacMainWindow* MacApp::buildWindow() {
     window_->setObjectName("main");
     window_->setWindowTitle(QStringLiteral("Brevanto"));
     content_ = new MacContentView(*nav_, PalomirAppHolder::shared().app(), window_);
+    content_->setCommunityRules(communityRules_);
     window_->setCentralWidget(content_);
     MacCommands::Actions actions;
     actions.quit = [this] { requestQuit(); };
@@ -118,11 +121,11 @@ void MacApp::installScreenSources() {
         return sky;
     });
     // The explanation panel's comments row opens the community's sheet.
-    RoundEnvironment::setCommentsOpener([](QWidget* host, const std::string& questionId) -> QDialog* {
+    RoundEnvironment::setCommentsOpener([rules = communityRules_](QWidget* host, const std::string& questionId) -> QDialog* {
         auto& holder = PalomirAppHolder::shared();
         auto* facade = dynamic_cast<PalomirAppCoreFacade*>(&holder.app());
         if (!facade) return nullptr;
-        return presentCommentsSheet(host, CommunityCore::fromFacade(facade->app(), holder.supabaseUrl()), questionId);
+        return presentCommentsSheet(host, CommunityCore::fromFacade(facade->app(), holder.supabaseUrl(), rules), questionId);
     });
     RoundEnvironment::setBurstFactory([](QWidget* overlayParent) -> RoundEnvironment::BurstLayer {
         QPointer<BurstEffect> burst = new BurstEffect(overlayParent);

@@ -9,6 +9,8 @@
 
 namespace brevanto::app {
 
+class CommunityRegeln;
+
 class MacAppDelegate;
 class MacCommands;
 class MacContentView;
@@ -58,7 +60,11 @@ public:
     static void registerFontsOnce();
 
 private:
-    static void installScreenSources();
+    void installScreenSources();
+
+    // Who accepted the community rules: one store for the hub and the
+    // comments of the round screen.
+    std::shared_ptr<CommunityRegeln> communityRules_;
 
     std::unique_ptr<MacNavigator> nav_;
     MacAppDelegate* delegate_;

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/accounts/AccountSheets.h"
+#include "app/community/CommunityRegeln.h"
+#include "app/platform/BackendConfig.h"
 #include "app/community/CommunityView.h"
 #include "app/design/Theme.h"
 #include "app/platform/NotificationCenter.h"
@@ -92,8 +94,10 @@ std::optional<std::string> storageIdOf(const std::optional<palomir::trainer::dom
 
 }  // namespace
 
+QString communityRulesPath() { return QString::fromStdString(userConfigDir()) + QStringLiteral("/user-defaults.ini"); }
+
 MacContentView::MacContentView(MacNavigator& nav, CoreFacade& core, QWidget* parent)
-    : QWidget(parent), nav_(nav), core_(core) {
+    : QWidget(parent), communityRules_(std::make_shared<CommunityRegeln>(communityRulesPath())), nav_(nav), core_(core) {
     setObjectName("MacContentView");
     setMinimumSize(960, 660);
     authObserver_ = std::make_unique<AuthStateObserver>(core_);
@@ -367,7 +371,7 @@ QWidget* MacContentView::root(MacSection s) {
     }
     if (palomirApp_ && s == MacSection::community) {
         // The hub's destinations are the sidebar's own sections.
-        auto* page = new CommunityView(CommunityCore::fromFacade(*palomirApp_, PalomirAppHolder::shared().supabaseUrl()),
+        auto* page = new CommunityView(CommunityCore::fromFacade(*palomirApp_, PalomirAppHolder::shared().supabaseUrl(), communityRules_),
                                        [] {}, [nav] { nav->go(MacSection::schools); },
                                        [nav] { nav->go(MacSection::logbook); });
         setQvBackVisible(page, false);

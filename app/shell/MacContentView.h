@@ -33,6 +33,11 @@ class FlightSchoolsView;
 // The window's content: the sidebar beside the current section's stack.
 // Owns the observers every screen shares, sets the theme of the whole
 // window and hides the sidebar while a round is on screen.
+class CommunityRegeln;
+
+// The user defaults' file, where the community rules' acceptance is kept.
+QString communityRulesPath();
+
 class MacContentView : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +47,10 @@ public:
     ~MacContentView() override;
 
     Columns columns() const { return columns_; }
+    // Who accepted the community rules, shared by every community screen
+    // (the user defaults' file unless the app hands in its own store).
+    const std::shared_ptr<CommunityRegeln>& communityRules() const { return communityRules_; }
+    void setCommunityRules(std::shared_ptr<CommunityRegeln> rules) { communityRules_ = std::move(rules); }
     // The split view's own sidebar toggle.
     void toggleSidebar();
 
@@ -64,6 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    std::shared_ptr<CommunityRegeln> communityRules_;
     void startServices();
     void syncDetail();
     void applyRoundRule();

@@ -213,14 +213,15 @@ BEGIN
 END
 $$;
 
--- Boards list only accounts that opted in; "today" is the UTC day.
+-- Boards list only accounts that opted in and carry a pilot name, as the
+-- opt-in hint promises; "today" is the UTC day.
 CREATE FUNCTION public.leaderboard_wrong_today()
   RETURNS TABLE (user_id uuid, username text, avatar_url text, wrong bigint, answered bigint)
   LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
   AS $$
   SELECT d.user_id, p.username, p.avatar_url, d.wrong, d.answered
     FROM public.answer_daily d
-    JOIN public.profiles p ON p.id = d.user_id AND p.leaderboard_opt_in
+    JOIN public.profiles p ON p.id = d.user_id AND p.leaderboard_opt_in AND p.username IS NOT NULL
    WHERE private.require_uid() IS NOT NULL
      AND d.day = (now() AT TIME ZONE 'UTC')::date
      AND NOT private.blocked_either_way(d.user_id)
@@ -237,7 +238,7 @@ CREATE FUNCTION public.leaderboard_xp_alltime()
               THEN least(g.total_correct, g.total_answered)::float8 / g.total_answered
               ELSE 0 END
     FROM public.user_game_state g
-    JOIN public.profiles p ON p.id = g.user_id AND p.leaderboard_opt_in
+    JOIN public.profiles p ON p.id = g.user_id AND p.leaderboard_opt_in AND p.username IS NOT NULL
    WHERE private.require_uid() IS NOT NULL
      AND NOT private.blocked_either_way(g.user_id)
    ORDER BY g.total_xp DESC, g.user_id

@@ -247,6 +247,37 @@ TEST(Community, ABlockHidesBothWaysAndHolds) {
   EXPECT_EQ(sees(y, x, nameX), everywhere);
 }
 
+// The opt-in hint promises that only a pilot name makes a student visible:
+// an opted-in account without one is on neither board until it names itself.
+TEST(Community, BoardsListOnlyNamedPilots) {
+  Account viewer = signUp();
+  Account quiet = signUp();
+  ASSERT_EQ(quiet.api.patch("/rest/v1/profiles?id=" + eq(quiet.id), {{"leaderboard_opt_in", true}}).status, 204);
+  json state = {{"p_total_xp", 2000000003}, {"p_total_answered", 4}, {"p_total_correct", 3}, {"p_gems", 0},
+                {"p_best_streak", 0}, {"p_daily_streak", 1}, {"p_last_played_day", nullptr}, {"p_today_xp", 0},
+                {"p_daily_goal_xp", 30}, {"p_power_up_freeze", 1}, {"p_power_up_fifty", 2}, {"p_power_up_doublexp", 1}};
+  ASSERT_EQ(quiet.api.post("/rest/v1/rpc/upsert_game_state", state).status, 204);
+  json batch = json::array();
+  for (int i = 0; i < 40; ++i) batch.push_back(event(brevanto::backend::randomUuid(), "1000", false, isoNow(-5 - i)));
+  ASSERT_EQ(quiet.api.post("/rest/v1/rpc/batch_record_answers", {{"p_payload", batch}}).status, 204);
+  auto boards = [&] {
+    std::vector<std::string> where;
+    for (const char* fn : {"leaderboard_xp_alltime", "leaderboard_wrong_today"}) {
+      Reply r = viewer.api.postRaw(std::string("/rest/v1/rpc/") + fn, "");
+      EXPECT_EQ(r.status, 200) << fn << ": " << r.text;
+      for (auto& row : r.body) {
+        EXPECT_FALSE(row["username"].is_null()) << fn << " lists a pilot without a name";
+        if (row["user_id"] == quiet.id) where.push_back(fn);
+      }
+    }
+    return where;
+  };
+  EXPECT_EQ(boards(), std::vector<std::string>{});
+  const std::string name = "Named_" + uniqueSuffix().substr(0, 8);
+  ASSERT_EQ(quiet.api.patch("/rest/v1/profiles?id=" + eq(quiet.id), {{"username", name}}).status, 204);
+  EXPECT_EQ(boards(), (std::vector<std::string>{"leaderboard_xp_alltime", "leaderboard_wrong_today"}));
+}
+
 TEST(Community, BoardsHonourOptIn) {
   Account in = signUp();
   Account out = signUp();

@@ -21,7 +21,6 @@ using Content = CommentsSheet::Content;
 using Composer = CommentsSheet::Composer;
 
 struct SheetRig {
-    RulesFile rules;
     FakeCore fake;
     std::unique_ptr<CommentsSheet> sheet;
     int dismissed = 0;
@@ -116,7 +115,7 @@ TEST(CommentsSheet, AccountStateOffersWhatTheProblemAllows) {
 TEST(CommentsSheet, PostingSendsTheTrimmedTextAndClearsOnlyOnSuccess) {
     SheetRig rig;
     rig.signInAs("me");
-    CommunityRegeln::shared().akzeptieren("me");
+    rig.fake.rules.store().akzeptieren("me");
     rig.open();
     ASSERT_TRUE(rig.settled());
     ASSERT_EQ(rig.sheet->composer(), Composer::input);
@@ -152,7 +151,7 @@ TEST(CommentsSheet, PostFailuresShowTheirLineAndKeepTheDraft) {
     for (const auto& c : cases) {
         SheetRig rig;
         rig.signInAs("me");
-        CommunityRegeln::shared().akzeptieren("me");
+        rig.fake.rules.store().akzeptieren("me");
         rig.fake.repo->postHook = [&](const std::string&) {
             if (!c.error) return failing<cm::CommentPostResult>();
             return readyFuture(cm::CommentPostResult{cm::comment::Failure{*c.error}});
@@ -172,7 +171,7 @@ TEST(CommentsSheet, PostFailuresShowTheirLineAndKeepTheDraft) {
 TEST(CommentsSheet, AuthRequiredIsRetriedOnceThroughAGuestAccount) {
     SheetRig rig;
     rig.signInAs("me");
-    CommunityRegeln::shared().akzeptieren("me");
+    rig.fake.rules.store().akzeptieren("me");
     int posts = 0;
     rig.fake.repo->postHook = [&](const std::string&) {
         ++posts;
@@ -190,7 +189,7 @@ TEST(CommentsSheet, AuthRequiredIsRetriedOnceThroughAGuestAccount) {
     SheetRig plain;
     plain.signInAs("me");
     plain.fake.guestManager = false;
-    CommunityRegeln::shared().akzeptieren("me");
+    plain.fake.rules.store().akzeptieren("me");
     plain.fake.repo->postHook = [&](const std::string&) {
         return readyFuture(cm::CommentPostResult{cm::comment::Failure{cm::CommentError::AUTH_REQUIRED}});
     };
@@ -225,8 +224,8 @@ TEST(CommentsSheet, RulesAreAskedPerAccountAndANotedAcceptanceFollowsTheNewUser)
     EXPECT_EQ(rig.fake.events.back().second.at("source"), "comment_send");
     EXPECT_EQ(rig.fake.repo->count("post:Q1:first post"), 1);
     EXPECT_FALSE(rig.sheet->regelnVorgemerkt());
-    EXPECT_TRUE(CommunityRegeln::shared().akzeptiert("guest-7"));
-    EXPECT_FALSE(CommunityRegeln::shared().akzeptiert("someone-else"));
+    EXPECT_TRUE(rig.fake.rules.store().akzeptiert("guest-7"));
+    EXPECT_FALSE(rig.fake.rules.store().akzeptiert("someone-else"));
     // A guest gets no username offer; after the post its profile is read again.
     EXPECT_EQ(rig.sheet->composer(), Composer::input);
     EXPECT_GE(rig.fake.repo->count("getMyProfile"), 2);
@@ -235,7 +234,7 @@ TEST(CommentsSheet, RulesAreAskedPerAccountAndANotedAcceptanceFollowsTheNewUser)
 TEST(CommentsSheet, RegisteredAccountWithoutNameIsOfferedTheSheet) {
     SheetRig rig;
     rig.signInAs("me", false, std::nullopt);
-    CommunityRegeln::shared().akzeptieren("me");
+    rig.fake.rules.store().akzeptieren("me");
     rig.open();
     ASSERT_TRUE(rig.settled());
     ASSERT_EQ(rig.sheet->composer(), Composer::usernameOffer);
@@ -267,12 +266,15 @@ TEST(CommentsSheet, RowsReportOnceAndBlockReloads) {
     EXPECT_TRUE(waitFor([&] { return !other->reporting(); }));
     EXPECT_EQ(*other->notice(), qen("community.username.error.network"));
     EXPECT_TRUE(other->reportButton()->isEnabled());
+    const auto& theme = palomirTheme(other);
+    EXPECT_EQ(other->reportButton()->ink(theme), Color(theme.tokens.accentText));
     rig.fake.repo->reportOk = true;
     other->reportButton()->click();
     EXPECT_FALSE(other->notice());
     EXPECT_TRUE(waitFor([&] { return other->reported(); }));
     EXPECT_FALSE(other->reportButton()->isEnabled());
     EXPECT_EQ(other->reportButton()->text(), qen("community.reported"));
+    EXPECT_EQ(other->reportButton()->ink(theme), Color(theme.tokens.softText));  // reported reads soft
 
     // Cancel changes nothing; Block reloads and the row goes.
     other->blockButton()->click();
@@ -287,6 +289,37 @@ TEST(CommentsSheet, RowsReportOnceAndBlockReloads) {
     EXPECT_TRUE(waitFor([&] { return rig.sheet->rows().size() == 1u; }));
     EXPECT_EQ(rig.fake.repo->count("block:troll"), 1);
     EXPECT_EQ(rig.fake.repo->count("listComments"), lists + 1);
+}
+
+// The presented sheet is titled as its bar; the failed state's symbol is 34
+// points, the others' 38.
+TEST(CommentsSheet, WindowTitleAndStateSymbolSizes) {
+    FakeCore fake;
+    fake.signedIn = user("me");
+    fake.repo->profile = myProfile("me");
+    QWidget host;
+    host.show();
+    QPointer<QDialog> d = presentCommentsSheet(&host, fake.core(), "Q1");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), qen("community.comments.title"));
+    auto* sheet = d->findChild<CommentsSheet*>();
+    ASSERT_TRUE(waitFor([&] { return !sheet->loading(); }));
+    auto symbolSize = [&] {
+        drainEvents();
+        for (auto* v : sheet->contentArea()->findChildren<accounts::SymbolView*>())
+            if (v->isVisibleTo(sheet)) return v->size();
+        return QSize();
+    };
+    ASSERT_EQ(sheet->content(), Content::empty);
+    EXPECT_EQ(symbolSize(), QSize(38, 38));
+    fake.repo->profileFails = true;
+    bool done = false;
+    sheet->load([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_EQ(sheet->content(), Content::failed);
+    EXPECT_EQ(symbolSize(), QSize(34, 34));
+    d->close();
+    closeDialogs();
 }
 
 TEST(CommentsSheet, LineBreaksOfABodyAreKept) {

@@ -57,6 +57,14 @@ inline cm::CommentRow comment(std::string id, std::string userId, std::string bo
     return r;
 }
 
+inline cm::LeaderboardWrongRow wrongRow(std::string id, std::int64_t wrong, std::optional<std::string> name = "P") {
+    cm::LeaderboardWrongRow r;
+    r.userId = std::move(id);
+    r.username = std::move(name);
+    r.wrong = wrong;
+    return r;
+}
+
 template <class T>
 Future<T> failing() {
     Promise<T> p;
@@ -152,8 +160,17 @@ struct FakeRepo : cm::CommunityRepository {
     }
 };
 
+// Each test gets its own rules file.
+struct RulesFile {
+    QTemporaryDir dir;
+    std::shared_ptr<CommunityRegeln> regeln = std::make_shared<CommunityRegeln>(path());
+    QString path() const { return dir.filePath("user-defaults.ini"); }
+    CommunityRegeln& store() const { return *regeln; }
+};
+
 // Accounts of the test: who is signed in, and what providing an account does.
 struct FakeCore {
+    RulesFile rules;
     bool backend = true;
     bool guestManager = true;
     std::optional<domain::UserProfile> signedIn;
@@ -201,15 +218,9 @@ struct FakeCore {
         };
         c.supabaseUrl = [] { return std::string("https://backend.example.org"); };
         c.profileSaved = [this] { ++profileReloads; };
+        c.regeln = rules.regeln;
         return c;
     }
-};
-
-// Each test gets its own rules file.
-struct RulesFile {
-    QTemporaryDir dir;
-    RulesFile() { CommunityRegeln::shared().resetForTesting(dir.filePath("user-defaults.ini")); }
-    QString path() const { return dir.filePath("user-defaults.ini"); }
 };
 
 // Closes every dialog left open by a test.

@@ -9,7 +9,9 @@
 #include <QPushButton>
 
 #include "app/accounts/AccountSheets.h"
+#include "app/community/CommunityAvatar.h"
 #include "app/community/CommunityView.h"
+#include "app/community/CommunityWidgets.h"
 #include "app/community/UsernameSetupSheet.h"
 #include "app/design/QVText.h"
 #include "app/design/QVWrapText.h"
@@ -21,13 +23,6 @@ namespace {
 
 using Slot = CommunityView::Slot;
 
-cm::LeaderboardWrongRow wrongRow(std::string id, std::int64_t wrong, std::optional<std::string> name = "P") {
-    cm::LeaderboardWrongRow r;
-    r.userId = std::move(id);
-    r.username = std::move(name);
-    r.wrong = wrong;
-    return r;
-}
 cm::LeaderboardXpRow xpRow(std::string id, std::int32_t xp) {
     cm::LeaderboardXpRow r;
     r.userId = std::move(id);
@@ -44,7 +39,6 @@ cm::PlayerRow player(std::string id, std::string name, std::int32_t xp = 45) {
 }
 
 struct HubRig {
-    RulesFile rules;
     FakeCore fake;
     std::unique_ptr<CommunityView> hub;
     int schools = 0, logbook = 0, back = 0;
@@ -500,6 +494,112 @@ TEST(CommunityHub, TabWalksEveryControlInOrderWithARing) {
     r.open({1024, 1400});
     ASSERT_TRUE(r.settled());
     apptest::expectTabWalk(r.hub.get(), 5, "community");
+}
+
+// Turning the opt-in switch with Space keeps the focus on it, and the next
+// Tab goes on in the layout: the card is not built again around it.
+TEST(CommunityHub, SpaceOnTheOptInSwitchKeepsTheFocusThere) {
+    HubRig r;
+    r.signInAs("me");
+    CommunityCore::ProfilFeed feed;
+    feed.fragen = {{"Q7", std::string("A question"), std::nullopt, 1}};
+    r.fake.feed = feed;
+    r.fake.repo->wrong = {wrongRow("u1", 9)};
+    r.open({1024, 1400});
+    ASSERT_TRUE(r.settled());
+    QApplication::setActiveWindow(r.hub.get());
+    auto* toggle = r.hub->bannerSlot()->findChild<QAbstractButton*>("optInSwitch");
+    ASSERT_NE(toggle, nullptr);
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), toggle);
+    const int loads = r.fake.repo->count("wrongToday");
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return r.hub->optInBestaetigt() && r.fake.repo->count("wrongToday") == loads + 1 && !r.hub->loadingBoard(); }));
+    drainEvents();
+    EXPECT_TRUE(r.hub->optIn());
+    EXPECT_EQ(QApplication::focusWidget(), toggle) << "focus went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    EXPECT_TRUE(toggle->isChecked());
+    QTest::keyClick(toggle, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "feedTab0");  // the next control below the card
+}
+
+// Rows and the card stay while their player does: a content change does not
+// make an avatar anew, which would fetch its picture again.
+TEST(CommunityHub, AContentChangeKeepsEveryAvatar) {
+    HubRig r;
+    r.signInAs("me");
+    const std::string pic = "https://backend.example.org/storage/v1/object/public/avatars/";
+    r.fake.repo->profile->avatarUrl = pic + "me.png";
+    auto row = wrongRow("u1", 9, "Pete");
+    row.avatarUrl = pic + "u1.png";
+    r.fake.repo->wrong = {row, wrongRow("u2", 4)};
+    r.open({1024, 1400});
+    ASSERT_TRUE(r.settled());
+    auto avatars = [&] {
+        std::vector<QPointer<CommunityAvatar>> out;
+        for (auto* a : r.hub->findChildren<CommunityAvatar*>())
+            if (a->isVisibleTo(r.hub.get())) out.emplace_back(a);
+        return out;
+    };
+    const auto before = avatars();
+    ASSERT_EQ(before.size(), 3u);  // the card and two rows
+    // A report note, a reload of the boards with a new count, an opt-in.
+    r.hub->pilotMenuFor("u1", HinweisOrt::bestenliste)->findChild<QAction*>("reportAction")->trigger();
+    ASSERT_TRUE(waitFor([&] { return r.hub->gemeldet().count("u1") == 1; }));
+    r.fake.repo->wrong[1].wrong = 12;
+    r.hub->setOptIn(true);
+    ASSERT_TRUE(waitFor([&] { return r.hub->optInBestaetigt() && !r.hub->loadingBoard(); }));
+    drainEvents();
+    ASSERT_EQ(r.hub->boardEntries().at(1).metric, "12 " + en("community.metric.wrong"));
+    for (const auto& a : before) EXPECT_TRUE(a && a->isVisibleTo(r.hub.get()));
+    EXPECT_EQ(avatars().size(), 3u);
+}
+
+// The row menu: report with a flag, block with a raised hand in the
+// destructive role.
+TEST(CommunityHub, PilotMenuEntriesCarryTheirSymbolsAndRole) {
+    HubRig r;
+    r.signInAs("me");
+    r.fake.repo->wrong = {wrongRow("u1", 9)};
+    r.open();
+    ASSERT_TRUE(r.settled());
+    QMenu* menu = r.hub->pilotMenuFor("u1", HinweisOrt::bestenliste);
+    ASSERT_NE(menu, nullptr);
+    auto* report = menu->findChild<QAction*>("reportAction");
+    auto* block = menu->findChild<QAction*>("blockAction");
+    ASSERT_TRUE(report && block);
+    EXPECT_FALSE(report->icon().isNull());
+    EXPECT_FALSE(block->icon().isNull());
+    EXPECT_FALSE(community::isDestructive(report));
+    EXPECT_TRUE(community::isDestructive(block));
+    EXPECT_EQ(report->text(), qen("community.reportUser"));
+    EXPECT_EQ(block->text(), qen("community.blockUser"));
+}
+
+// Topic tiles open nothing but wear the same accent border as the others.
+TEST(CommunityHub, TopicTilesHaveTheAccentBorder) {
+    HubRig r;
+    r.signInAs("me");
+    CommunityCore::ProfilFeed feed;
+    feed.fragen = {{"Q7", std::string("A question"), std::nullopt, 1}};
+    feed.themen = {{palomir::trainer::domain::Subject::METEOROLOGY, 12, 4, std::nullopt}};
+    r.fake.feed = feed;
+    r.open({1024, 1400});
+    ASSERT_TRUE(r.settled());
+    auto edge = [&] {
+        auto tiles = r.visible(r.hub->feedSection(), "feedTile");
+        EXPECT_EQ(tiles.size(), 1);
+        if (tiles.empty()) return QColor();
+        const QImage img = tiles[0]->grab().toImage();
+        return QColor(img.pixel(img.width() / 2, 0));
+    };
+    r.hub->setFeedTab(1);
+    const QColor question = edge();
+    r.hub->setFeedTab(2);
+    const QColor topic = edge();
+    EXPECT_EQ(topic, question);
 }
 
 TEST(CommunityHub, DestinationsAndBack) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QLocale>
@@ -106,42 +108,47 @@ TEST(CommunityDate, StrictStampsOnly) {
 
 TEST(CommunityRegeln, AcceptanceIsPerAccountAndOnDiskAtOnce) {
     RulesFile file;
-    auto& regeln = CommunityRegeln::shared();
-    EXPECT_FALSE(regeln.akzeptiert("A"));
+    auto regeln = std::make_unique<CommunityRegeln>(file.path());
+    EXPECT_FALSE(regeln->akzeptiert("A"));
     int changes = 0;
-    auto c = QObject::connect(&regeln, &CommunityRegeln::changed, [&] { ++changes; });
-    regeln.akzeptieren("A");
-    regeln.akzeptieren("A");
+    auto c = QObject::connect(regeln.get(), &CommunityRegeln::changed, [&] { ++changes; });
+    regeln->akzeptieren("A");
+    regeln->akzeptieren("A");
     QObject::disconnect(c);
     EXPECT_EQ(changes, 1);
-    EXPECT_TRUE(regeln.akzeptiert("A"));
-    EXPECT_FALSE(regeln.akzeptiert("B"));
+    EXPECT_TRUE(regeln->akzeptiert("A"));
+    EXPECT_FALSE(regeln->akzeptiert("B"));
     // Already on disk, before anything else happens.
     QSettings disk(file.path(), QSettings::IniFormat);
     EXPECT_TRUE(disk.value("community_rules_accepted_A").toBool());
     // A new run reads it back; the empty id is an id like any other.
-    regeln.resetForTesting(file.path());
-    EXPECT_TRUE(regeln.akzeptiert("A"));
-    EXPECT_FALSE(regeln.akzeptiert(""));
-    regeln.akzeptieren("");
-    regeln.resetForTesting(file.path());
-    EXPECT_TRUE(regeln.akzeptiert(""));
+    regeln = std::make_unique<CommunityRegeln>(file.path());
+    EXPECT_TRUE(regeln->akzeptiert("A"));
+    EXPECT_FALSE(regeln->akzeptiert(""));
+    regeln->akzeptieren("");
+    regeln = std::make_unique<CommunityRegeln>(file.path());
+    EXPECT_TRUE(regeln->akzeptiert(""));
 }
 
 TEST(CommunityRegeln, GateSwapsCardForContentAtOnce) {
     RulesFile file;
     auto* content = new QWidget;
-    CommunityRegelnTor gate(std::string("A"), "EN", content);
+    CommunityRegelnTor gate(file.store(), std::string("A"), "EN", content);
     auto* other = new QWidget;
-    CommunityRegelnTor second(std::string("A"), "EN", other);
-    CommunityRegelnTor free(std::nullopt, "EN", new QWidget);
+    CommunityRegelnTor second(file.store(), std::string("A"), "EN", other);
+    CommunityRegelnTor free(file.store(), std::nullopt, "EN", new QWidget);
     EXPECT_FALSE(gate.showsContent());
     EXPECT_TRUE(free.showsContent());
     gate.karte()->acceptButton()->click();
     EXPECT_TRUE(gate.showsContent());
     EXPECT_TRUE(second.showsContent());
-    CommunityRegelnTor forB(std::string("B"), "EN", new QWidget);
+    CommunityRegelnTor forB(file.store(), std::string("B"), "EN", new QWidget);
     EXPECT_FALSE(forB.showsContent());
+    // The card's title is a heading for assistive technology.
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(forB.karte()->title());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), qen("community.rules.title"));
 }
 
 }  // namespace

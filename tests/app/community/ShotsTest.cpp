@@ -111,7 +111,7 @@ TEST(CommunityShots, LightAndDark) {
             empty.show();
             settle();
             shot(&empty, "comments_rules_" + t);
-            CommunityRegeln::shared().akzeptieren("me");
+            fake.rules.store().akzeptieren("me");
             settle();
             shot(&empty, "comments_empty_" + t);
             fake.repo->comments["Q1"] = {comment("c1", "u2", "Remember: the wind is given in true north, the runway in magnetic.", "Goose"),

@@ -13,7 +13,6 @@ namespace communitytest {
 namespace {
 
 struct SheetRig {
-    RulesFile rules;
     FakeCore fake;
     std::vector<std::string> saved;
     int dismissed = 0;

@@ -50,7 +50,9 @@ struct Student {
                                            std::string("EN"), std::make_shared<analytics::NoopAnalytics>(), options);
         app->installGuestCredentialStore(guests);
     }
-    CommunityCore core() { return CommunityCore::fromFacade(*app, brevanto::testing::BackendInstance::shared().url); }
+    QTemporaryDir rulesDir;
+    std::shared_ptr<CommunityRegeln> rules = std::make_shared<CommunityRegeln>(rulesDir.filePath("user-defaults.ini"));
+    CommunityCore core() { return CommunityCore::fromFacade(*app, brevanto::testing::BackendInstance::shared().url, rules); }
 };
 
 domain::Question question(const std::string& id) {
@@ -62,8 +64,6 @@ domain::Question question(const std::string& id) {
 CommentsSheet* sheetOf(QDialog* dialog) { return dialog ? dialog->findChild<CommentsSheet*>() : nullptr; }
 
 TEST(CommunityScreensFlow, GuestPostsFromThePanelAndIsBlockedByAnother) {
-    QTemporaryDir rulesDir;
-    CommunityRegeln::shared().resetForTesting(rulesDir.filePath("user-defaults.ini"));
     const std::string qid = "Q-flow-" + brevanto::testing::uniqueSuffix();
     const std::string text = "Winds are given from where they blow " + brevanto::testing::uniqueSuffix();
 
