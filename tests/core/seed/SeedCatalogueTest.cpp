@@ -53,17 +53,26 @@ constexpr double kNearDuplicateOverlap = 0.8;
 // AZF base 910000); pilot questions must stay below them.
 constexpr long kRadioIdFloor = 900000;
 
-std::string readSeed() {
-    std::ifstream in(BREVANTO_SOURCE_DIR "/resources/questions.json", std::ios::binary);
-    if (!in) throw std::runtime_error("resources/questions.json is missing");
+std::string readSource(const std::string& relative) {
+    std::ifstream in(BREVANTO_SOURCE_DIR "/" + relative, std::ios::binary);
+    if (!in) throw std::runtime_error(relative + " is missing");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
+std::string readSeed() { return readSource("resources/questions.json"); }
+
 // Decoded once; a decoding error fails every test that needs the questions.
 const std::vector<Question>& seed() {
     static const std::vector<Question> questions = data::JsonModule::json().decodeQuestions(readSeed());
+    return questions;
+}
+
+// The picture questions the backend's full catalogue adds to the seed.
+const std::vector<Question>& pictureQuestions() {
+    static const std::vector<Question> questions =
+        data::JsonModule::json().decodeQuestions(readSource("backend/catalog/questions.json"));
     return questions;
 }
 
@@ -527,9 +536,21 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
     const std::vector<Term> terms = {
         {"NL", "hulle", "omhulsel"},
         {"IC", "eðlisþyngd", "eðlismassi"},
+        {"IC", "segulaáttavit", "seguláttaviti"},
+        {"IC", "spíraldýf", "spíralsteypa"},
+        {"IC", "trimm", "snyrting"},
+        {"SL", "kurz", "smer letenja"},
+        {"SL", "prevleč", "prevlek"},
+        {"RO", "compasul", "busola"},
+        {"RO", "flaps compensator", "compensator"},
+        {"RO", "flapsul compensator", "compensatorul"},
     };
-    for (const Question& q : seed())
+    std::vector<const Question*> questions;
+    for (const Question& q : seed()) questions.push_back(&q);
+    for (const Question& q : pictureQuestions()) questions.push_back(&q);
+    for (const Question* question : questions)
         for (const Term& t : terms) {
+            const Question& q = *question;
             const QuestionText* text = q.translations().find(t.lang);
             if (!text) continue;
             std::string all = text->q;
