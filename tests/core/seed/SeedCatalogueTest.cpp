@@ -539,11 +539,16 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"IC", "segulaáttavit", "seguláttaviti"},
         {"IC", "spíraldýf", "spíralsteypa"},
         {"IC", "trimm", "snyrting"},
+        {"IC", "hæðarbreytingamæl", "klifurmælir"},
+        {"IC", "lóðréttrar ferðar", "klifurmælir"},
+        {"IC", "jarðhrað", "hraði yfir jörð"},
         {"SL", "kurz", "smer letenja"},
         {"SL", "prevleč", "prevlek"},
         {"RO", "compasul", "busola"},
         {"RO", "flaps compensator", "compensator"},
         {"RO", "flapsul compensator", "compensatorul"},
+        {"RO", "viteza față de sol", "viteza la sol"},
+        {"RO", "viteză față de sol", "viteză la sol"},
     };
     std::vector<const Question*> questions;
     for (const Question& q : seed()) questions.push_back(&q);
