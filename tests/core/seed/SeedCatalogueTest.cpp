@@ -542,6 +542,8 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"IC", "hæðarbreytingamæl", "klifurmælir"},
         {"IC", "lóðréttrar ferðar", "klifurmælir"},
         {"IC", "jarðhrað", "hraði yfir jörð"},
+        {"IC", "km/h", "km/klst."},
+        {"IC", "fet/m", "ft/min"},
         {"SL", "kurz", "smer letenja"},
         {"SL", "prevleč", "prevlek"},
         {"RO", "compasul", "busola"},
