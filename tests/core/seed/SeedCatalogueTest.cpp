@@ -546,6 +546,8 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"IC", "fet/m", "ft/min"},
         {"SL", "kurz", "smer letenja"},
         {"SL", "prevleč", "prevlek"},
+        {"SL", " vidnost", "vidljivost"},
+        {"SL", "Vidnost", "Vidljivost"},
         {"RO", "compasul", "busola"},
         {"RO", "flaps compensator", "compensator"},
         {"RO", "flapsul compensator", "compensatorul"},
