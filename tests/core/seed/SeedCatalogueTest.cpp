@@ -544,14 +544,18 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"IC", "jarðhrað", "hraði yfir jörð"},
         {"IC", "km/h", "km/klst."},
         {"IC", "fet/m", "ft/min"},
+        {"IC", "staðalloftslag", "staðalloftshjúpur"},
         {"SL", "kurz", "smer letenja"},
         {"SL", "prevleč", "prevlek"},
         {"SL", " vidnost", "vidljivost"},
+        {"SL", "fines", "drsno število"},
+        {"SL", "končno drsenje", "končni dolet"},
         {"SL", "Vidnost", "Vidljivost"},
         {"RO", "compasul", "busola"},
         {"RO", "flaps compensator", "compensator"},
         {"RO", "flapsul compensator", "compensatorul"},
         {"RO", "viteza față de sol", "viteza la sol"},
+        {"RO", "crepuscul", "amurg"},
         {"RO", "viteză față de sol", "viteză la sol"},
     };
     std::vector<const Question*> questions;
