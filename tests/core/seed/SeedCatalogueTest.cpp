@@ -548,6 +548,7 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"IC", "með heitu lofti", "heitaloftsbelgur"},
         {"IC", "framkallað", "spanviðnám, spanstreymi"},
         {"IC", "fylliháls", "fyllingarháls"},
+        {"IC", "rifbót", "rifuspjald"},
         {"SL", "kurz", "smer letenja"},
         {"SL", "prevleč", "prevlek"},
         {"SL", " vidnost", "vidljivost"},
@@ -559,6 +560,7 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"SL", "polnilnem vrat", "polnilni rokav"},
         {"SL", "polnilnim vrat", "polnilni rokav"},
         {"SL", "višini napetosti", "tlačna višina"},
+        {"SL", "višino napetosti", "tlačna višina"},
         {"SL", "Vidnost", "Vidljivost"},
         {"RO", "compasul", "busola"},
         {"RO", "laps compensator", "compensator"},
@@ -566,6 +568,8 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"RO", "viteza față de sol", "viteza la sol"},
         {"RO", "crepuscul", "amurg"},
         {"RO", "coș", "nacelă"},
+        {"RO", "plafonul de plin", "înălțimea de presiune"},
+        {"RO", "ghidrop", "frânghia de ghidare"},
         {"RO", "viteză față de sol", "viteză la sol"},
     };
     std::vector<const Question*> questions;
