@@ -556,6 +556,7 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"SL", "kurz", "smer letenja"},
         {"SL", "prevleč", "prevlek"},
         {"SL", " sloma", "prevlek"},
+        {"SL", "zadnji oddaj", "zadnja oddaja"},
         {"SL", " vidnost", "vidljivost"},
         {"SL", "fines", "drsno število"},
         {"SL", "končno drsenje", "končni dolet"},
@@ -577,6 +578,7 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"RO", "coș", "nacelă"},
         {"RO", "plafonul de plin", "înălțimea de presiune"},
         {"RO", "ghidrop", "frânghia de ghidare"},
+        {"RO", "ecartament", "spațiere"},
         {"RO", "viteză față de sol", "viteză la sol"},
     };
     std::vector<const Question*> questions;
