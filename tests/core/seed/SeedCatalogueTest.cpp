@@ -553,6 +553,8 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"IC", "framkallað", "spanviðnám, spanstreymi"},
         {"IC", "fylliháls", "fyllingarháls"},
         {"IC", "rifbót", "rifuspjald"},
+        {"IC", "própanhylk", "própankútur"},
+        {"IC", "Própanhylk", "Própankútur"},
         {"SL", "kurz", "smer letenja"},
         {"SL", "prevleč", "prevlek"},
         {"SL", " sloma", "prevlek"},
