@@ -554,6 +554,7 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"IC", "fylliháls", "fyllingarháls"},
         {"IC", "rifbót", "rifuspjald"},
         {"IC", "própanhylk", "própankútur"},
+        {"IC", "ofthem", "loftbremsur"},
         {"IC", "Própanhylk", "Própankútur"},
         {"SL", "kurz", "smer letenja"},
         {"SL", "prevleč", "prevlek"},
