@@ -560,6 +560,8 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"SL", "prevleč", "prevlek"},
         {"SL", " sloma", "prevlek"},
         {"SL", "zadnji oddaj", "zadnja oddaja"},
+        {"SL", "vzdolžnik", "vzdolnik"},
+        {"SL", "vzgornjik", "vzgornik"},
         {"SL", " vidnost", "vidljivost"},
         {"SL", "fines", "drsno število"},
         {"SL", "končno drsenje", "končni dolet"},
