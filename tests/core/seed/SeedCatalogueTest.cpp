@@ -555,6 +555,7 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"IC", "rifbót", "rifuspjald"},
         {"IC", "própanhylk", "própankútur"},
         {"IC", "ofthem", "loftbremsur"},
+        {"IC", "móttakar", "viðtæki"},
         {"IC", "Própanhylk", "Própankútur"},
         {"SL", "kurz", "smer letenja"},
         {"SL", "prevleč", "prevlek"},
