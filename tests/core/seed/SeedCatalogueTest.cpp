@@ -56,17 +56,26 @@ constexpr double kNearDuplicateOverlap = 0.8;
 // AZF base 910000); pilot questions must stay below them.
 constexpr long kRadioIdFloor = 900000;
 
-std::string readSeed() {
-    std::ifstream in(BREVANTO_SOURCE_DIR "/resources/questions.json", std::ios::binary);
-    if (!in) throw std::runtime_error("resources/questions.json is missing");
+std::string readSource(const std::string& relative) {
+    std::ifstream in(BREVANTO_SOURCE_DIR "/" + relative, std::ios::binary);
+    if (!in) throw std::runtime_error(relative + " is missing");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
+std::string readSeed() { return readSource("resources/questions.json"); }
+
 // Decoded once; a decoding error fails every test that needs the questions.
 const std::vector<Question>& seed() {
     static const std::vector<Question> questions = data::JsonModule::json().decodeQuestions(readSeed());
+    return questions;
+}
+
+// The picture questions the backend's full catalogue adds to the seed.
+const std::vector<Question>& pictureQuestions() {
+    static const std::vector<Question> questions =
+        data::JsonModule::json().decodeQuestions(readSource("backend/catalog/questions.json"));
     return questions;
 }
 
@@ -552,9 +561,63 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
     const std::vector<Term> terms = {
         {"NL", "hulle", "omhulsel"},
         {"IC", "eðlisþyngd", "eðlismassi"},
+        {"IC", "Eðlisþyngd", "Eðlismassi"},
+        {"IC", "segulaáttavit", "seguláttaviti"},
+        {"IC", "spíraldýf", "spíralsteypa"},
+        {"IC", "trimm", "snyrting"},
+        {"IC", "hæðarbreytingamæl", "klifurmælir"},
+        {"IC", "Hæðarbreytingamæl", "Klifurmælir"},
+        {"IC", "tilliflöt", "snyrtiflipi"},
+        {"IC", "tillifle", "snyrtiflipar"},
+        {"IC", "lóðréttrar ferðar", "klifurmælir"},
+        {"IC", "jarðhrað", "hraði yfir jörð"},
+        {"IC", "km/h", "km/klst."},
+        {"IC", "fet/m", "ft/min"},
+        {"IC", "staðalloftslag", "staðalloftshjúpur"},
+        {"IC", "með heitu lofti", "heitaloftsbelgur"},
+        {"IC", "framkallað", "spanviðnám, spanstreymi"},
+        {"IC", "fylliháls", "fyllingarháls"},
+        {"IC", "rifbót", "rifuspjald"},
+        {"IC", "própanhylk", "própankútur"},
+        {"IC", "ofthem", "loftbremsur"},
+        {"IC", "móttakar", "viðtæki"},
+        {"IC", "Própanhylk", "Própankútur"},
+        {"SL", "kurz", "smer letenja"},
+        {"SL", "prevleč", "prevlek"},
+        {"SL", " sloma", "prevlek"},
+        {"SL", "zadnji oddaj", "zadnja oddaja"},
+        {"SL", "vzdolžnik", "vzdolnik"},
+        {"SL", "vzgornjik", "vzgornik"},
+        {"SL", " vidnost", "vidljivost"},
+        {"SL", "fines", "drsno število"},
+        {"SL", "končno drsenje", "končni dolet"},
+        {"SL", "praktičnem pravilu", "pravilo palca"},
+        {"SL", "polnilni vrat", "polnilni rokav"},
+        {"SL", "polnilnega vrat", "polnilni rokav"},
+        {"SL", "polnilnem vrat", "polnilni rokav"},
+        {"SL", "polnilnim vrat", "polnilni rokav"},
+        {"SL", "višini napetosti", "tlačna višina"},
+        {"SL", "višino napetosti", "tlačna višina"},
+        {"SL", "peresa", "na nož"},
+        {"SL", "jadralnik", "motorno jadralno letalo"},
+        {"SL", "Vidnost", "Vidljivost"},
+        {"RO", "compasul", "busola"},
+        {"RO", "laps compensator", "compensator"},
+        {"RO", "lapsul compensator", "compensatorul"},
+        {"RO", "viteza față de sol", "viteza la sol"},
+        {"RO", "crepuscul", "amurg"},
+        {"RO", "coș", "nacelă"},
+        {"RO", "plafonul de plin", "înălțimea de presiune"},
+        {"RO", "ghidrop", "frânghia de ghidare"},
+        {"RO", "ecartament", "spațiere"},
+        {"RO", "viteză față de sol", "viteză la sol"},
     };
-    for (const Question& q : seed())
+    std::vector<const Question*> questions;
+    for (const Question& q : seed()) questions.push_back(&q);
+    for (const Question& q : pictureQuestions()) questions.push_back(&q);
+    for (const Question* question : questions)
         for (const Term& t : terms) {
+            const Question& q = *question;
             const QuestionText* text = q.translations().find(t.lang);
             if (!text) continue;
             std::string all = text->q;
