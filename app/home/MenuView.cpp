@@ -120,7 +120,7 @@ QVButton* button(QWidget* parent, QVButton::LabelPainter painter, int height, st
     b->setLabelPainter([b, ringRadius, overStage, painter = std::move(painter)](QPainter& p, const QRectF& r,
                                                                                  const PalomirThemeColors& t) {
         painter(p, r, t);
-        if (!b->hasFocus()) return;
+        if (!b->keyboardFocused()) return;
         if (overStage) home_focus::paintRing(p, r, ringRadius, Color(BrandTokens::Stage::INK));
         else home_focus::paintRing(p, r, ringRadius, t);
     });
