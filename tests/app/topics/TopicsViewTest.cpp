@@ -310,4 +310,15 @@ TEST_F(TopicsViewTest, FeedCardGrowsForWrappedLines) {
     EXPECT_LE(l.readMore.bottom(), card.bottom() - 12 + 0.5);
     EXPECT_GT(longCard->height(), TopicFeedCard::kHeight + 18);
     EXPECT_EQ(shortCard->height(), TopicFeedCard::kHeight + 18);
+    // For a person to look at, in a light and a dark theme.
+    QDir().mkpath(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots"));
+    for (bool dark : {false, true})
+        for (const auto& t : PalomirThemeColors::all())
+            if (t.tokens.isDark == dark) {
+                brevanto::app::setPalomirTheme(&v, t);
+                QCoreApplication::processEvents();
+                longCard->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/topics-feed-card-narrow-") +
+                                      (dark ? "dark" : "light") + ".png");
+                break;
+            }
 }
