@@ -262,6 +262,8 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
         placeAeroplane();
     });
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeAeroplane(); });
+    // The signed-in line and the status bar arriving move the scroll area down.
+    scroll_->installEventFilter(this);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* cl = new QVBoxLayout(content);
@@ -647,6 +649,11 @@ void MenuView::resizeEvent(QResizeEvent* e) {
 }
 
 QWidget* MenuView::aeroplane() const { return plane_; }
+
+bool MenuView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeAeroplane();
+    return QWidget::eventFilter(watched, event);
+}
 
 // The aircraft flies in the free sky of the pager's band: above the tallest
 // text of any card and left of the next arrow, which the scroll carries up
