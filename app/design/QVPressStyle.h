@@ -55,7 +55,10 @@ public:
     // just inside `r`. Every button shows it while the keyboard's focus is on
     // it (a click's focus shows none), unless it draws a ring of its own.
     static void paintFocusRing(QPainter& p, const QRectF& r, qreal radius, const QColor& color);
-    bool showsFocusRing() const { return hasFocus() && keyboardFocus_ && !ownFocusRing_; }
+    bool showsFocusRing() const { return keyboardFocused() && !ownFocusRing_; }
+    // Whether the focus is here and came by the keyboard: where a button that
+    // draws its own ring draws it.
+    bool keyboardFocused() const { return hasFocus() && keyboardFocus_; }
 
 protected:
     virtual void paintLabel(QPainter& painter, const QRectF& rect, const PalomirThemeColors& theme);

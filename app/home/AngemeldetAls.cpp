@@ -54,7 +54,7 @@ QSize AngemeldetAls::sizeHint() const {
 }
 
 void AngemeldetAls::paintLabel(QPainter& p, const QRectF& rect, const PalomirThemeColors&) {
-    if (hasFocus()) home_focus::paintRing(p, rect, 6, Color(BrandTokens::Stage::INK));
+    if (keyboardFocused()) home_focus::paintRing(p, rect, 6, Color(BrandTokens::Stage::INK));
     const QColor c = withOpacity(Color(BrandTokens::Stage::INK), BrandTokens::Stage::TIER2);
     const QRectF in = rect.adjusted(0, 2, 0, -2);
     HomeSymbols::paint(p, "person.fill", QRectF(in.left(), in.center().y() - 5.5, 11, 11), c);

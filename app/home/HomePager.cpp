@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/design/FocusRing.h"
 #include "app/design/ReduceMotion.h"
 #include "app/design/Shapes.h"
 #include "app/home/HomeFocus.h"
@@ -267,16 +268,20 @@ void HomePager::placeCards() {
 void HomePager::refreshFocusRing() {
     const int cur = current();
     for (auto& [i, c] : cards_)
-        if (c) c->setFocusRing(hasFocus() && i == cur);
+        if (c) c->setFocusRing(hasFocus() && keyboardFocus_ && i == cur);
 }
 
 void HomePager::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);
+    // Focus handed back after a click (a round left with its close button,
+    // a click on the strip) is no keyboard focus and draws no ring.
+    keyboardFocus_ = FocusRing::fromKeyboard(e);
     refreshFocusRing();
 }
 
 void HomePager::focusOutEvent(QFocusEvent* e) {
     QWidget::focusOutEvent(e);
+    keyboardFocus_ = false;
     refreshFocusRing();
 }
 
@@ -321,6 +326,10 @@ void HomePager::resizeEvent(QResizeEvent* e) {
 }
 
 void HomePager::keyPressEvent(QKeyEvent* e) {
+    if (!keyboardFocus_ && hasFocus()) {
+        keyboardFocus_ = true;
+        refreshFocusRing();
+    }
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
     if (mods == Qt::NoModifier && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
         step(e->key() == Qt::Key_Left ? -1 : +1);

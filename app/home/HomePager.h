@@ -111,6 +111,8 @@ private:
     std::optional<int> visibleId_;
     qreal offset_ = 0;
     bool hovering_ = false;
+    // The focus came by the keyboard, or a key was pressed here since: the ring shows.
+    bool keyboardFocus_ = false;
     MotionClock clock_ = defaultMotionClock();
     double animStart_ = 0;
     qreal animFrom_ = 0, animTo_ = 0;

@@ -7,23 +7,28 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 #include "app/design/PadLayout.h"
+#include "app/design/ReduceMotion.h"
 #include "app/design/PalomirCard.h"
 #include "app/design/QVPressStyle.h"
 #include "app/design/Shapes.h"
 #include "app/home/AngemeldetAls.h"
 #include "app/home/GameStateObserver.h"
 #include "app/home/HomeArt.h"
+#include "app/home/HomeCards.h"
 #include "app/home/HomeAsync.h"
 #include "app/home/HomeFocus.h"
 #include "app/home/HomePager.h"
 #include "app/home/MenuSubjects.h"
 #include "app/home/QuickActions.h"
 #include "app/home/StatsBar.h"
+#include "app/scenes/AircraftScenes.h"
+#include "app/scenes/VbCanvas.h"
 #include "core/design/BrandTokens.h"
 #include "core/domain/LicenseCatalog.h"
 #include "core/i18n/RadioAreaStrings.h"
@@ -120,7 +125,7 @@ QVButton* button(QWidget* parent, QVButton::LabelPainter painter, int height, st
     b->setLabelPainter([b, ringRadius, overStage, painter = std::move(painter)](QPainter& p, const QRectF& r,
                                                                                  const PalomirThemeColors& t) {
         painter(p, r, t);
-        if (!b->hasFocus()) return;
+        if (!b->keyboardFocused()) return;
         if (overStage) home_focus::paintRing(p, r, ringRadius, Color(BrandTokens::Stage::INK));
         else home_focus::paintRing(p, r, ringRadius, t);
     });
@@ -143,6 +148,55 @@ QWidget* inset(QWidget* w, int l, int t, int r, int b) {
 
 }  // namespace
 
+// A light aircraft over the stage. The screen lays it out: in a picture cut
+// to fill any window it sat on the status bar's Avgas at one size and on the
+// pager's arrow at another.
+class StageAeroplane : public QWidget {
+public:
+    explicit StageAeroplane(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("StageAeroplane"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setKind(int which) {
+        if (which == which_) return;
+        which_ = which;
+        picture_ = {};
+        update();
+    }
+    // Width over height of the aircraft drawn.
+    qreal aspect() const {
+        const VbCanvas c = lightAircraft(which_, kSize);
+        return c.height > 0 ? c.width / c.height : 2;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const qreal dpr = paintDevicePixelRatio(p);
+        const QSize px = (QSizeF(size()) * dpr).toSize();
+        if (picture_.isNull() || picture_.size() != px) {
+            picture_ = QPixmap(px);
+            picture_.fill(Qt::transparent);
+            picture_.setDevicePixelRatio(dpr);
+            const VbCanvas c = lightAircraft(which_, kSize);
+            QPainter pp(&picture_);
+            pp.setRenderHint(QPainter::Antialiasing);
+            const qreal k = std::min(width() / c.width, height() / c.height);
+            pp.translate((width() - c.width * k) / 2, (height() - c.height * k) / 2);
+            pp.scale(k, k);
+            c.render(pp, QPointF(0, 0));
+        }
+        p.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    static constexpr double kSize = 100;
+    int which_ = 0;
+    QPixmap picture_;
+};
+
 MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
     : QWidget(parent), core_(std::move(core)), cb_(std::move(callbacks)) {
     setObjectName(QStringLiteral("MenuView"));
@@ -154,6 +208,7 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
     stage_ = HomeArt::makeStage(this);
     stage_->setSubject(stageSubject());
     stage_->setCoverSource([this] { return stageCover(); });
+    plane_ = new StageAeroplane(this);
 
     auto* column = new QWidget;
     column->setAttribute(Qt::WA_TranslucentBackground);
@@ -204,7 +259,11 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         scrollY_ = -qreal(v);
         stage_->setScrollY(scrollY_);
+        placeAeroplane();
     });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeAeroplane(); });
+    // The signed-in line and the status bar arriving move the scroll area down.
+    scroll_->installEventFilter(this);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* cl = new QVBoxLayout(content);
@@ -478,6 +537,7 @@ void MenuView::refreshLower() {
     dots_->parentWidget()->setVisible(n >= 2);
     compass_->setHeadingFromIndex(page_);
     stage_->setSubject(stageSubject());
+    plane_->setKind(int(stageSubject()));
     prepareStage();
 }
 
@@ -569,6 +629,7 @@ void MenuView::showEvent(QShowEvent* e) {
     relabel();
     if (!passRunning_) loadPass();
     if (HomePager* p = pager()) p->setFocus();
+    QTimer::singleShot(0, this, [this] { placeAeroplane(); });
 }
 
 void MenuView::hideEvent(QHideEvent* e) {
@@ -583,10 +644,51 @@ void MenuView::resizeEvent(QResizeEvent* e) {
     stage_->setGeometry(rect());
     stage_->lower();
     prepareStage();
+    // The column's layout places the pager after this.
+    QTimer::singleShot(0, this, [this] { placeAeroplane(); });
 }
 
-// Arrow keys page the pager wherever the focus sits on this screen; Return,
-// Enter or Space that no control took start the page shown.
+QWidget* MenuView::aeroplane() const { return plane_; }
+
+bool MenuView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeAeroplane();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The aircraft flies in the free sky of the pager's band: above the tallest
+// text of any card and left of the next arrow, which the scroll carries up
+// past it. It drifts up with the stage's parallax, but no further than to
+// just under the status bar.
+void MenuView::placeAeroplane() {
+    HomePager* pg = pager();
+    if (!pg || !pg->isVisible() || !isVisible()) {
+        plane_->hide();
+        return;
+    }
+    const qreal drift = ReduceMotion::enabled() ? 0.0 : 0.12;
+    const QWidget* band = statusBand();
+    const qreal statusBottom = band->mapTo(this, QPoint(0, band->height())).y();
+    const QPoint pagerAt = pg->mapTo(this, QPoint(0, 0));
+    const qreal pagerTop = pagerAt.y() + scroll_->verticalScrollBar()->value();  // at rest
+    const qreal top = std::max(statusBottom, pagerTop) + 12;
+    const qreal bottom = pagerTop + StageCard::tallestContentTop(QSizeF(pg->size())) - 12;
+    const qreal right = pg->nextButton()->mapTo(this, QPoint(0, 0)).x() - 16;
+    const qreal left = pagerAt.x() + pg->width() * 0.4;
+    const qreal h = std::min({bottom - top, 84.0, (right - left) / plane_->aspect()});
+    if (h < 24) {
+        plane_->hide();
+        return;
+    }
+    const qreal w = h * plane_->aspect();
+    const qreal y = std::max(top + (bottom - top - h) / 2 + drift * scrollY_, statusBottom + 8);
+    const QRect r(int(std::round(right - w)), int(std::round(y)), int(std::round(w)), int(std::round(h)));
+    if (plane_->geometry() != r) plane_->setGeometry(r);
+    plane_->show();
+    plane_->raise();
+    stage_->lower();
+    columnWrap_->raise();
+}
+
 void MenuView::keyPressEvent(QKeyEvent* e) {
     if ((e->key() == Qt::Key_Left || e->key() == Qt::Key_Right || home_focus::isActivation(e)) && pager()) {
         QCoreApplication::sendEvent(pager(), e);

@@ -28,6 +28,7 @@ class PageDots;
 class QVButton;
 class QuickActionButton;
 class RadioPager;
+class StageAeroplane;
 
 // The root of the cockpit section: signed-in header, status bar, the pager of
 // the licence's subjects (or of the radio areas) over the stage picture, and
@@ -64,6 +65,9 @@ public:
     // What of the stage the solid part of the sheet hides now (stage coordinates).
     QRegion stageCover() const;
     HomeStageView* stage() const { return stage_; }
+    // The light aircraft over the stage, laid out clear of the status bar
+    // and the pager's arrows, scrolled or not.
+    QWidget* aeroplane() const;
 
     GameStateObserver& observer() const { return *observer_; }
     HomePager* pager() const;
@@ -89,9 +93,11 @@ protected:
     void hideEvent(QHideEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildPager();
+    void placeAeroplane();
     void refreshFromState();
     void prepareStage();
     void refreshLower();
@@ -111,6 +117,7 @@ private:
     std::string shownLang_;
 
     HomeStageView* stage_;
+    StageAeroplane* plane_;
     QWidget* sheet_ = nullptr;
     QWidget* columnWrap_;
     AngemeldetAls* header_;

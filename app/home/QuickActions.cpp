@@ -105,7 +105,7 @@ void QuickActionButton::paintLabel(QPainter& p, const QRectF& rect, const Palomi
     if (icon_) icon_(p, QRectF(in.center().x() - 11, in.top(), 22, 22), accent);
     QuickActionLabel::paint(p, QRectF(in.left(), in.top() + 26, in.width(), in.height() - 26), label_,
                             Color(theme.tokens.softText));
-    if (hasFocus()) home_focus::paintRing(p, rect, 12, theme);
+    if (keyboardFocused()) home_focus::paintRing(p, rect, 12, theme);
 }
 
 void QuickActionButton::keyPressEvent(QKeyEvent* e) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/design/QVFont.h"
@@ -94,6 +95,24 @@ qreal StatsBar::heightFor(const GameState& s) {
     if (s.nextRating()) h += 6 + 2 + 6 + QFontMetricsF(toGoFont()).height();
     h += 10 + std::max<qreal>(26, QFontMetricsF(valueFont()).height() + 2 + QFontMetricsF(colLabelFont()).height());
     return std::ceil(h + 12);
+}
+
+QRectF StatsBar::valueLabelRect(const QRectF& rect, const GameState& s, const std::string& lang, int column) {
+    static const char* const keys[3] = {"stats.dailyGoal", "stats.dayStreak", "result.avgas"};
+    column = std::clamp(column, 0, 2);
+    const QRectF in = rect.adjusted(20, 8, -20, -12);
+    // Below the headline and, short of the top rank, the progress and to-go lines.
+    qreal y = in.top() + QFontMetricsF(flightFont()).height();
+    if (s.nextRating()) y += 6 + 2 + 6 + QFontMetricsF(toGoFont()).height();
+    y += 10;
+    const QFontMetricsF vfm(valueFont()), lfm(colLabelFont());
+    const qreal rowH = std::max<qreal>(26, vfm.height() + 2 + lfm.height());
+    const qreal colW = (in.width() - 2) / 3;
+    const qreal x = in.left() + column * (colW + 1);
+    const qreal top = y + (rowH - vfm.height() - 2 - lfm.height()) / 2 + vfm.height() + 2;
+    const auto lab = ht::fitLine(ht::ui(lang, keys[column]).toUpper(), colLabelFont(), colW - 4, 0.6);
+    const qreal w = QFontMetricsF(lab.font).horizontalAdvance(lab.text);
+    return QRectF(x + (colW - w) / 2, top, w, lfm.height());
 }
 
 bool StatsBar::headlineWithLabel(qreal width) const {

@@ -32,6 +32,9 @@ public:
     bool headlineWithLabel(qreal width) const;
 
     static qreal heightFor(const GameState& s);
+    // Where the label of value column `column` (0 goal, 1 streak, 2 Avgas)
+    // is drawn in a bar painted into `rect`: the text's own width, centred.
+    static QRectF valueLabelRect(const QRectF& rect, const GameState& s, const std::string& lang, int column);
     static void paint(QPainter& p, const QRectF& rect, const GameState& s, const std::string& lang,
                       const PalomirThemeColors& theme);
     // The same, from a picture kept while state, language, theme, size and

@@ -1,5 +1,8 @@
 #include "app/scenes/AircraftScenes.h"
 
+#include "app/design/Theme.h"
+#include "app/scenes/DrifterAircraft.h"
+
 namespace brevanto::app {
 
 using namespace vb;
@@ -157,6 +160,19 @@ VbCanvas ParagliderView::canvas() const {
         circle(v, 58.6, 56.2, 1.9, K);
         paint(v, polygon({P(50, 59), P(62, 59), P(66, 62.5), P(59, 66.5), P(50.5, 64.5)}), S, N, 1);
     }};
+}
+
+VbCanvas lightAircraft(int which, double size) {
+    const PalomirThemeColors& theme = PalomirThemeColors::cirrus();
+    switch (((which % 7) + 7) % 7) {
+        case 0: return CessnaView{size, CessnaVariant::red}.canvas(theme);
+        case 1: return CessnaView{size, CessnaVariant::yellow}.canvas(theme);
+        case 2: return CessnaView{size, CessnaVariant::blue}.canvas(theme);
+        case 3: return DiamondView{size}.canvas();
+        case 4: return BiplaneView{size}.canvas();
+        case 5: return TurboPropView{size}.canvas(theme);
+        default: return ElectraView{size}.canvas();
+    }
 }
 
 }  // namespace brevanto::app

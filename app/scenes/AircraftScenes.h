@@ -29,4 +29,8 @@ struct ParagliderView {
     VbCanvas canvas() const;
 };
 
+// One of the seven light aircraft that fly over the home stage and the
+// topic pictures, by `which` (taken modulo 7), `size` points long.
+VbCanvas lightAircraft(int which, double size);
+
 }  // namespace brevanto::app

@@ -31,6 +31,8 @@ namespace brevanto::app {
 namespace dt = palomir::trainer::data;
 
 namespace {
+// The close span a street map would open at; the outline map widens it.
+constexpr double kMiniMapSpan = 0.08;
 
 QFont kerned(QFont f, qreal k) {
     f.setLetterSpacing(QFont::AbsoluteSpacing, k);
@@ -278,14 +280,16 @@ FlightSchoolDetailView::FlightSchoolDetailView(FlightSchool school, std::functio
     }
     content->addWidget(palomirCard(idInner, 18, false));
 
-    // Mini map: a still picture of the spot.
+    // Mini map: a still picture of the spot, centred on the school. The
+    // offline map has outlines and no streets, so it opens out from the close
+    // span until a coast or border shows where in the country the school is.
     if (s.hasCoordinates()) {
         auto* map = new SchoolMapView(body);
         map->setObjectName("miniMap");
         map->setFixedHeight(170);
         map->setInteractive(false);
         map->setDot(15, 2.5);
-        map->setRegion({*s.lat, *s.lon, 0.08, 0.08});
+        map->setRegion(SchoolMapView::regionWithOutline(*s.lat, *s.lon, kMiniMapSpan));
         map->setPins({&school_});
         map->setAccessibleName(QString());
         miniMap_ = map;

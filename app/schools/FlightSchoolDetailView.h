@@ -43,6 +43,7 @@ public:
     static QString fullAddress(const FlightSchool& school, const std::string& lang);
 
     bool hasMiniMap() const { return miniMap_ != nullptr; }
+    QWidget* miniMap() const { return miniMap_; }
     bool hasContactList() const { return contactList_ != nullptr; }
     QStringList pillLabels() const;
     QStringList contactRows() const { return contactRows_; }

@@ -152,6 +152,15 @@ MapOutlines MapOutlines::decode(const QByteArray& bytes) {
     return out;
 }
 
+bool MapOutlines::outlineIn(const QRectF& world) const {
+    for (const auto& a : arcs_) {
+        if (!a.bounds.intersects(world)) continue;
+        for (int i = 0; i < a.path.elementCount(); ++i)
+            if (world.contains(QPointF(a.path.elementAt(i)))) return true;
+    }
+    return false;
+}
+
 QString MapOutlines::builtInFile() { return QString::fromStdString(resourceRoot() + "/map/outlines.bin"); }
 
 const MapOutlines& MapOutlines::shared() {

@@ -33,6 +33,8 @@ public:
     const std::vector<Piece>& land() const { return land_; }     // filled rings
     const std::vector<Piece>& borders() const { return arcs_; }  // coastlines and borders, once each
     bool empty() const { return land_.empty() && arcs_.empty(); }
+    // Whether a coastline or border passes through `world` (a point of one lies inside).
+    bool outlineIn(const QRectF& world) const;
 
     static QPointF project(double lat, double lon);
     static double latitudeOf(double worldY);

@@ -91,6 +91,23 @@ MapRegion SchoolMapView::visibleRegion() const {
     return {(north + south) / 2, lon, north - south, std::min(360.0, halfW * 2 * 360.0)};
 }
 
+MapRegion SchoolMapView::regionWithOutline(double lat, double lon, double minDelta) {
+    const MapOutlines& outlines = MapOutlines::shared();
+    double delta = std::max(minDelta, 1e-6);
+    for (; delta < 40; delta *= 2) {
+        const QPointF nw = MapOutlines::project(lat + delta / 2, lon - delta / 2);
+        const QPointF se = MapOutlines::project(lat - delta / 2, lon + delta / 2);
+        if (outlines.outlineIn(QRectF(nw, se).normalized())) break;
+    }
+    delta = std::min(delta, 40.0);
+    // The region's middle is the middle of its projected height: north and
+    // south are put an equal way from the place on the map, so it sits in the centre.
+    const double y = MapOutlines::project(lat, lon).y();
+    const double half = (MapOutlines::project(lat - delta / 2, lon).y() - MapOutlines::project(lat + delta / 2, lon).y()) / 2;
+    const double north = MapOutlines::latitudeOf(y - half), south = MapOutlines::latitudeOf(y + half);
+    return {(north + south) / 2, lon, north - south, delta};
+}
+
 void SchoolMapView::setPins(std::vector<const FlightSchool*> pins) {
     pins_ = std::move(pins);
     if (interactive_) {

@@ -62,6 +62,11 @@ public:
     void zoomBy(double factor, const QPointF& around);
     void panBy(const QPointF& delta);
 
+    // A square region centred on (lat, lon), `minDelta` degrees high or, where
+    // no coastline or border lies that close, doubled until one does (at most
+    // 40°): the outlines are all this map has to show where a place is.
+    static MapRegion regionWithOutline(double lat, double lon, double minDelta);
+
     static constexpr qreal kDot = 13;
     static constexpr qreal kHitMargin = 8;
 

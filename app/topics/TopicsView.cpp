@@ -349,6 +349,50 @@ QVButton::LabelPainter cachedLabel(std::shared_ptr<CardRender>& render, QVButton
 
 // ---- feed card ----
 
+// Gap the flexible spacer keeps at least between the sub line and "read more":
+// the stack's spacing on both of its sides.
+constexpr qreal kReadMoreGap = 16;
+
+TopicFeedCard::Layout TopicFeedCard::layoutFor(const Topic& topic, const QRectF& label, const std::string& lang) {
+    Layout l;
+    const QRectF in = cardRect(label).adjusted(12, 12, -12, -12);
+    qreal y = in.top() + 172 + 12;
+    const auto subject = subjectOf(topic);
+    l.chipY = y;
+    l.chipH = std::max(TopicLangChip::size().height(), subject ? TopicSubjectChip::size(*subject, lang).height() : 0.0);
+    y += l.chipH + 8;
+    const QFont head = QVTextStyle::headline();
+    l.title = topic_style::wrapLines(QString::fromStdString(topic.title), head, in.width(), 2);
+    l.titleY = y;
+    const QFontMetricsF hm(head);
+    if (!l.title.isEmpty()) y += (l.title.size() - 1) * hm.lineSpacing() + hm.height();
+    y += 8;
+    const QFont sub = QVTextStyle::subheadline();
+    l.sub = topic_style::wrapLines(QString::fromStdString(topic.heroSub), sub, in.width(), 2);
+    l.subY = y;
+    const QFontMetricsF sm(sub);
+    if (!l.sub.isEmpty()) y += (l.sub.size() - 1) * sm.lineSpacing() + sm.height();
+    l.subBottom = y;
+    const qreal lh = QFontMetricsF(QVTextStyle::subheadline(QFont::DemiBold)).height();
+    // Pushed to the bottom of the card, never closer than the gap.
+    l.readMore = QRectF(in.left(), std::max(in.bottom() - lh, y + kReadMoreGap), in.width(), lh);
+    return l;
+}
+
+int TopicFeedCard::heightFor(const Topic& topic, int width, const std::string& lang) {
+    const int room = kRoom.top() + kRoom.bottom();
+    // Laid out in a card of the least height, the lines end where they need.
+    const Layout l = layoutFor(topic, QRectF(0, 0, width, kHeight + room), lang);
+    const qreal needed = l.readMore.bottom() + 12 + kRoom.bottom();
+    return std::max(kHeight + room, int(std::ceil(needed)));
+}
+
+void TopicFeedCard::resizeEvent(QResizeEvent* e) {
+    QVButton::resizeEvent(e);
+    const int h = heightFor(topic_, width(), TopicsEnvironment::lang());
+    if (h != minimumHeight() || h != maximumHeight()) setFixedHeight(h);
+}
+
 TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QWidget* parent)
     : QVButton(parent, 0.97), topic_(topic) {
     setObjectName(QString::fromStdString("card." + topic.slug));
@@ -364,11 +408,10 @@ TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QW
         const QRectF card = cardRect(r);
         PalomirCardModifier{18, false}.paint(p, card, t);
         const QRectF in = card.adjusted(12, 12, -12, -12);
-        qreal y = in.top() + 172 + 12;
+        const Layout l = layoutFor(topic_, r, lang);
         // Chip row with the reading time at its end.
         const auto subject = subjectOf(topic_);
-        const qreal chipH = std::max(TopicLangChip::size().height(),
-                                     subject ? TopicSubjectChip::size(*subject, lang).height() : 0.0);
+        const qreal y = l.chipY, chipH = l.chipH;
         qreal x = in.left();
         if (subject)
             x = TopicSubjectChip::paint(p, QPointF(x, y + (chipH - TopicSubjectChip::size(*subject, lang).height()) / 2),
@@ -381,22 +424,16 @@ TopicFeedCard::TopicFeedCard(const Topic& topic, std::function<void()> onTap, QW
         p.setPen(Color(t.tokens.softText));
         p.drawText(QRectF(in.left(), y, in.width(), chipH), Qt::AlignRight | Qt::AlignVCenter,
                    QString::fromStdString(palomir::trainer::data::topic_format::readingTime(lang, topic_.readingMinutes())));
-        y += chipH + 8;
         p.setPen(Color(t.tokens.text));
-        const QFont head = QVTextStyle::headline();
-        y += topic_style::drawLines(p, QRectF(in.left(), y, in.width(), 0),
-                                    topic_style::wrapLines(QString::fromStdString(topic_.title), head, in.width(), 2), head) +
-             8;
+        topic_style::drawLines(p, QRectF(in.left(), l.titleY, in.width(), 0), l.title, QVTextStyle::headline());
         p.setPen(Color(t.tokens.softText));
-        const QFont sub = QVTextStyle::subheadline();
-        topic_style::drawLines(p, QRectF(in.left(), y, in.width(), 0),
-                               topic_style::wrapLines(QString::fromStdString(topic_.heroSub), sub, in.width(), 2), sub);
+        topic_style::drawLines(p, QRectF(in.left(), l.subY, in.width(), 0), l.sub, QVTextStyle::subheadline());
         // "Read more" at the bottom.
         const QFont more = QVTextStyle::subheadline(QFont::DemiBold);
         const QString label = ui(lang, "topics.readMore");
         const QFontMetricsF fm(more);
-        const qreal lh = fm.height();
-        const qreal ly = in.bottom() - lh;
+        const qreal lh = l.readMore.height();
+        const qreal ly = l.readMore.top();
         p.setFont(more);
         p.setPen(Color(t.tokens.accentText));
         const qreal tw = fm.horizontalAdvance(label);

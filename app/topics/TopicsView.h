@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,17 @@ class TopicFeedCard : public QVButton {
     Q_OBJECT
 public:
     static constexpr int kHeight = 330;
+    // Where the card's lines go in a label rectangle `label` (widget coordinates).
+    struct Layout {
+        qreal chipY = 0, chipH = 0;
+        QStringList title, sub;
+        qreal titleY = 0, subY = 0, subBottom = 0;
+        QRectF readMore;
+    };
+    static Layout layoutFor(const palomir::trainer::data::Topic& topic, const QRectF& label, const std::string& lang);
+    // The widget's height at `width`: the card at least 330 high, and as high
+    // as its wrapped title and sub line need above "read more".
+    static int heightFor(const palomir::trainer::data::Topic& topic, int width, const std::string& lang);
     TopicFeedCard(const palomir::trainer::data::Topic& topic, std::function<void()> onTap, QWidget* parent = nullptr);
     ~TopicFeedCard() override;
     const palomir::trainer::data::Topic& topic() const { return topic_; }
@@ -40,6 +52,9 @@ public:
     bool labelReady(qreal dpr) const;
     static constexpr qreal kThumbCorner = 12;
     static QRectF thumbRect(const QRectF& label);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     const palomir::trainer::data::Topic& topic_;

@@ -222,17 +222,7 @@ void building(QPainter& p, const std::string& kind, double x, double ground, dou
 }
 
 void aircraft(QPainter& p, int which, QPointF at, double size, double angle) {
-    const PalomirThemeColors& theme = PalomirThemeColors::cirrus();
-    VbCanvas c;
-    switch (which % 7) {
-        case 0: c = CessnaView{size, CessnaVariant::red}.canvas(theme); break;
-        case 1: c = CessnaView{size, CessnaVariant::yellow}.canvas(theme); break;
-        case 2: c = CessnaView{size, CessnaVariant::blue}.canvas(theme); break;
-        case 3: c = DiamondView{size}.canvas(); break;
-        case 4: c = BiplaneView{size}.canvas(); break;
-        case 5: c = TurboPropView{size}.canvas(theme); break;
-        default: c = ElectraView{size}.canvas(); break;
-    }
+    const VbCanvas c = lightAircraft(which, size);
     p.save();
     p.translate(at);
     p.rotate(angle);
@@ -382,7 +372,9 @@ void paintScene(QPainter& p, const QSizeF& sz, Subject s, const QString& key, bo
                 p.drawEllipse(c, k, k);
             }
         aircraft(p, 0, QPointF(w * 0.14, h * 0.58), size * 0.6, -4);
-    } else {
+    } else if (!stage) {
+        // The home screen flies its own aircraft over the stage, laid out
+        // clear of the status bar and the pager's arrows.
         aircraft(p, int(r.next() * 7), at, size, -6 + 12 * r.next());
     }
 }

@@ -10,6 +10,7 @@
 #include "app/home/HomeArt.h"
 #include "app/home/HomePager.h"
 #include "app/home/QuickActions.h"
+#include "app/home/StatsBar.h"
 #include "app/platform/AppLog.h"
 #include "app/scenes/CompassView.h"
 #include "app/scenes/RatingBadgeView.h"
@@ -423,4 +424,37 @@ TEST(MenuView, KeyboardStartsTheShownPageAndTabsThroughTheControls) {
     }
     EXPECT_EQ(view->page(), 2);  // no key took the pager off its page
     EXPECT_FALSE(view->categoryPager()->card(2)->focusRing());
+}
+
+// The aircraft over the stage keeps clear of the status bar's Avgas label
+// and of the pager's next arrow, at rest and scrolled, in the three window
+// sizes of the desktop (less the sidebar), signed in or not.
+TEST(MenuView, AeroplaneCoversNeitherTheAvgasLabelNorTheArrow) {
+    for (bool signedIn : {false, true})
+        for (QSize size : {QSize(772, 678), QSize(1028, 818), QSize(1668, 1058)}) {
+            SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height() << (signedIn ? " signed in" : ""));
+            FakeCore fake;
+            if (signedIn) fake.signedIn = {true, std::string("Falke")};
+            Calls calls;
+            auto view = shown(fake, calls, size);
+            ASSERT_TRUE(waitFor([&] { return view->observer().state().has_value(); }));
+            if (signedIn) ASSERT_TRUE(waitFor([&] { return view->header()->isVisible(); }));
+            QWidget* plane = view->aeroplane();
+            ASSERT_TRUE(waitFor([&] { return plane->isVisible(); }));
+            QWidget* band = view->statusBand();
+            const QRectF bar(band->mapTo(view.get(), QPoint(0, 0)), band->size());
+            const QRectF avgas = StatsBar::valueLabelRect(bar, *view->observer().state(), "EN", 2);
+            ASSERT_TRUE(bar.contains(avgas));
+            QScrollBar* scroll = view->scrollArea()->verticalScrollBar();
+            for (int at : {0, scroll->maximum() / 3, scroll->maximum() * 2 / 3, scroll->maximum()}) {
+                scroll->setValue(at);
+                QCoreApplication::processEvents();
+                const QRectF aircraft(plane->geometry());
+                QWidget* arrow = view->pager()->nextButton();
+                const QRectF next(arrow->mapTo(view.get(), QPoint(0, 0)), arrow->size());
+                EXPECT_FALSE(aircraft.intersects(avgas)) << "scrolled " << at << ": over the Avgas label";
+                EXPECT_FALSE(aircraft.intersects(next)) << "scrolled " << at << ": over the arrow";
+                EXPECT_GE(aircraft.width(), 48) << "scrolled " << at;
+            }
+        }
 }

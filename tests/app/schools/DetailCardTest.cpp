@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QUrl>
 
+#include <cmath>
+
 #include "SchoolsFixture.h"
 #include "app/schools/FlightSchoolCard.h"
 #include "app/schools/FlightSchoolDetailView.h"
+#include "app/schools/SchoolMapView.h"
 #include "app/schools/SchoolWidgets.h"
 #include "app/design/QVWrapText.h"
 #include "core/data/schools/SchoolMap.h"
@@ -219,5 +222,48 @@ TEST(SchoolArtThumbLooks, TowersKeepTheirLightGroundInDarkThemes) {
         for (int y = 10; y < 54; ++y)
             for (int x = 10; x < 54; ++x, ++n) diff += std::abs(qGray(light.pixel(x, y)) - qGray(night.pixel(x, y)));
         EXPECT_LT(diff / n, 20) << "scene " << int(art) << " reads differently in a dark theme";
+    }
+}
+
+// The mini map shows where the school is: outlines around its centred dot.
+// Inland, far from any coast or border, the close span alone is one flat
+// colour with a dot.
+TEST_F(Detail, MiniMapDrawsOutlinesAroundTheCentredPin) {
+    struct Case {
+        const char* where;
+        double lat, lon;
+    } cases[] = {
+        {"inland, far from any border", 51.0, 10.45},
+        {"on a coast", 53.54, 8.58},
+        {"in a small country", 49.61, 6.13},
+    };
+    for (const auto& c : cases) {
+        FlightSchool s = base();
+        s.lat = c.lat;
+        s.lon = c.lon;
+        FlightSchoolDetailView v(s, [] {});
+        v.resize(700, 900);
+        v.show();
+        QApplication::processEvents();
+        auto* map = qobject_cast<SchoolMapView*>(v.miniMap());
+        ASSERT_NE(map, nullptr) << c.where;
+        ASSERT_GT(map->width(), 300) << c.where;
+        const QPointF pin = map->toWidget(c.lat, c.lon);
+        EXPECT_NEAR(pin.x(), map->width() / 2.0, 1) << c.where;
+        EXPECT_NEAR(pin.y(), map->height() / 2.0, 1) << c.where;
+
+        const QImage img = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor ground = img.pixelColor(map->width() / 4, 20);
+        // Pixels off the flat ground colour, away from the frame and the dot.
+        int drawn = 0;
+        for (int y = 6; y < img.height() - 6; ++y)
+            for (int x = 6; x < img.width() - 6; ++x) {
+                if (std::hypot(x - pin.x(), y - pin.y()) < 16) continue;
+                const QColor px = img.pixelColor(x, y);
+                if (std::abs(px.red() - ground.red()) + std::abs(px.green() - ground.green()) +
+                        std::abs(px.blue() - ground.blue()) > 24)
+                    ++drawn;
+            }
+        EXPECT_GT(drawn, 60) << c.where << ": the map is one colour with a dot";
     }
 }

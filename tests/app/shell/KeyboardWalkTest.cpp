@@ -8,10 +8,14 @@
 
 #include "DataHome.h"
 #include "FakeCore.h"
+#include "app/design/FocusRing.h"
+#include "app/design/QVPressStyle.h"
+#include "app/home/HomeCards.h"
 #include "app/home/HomePager.h"
 #include "app/home/MenuView.h"
 #include "app/round/AnswerOptions.h"
 #include "app/round/PlayView.h"
+#include "app/round/RoundHud.h"
 #include "app/round/PlayViewModel.h"
 #include "app/round/ResultView.h"
 #include "app/shell/MacApp.h"
@@ -133,4 +137,38 @@ TEST_F(KeyboardWalk, homeRoundResultAndBackByKeysOnly) {
     EXPECT_EQ(screen<MenuView>(), menu);
     // Back home the keyboard is on the pager again.
     EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == menu->pager(); }));
+}
+
+// A round left with ✕ by the mouse: the home screen takes the focus back
+// without a ring, as a click's focus has none; Tab brings the ring.
+TEST_F(KeyboardWalk, leavingARoundByMouseShowsNoRingUntilTab) {
+    FocusRing::install();  // as the application does at its start
+    ASSERT_TRUE(waitFor([&] { return screen<MenuView>() != nullptr; }));
+    MenuView* menu = screen<MenuView>();
+    nav.push(Route::play(std::nullopt));
+    ASSERT_TRUE(waitFor([&] { return screen<PlayView>() != nullptr; }));
+    PlayView* play = screen<PlayView>();
+    ASSERT_TRUE(waitFor([&] { return play->shown() == PlayView::Shown::round; }));
+    QAbstractButton* quit = play->hud()->quitButton();
+    ASSERT_TRUE(waitFor([&] { return quit->isVisible(); }));
+    QTest::mouseClick(quit, Qt::LeftButton, Qt::NoModifier, quit->rect().center());
+    ASSERT_TRUE(waitFor([&] { return screen<MenuView>() == menu; }));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == menu->pager(); }));
+    spin(50);
+    StageCard* card = menu->categoryPager()->card(menu->page());
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->focusRing()) << "a ring after a click";
+    EXPECT_EQ(FocusRing::target(), nullptr);
+    const QImage plain = card->grab().toImage();
+
+    // Tab: the next control shows the ring; back to the pager, its Start does.
+    press(Qt::Key_Tab);
+    auto* next = qobject_cast<QVButton*>(QApplication::focusWidget());
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->keyboardFocused() || FocusRing::target() == next) << next->metaObject()->className();
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), menu->pager());
+    EXPECT_TRUE(card->focusRing());
+    EXPECT_NE(card->grab().toImage(), plain) << "no ring drawn after Tab";
+    shot("keys-home-ring-after-tab");
 }

@@ -30,6 +30,8 @@ struct Article {
     std::vector<std::string> options = {"eins", "zwei", "drei", "vier"};
     long correct = 1;
     std::vector<std::pair<std::string, std::string>> sections = {{"Erster Teil", "Absatz eins.\n\nAbsatz zwei."}};
+    std::string title;  // "Titel " and the slug when empty
+    std::string heroSub = "Unterzeile mit einigen Worten";
 };
 
 inline std::string quoted(const std::string& s) { return palomir::trainer::dumpJson(palomir::trainer::Json(s)); }
@@ -38,12 +40,13 @@ inline std::string quoted(const std::string& s) { return palomir::trainer::dumpJ
 // screens' store; the user defaults go to the same folder.
 class TopicsFixture : public ::testing::Test {
 protected:
+    static std::string titleOf(const Article& a) { return a.title.empty() ? "Titel " + a.slug : a.title; }
     void install(const std::vector<Article>& articles) {
         std::string idx = "[", all = "[";
         for (std::size_t i = 0; i < articles.size(); ++i) {
             const auto& a = articles[i];
             idx += (i ? "," : "") + std::string(R"({"slug":)") + quoted(a.slug) + R"(,"subjectId":)" +
-                   quoted(a.subjectId) + R"(,"title":)" + quoted("Titel " + a.slug) + "}";
+                   quoted(a.subjectId) + R"(,"title":)" + quoted(titleOf(a)) + "}";
             std::string opts = "[";
             for (std::size_t k = 0; k < a.options.size(); ++k) opts += (k ? "," : "") + quoted(a.options[k]);
             std::string secs = "[";
@@ -51,8 +54,8 @@ protected:
                 secs += (k ? "," : "") + std::string(R"({"heading":)") + quoted(a.sections[k].first) + R"(,"body":)" +
                         quoted(a.sections[k].second) + "}";
             all += (i ? "," : "") + std::string(R"({"slug":)") + quoted(a.slug) + R"(,"subjectId":)" +
-                   quoted(a.subjectId) + R"(,"subject":"x","person":"p","title":)" + quoted("Titel " + a.slug) +
-                   R"(,"heroHeadline":"Schlagzeile","heroSub":"Unterzeile mit einigen Worten","sections":)" + secs +
+                   quoted(a.subjectId) + R"(,"subject":"x","person":"p","title":)" + quoted(titleOf(a)) +
+                   R"(,"heroHeadline":"Schlagzeile","heroSub":)" + quoted(a.heroSub) + R"(,"sections":)" + secs +
                    R"(],"sampleQuestion":{"q":"Welche?","options":)" + opts + R"(],"correctIndex":)" +
                    std::to_string(a.correct) + R"(,"explanation":"Weil."},"funnyQuote":"Zitat"})";
         }

@@ -279,3 +279,46 @@ TEST_F(TopicsViewTest, TabWalksEveryControlInOrderWithARing) {
         apptest::expectTabWalk(v.get(), 5, grid ? "topics grid" : "topics feed");
     }
 }
+
+// A card whose title and sub line both wrap in a narrow window grows to keep
+// "read more" clear of them; a short card stays at the least height of 330.
+TEST_F(TopicsViewTest, FeedCardGrowsForWrappedLines) {
+    auto articles = many(2);
+    articles[0].title = "Ein ziemlich langer Titel, der in einem schmalen Fenster zwei Zeilen braucht";
+    articles[0].heroSub =
+        "Eine lange Unterzeile, die im schmalen Fenster auf jeden Fall auf eine zweite Zeile umbricht und weiterläuft";
+    articles[1].heroSub = "Kurz";
+    install(articles);
+    TopicsView v({}, {});
+    v.setAttribute(Qt::WA_DontShowOnScreen);
+    v.resize(360, 800);
+    v.show();
+    ASSERT_TRUE(apptest::waitFor([&] { return placed(v); }));
+    TopicFeedCard* longCard = v.feedCards()[0];
+    TopicFeedCard* shortCard = v.feedCards()[1];
+    ASSERT_TRUE(apptest::waitFor([&] {
+        QCoreApplication::processEvents();
+        return longCard->height() == TopicFeedCard::heightFor(longCard->topic(), longCard->width(), "DE");
+    }));
+    const auto l = TopicFeedCard::layoutFor(longCard->topic(), QRectF(longCard->rect()), "DE");
+    ASSERT_EQ(l.title.size(), 2) << "the title should wrap at this width";
+    ASSERT_EQ(l.sub.size(), 2) << "the sub line should wrap at this width";
+    EXPECT_GE(l.readMore.top() - l.subBottom, 8) << "\"Weiterlesen\" touches the sub line";
+    // "Read more" stays inside the card, 12 above its lower edge; the card
+    // is what the widget draws less its shadow room.
+    const QRectF card = QRectF(longCard->rect()).adjusted(16, 4, -16, -14);
+    EXPECT_LE(l.readMore.bottom(), card.bottom() - 12 + 0.5);
+    EXPECT_GT(longCard->height(), TopicFeedCard::kHeight + 18);
+    EXPECT_EQ(shortCard->height(), TopicFeedCard::kHeight + 18);
+    // For a person to look at, in a light and a dark theme.
+    QDir().mkpath(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots"));
+    for (bool dark : {false, true})
+        for (const auto& t : PalomirThemeColors::all())
+            if (t.tokens.isDark == dark) {
+                brevanto::app::setPalomirTheme(&v, t);
+                QCoreApplication::processEvents();
+                longCard->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/topics-feed-card-narrow-") +
+                                      (dark ? "dark" : "light") + ".png");
+                break;
+            }
+}

@@ -102,6 +102,11 @@ TEST_F(TopicResources, TheReaderIsAddressedAsDuThroughout) {
         const auto at = static_cast<std::size_t>(std::max<long>(0, m->position() - 40));
         ADD_FAILURE() << "formal address: \"" << topicsText_.substr(at, 100) << "\"";
     }
+    // A sentence that starts with "du" keeps its verbs in the du form: "Du
+    // fliegst Kurs Ost und beschleunigen." slipped into the plural.
+    static const std::regex slip(R"(\bDu [a-zäöüß]+st\b[^.?!"]*\bund [a-zäöüß]+en[.?!])");
+    for (std::sregex_iterator m(topicsText_.begin(), topicsText_.end(), slip), end; m != end; ++m)
+        ADD_FAILURE() << "verb out of the du form: \"" << m->str() << "\"";
 }
 
 }  // namespace
