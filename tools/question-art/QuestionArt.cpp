@@ -1771,7 +1771,7 @@ void plotGrid(QPainter& p, const Plot& pl, double xStep, double xLabel, double y
         const bool major = xLabel > 0 && std::fabs(std::remainder(x, xLabel)) < 1e-6;
         p.setPen(QPen(major ? QColor(175, 180, 188) : kGrid, major ? 1.3 : 0.9));
         p.drawLine(pl.at(x, pl.y0), pl.at(x, pl.y1));
-        if (major) text(p, pl.at(x, pl.y0) + QPointF(0, 14), QString::number(std::lround(x)), 12, kEdge);
+        if (major) text(p, pl.at(x, pl.y0) + QPointF(0, 16), QString::number(std::lround(x)), 18, kEdge);
     }
     for (double y = std::ceil(pl.y0 / yStep) * yStep; y <= pl.y1 + 1e-9; y += yStep) {
         const bool major = yLabel > 0 && std::fabs(std::remainder(y, yLabel)) < 1e-6;
@@ -1780,10 +1780,10 @@ void plotGrid(QPainter& p, const Plot& pl, double xStep, double xLabel, double y
         if (major) {
             const long v = std::lround(y);
             const QString s = signedY && v > 0 ? "+" + QString::number(v) : QString::number(v);
-            p.setFont(font(12));
+            p.setFont(font(18));
             p.setPen(kEdge);
             const QPointF a = pl.at(pl.x0, y);
-            p.drawText(QRectF(a.x() - 60, a.y() - 10, 54, 20), Qt::AlignRight | Qt::AlignVCenter, s);
+            p.drawText(QRectF(a.x() - 70, a.y() - 12, 64, 24), Qt::AlignRight | Qt::AlignVCenter, s);
         }
     }
     p.setPen(QPen(kEdge, 2));
@@ -1793,8 +1793,8 @@ void plotGrid(QPainter& p, const Plot& pl, double xStep, double xLabel, double y
     p.setPen(QPen(kEdge, 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawRect(pl.area);
-    plate(p, QPointF(pl.area.right() - 28, pl.area.bottom() + 30), xName, 13, kEdge, kPaper);
-    plate(p, QPointF(pl.area.left() + 4, pl.area.top() - 16), yName, 13, kEdge, kPaper);
+    plate(p, QPointF(pl.area.right() - 36, pl.area.bottom() + 40), xName, 18, kEdge, kPaper);
+    plate(p, QPointF(pl.area.left() + 10, pl.area.top() - 28), yName, 18, kEdge, kPaper);
 }
 
 void curve(QPainter& p, const Plot& pl, double from, double to, const std::function<QPointF(double)>& f,
@@ -1833,14 +1833,14 @@ double dragCoefficient(double alpha) {
 
 void drawLiftCurve(QPainter& p, QSizeF s) {
     p.fillRect(QRectF(QPointF(0, 0), s), kPaper);
-    const Plot pl{QRectF(70, 40, s.width() - 100, s.height() - 90), -6, 20, -0.6, 1.8};
+    const Plot pl{QRectF(80, 52, s.width() - 110, s.height() - 110), -6, 20, -0.6, 1.8};
     plotGrid(p, pl, 1, 5, 0.1, 0, QString::fromUtf8("α °"), "CL");
     curve(p, pl, -5, 19, [](double a) { return QPointF(a, liftCoefficient(a)); }, QPen(kPlotRed, 3.2));
 }
 
 void drawLiftDragPolar(QPainter& p, QSizeF s) {
     p.fillRect(QRectF(QPointF(0, 0), s), kPaper);
-    const Plot pl{QRectF(70, 40, s.width() - 100, s.height() - 90), 0, 0.17, -0.4, 1.8};
+    const Plot pl{QRectF(80, 52, s.width() - 110, s.height() - 110), 0, 0.17, -0.4, 1.8};
     plotGrid(p, pl, 0.01, 0, 0.1, 0, "CD", "CL");
     curve(p, pl, -5, 19, [](double a) { return QPointF(dragCoefficient(a), liftCoefficient(a)); }, QPen(kPlotBlue, 3.2));
     auto mark = [&](double alpha, QPointF offset, const char* n) {
@@ -1857,7 +1857,7 @@ void drawLiftDragPolar(QPainter& p, QSizeF s) {
 // Rear view of an aeroplane in a level turn: lift, weight and their parts.
 void drawTurnForces(QPainter& p, QSizeF s, double bank, int stallKt) {
     p.fillRect(QRectF(QPointF(0, 0), s), QColor(225, 236, 246));
-    const QPointF c(s.width() / 2 - 20, s.height() / 2 + 10);
+    const QPointF c(s.width() / 2 - 30, s.height() / 2 + 10);
     p.setPen(QPen(QColor(120, 130, 140), 1.5, Qt::DashLine));
     p.drawLine(QPointF(20, c.y()), QPointF(s.width() - 20, c.y()));
     p.drawLine(QPointF(c.x(), 24), QPointF(c.x(), s.height() - 14));
@@ -1867,7 +1867,7 @@ void drawTurnForces(QPainter& p, QSizeF s, double bank, int stallKt) {
     p.rotate(bank);
     p.setPen(QPen(kEdge, 2));
     p.setBrush(kMetal);
-    p.drawRoundedRect(QRectF(-190, -5, 380, 10), 4, 4);
+    p.drawRoundedRect(QRectF(-170, -5, 340, 10), 4, 4);
     QPolygonF fin;
     fin << QPointF(-4, -10) << QPointF(-3, -62) << QPointF(3, -62) << QPointF(4, -10);
     p.drawPolygon(fin);
@@ -1897,8 +1897,8 @@ void drawTurnForces(QPainter& p, QSizeF s, double bank, int stallKt) {
     arrow(c, top, kPlotBlue, 4, Qt::SolidLine);
     arrow(c, c + QPointF(0, weight), kPlotRed, 4, Qt::SolidLine);
     arc(p, c, 62, 0, bank, 2, kEdge);
-    plate(p, polar(c, 84, bank / 2), QString::number(bank, 'f', 0) + QString::fromUtf8("°"), 15, kEdge);
-    if (stallKt > 0) plate(p, QPointF(s.width() - 92, 34), "VS " + QString::number(stallKt) + " KT", 15, kEdge);
+    plate(p, polar(c, 88, bank / 2), QString::number(bank, 'f', 0) + QString::fromUtf8("°"), 20, kEdge);
+    if (stallKt > 0) plate(p, QPointF(s.width() - 110, 36), "VS " + QString::number(stallKt) + " KT", 20, kEdge);
 }
 
 // A cambered aerofoil (NACA four-digit form, 6 % camber at 40 %, 12 % thick).
@@ -1983,7 +1983,7 @@ void drawAerofoilParts(QPainter& p, QSizeF s) {
 // Side view of a wing section in a climb: the horizon, the flight path and the chord line.
 void drawFlightAngles(QPainter& p, QSizeF s) {
     p.fillRect(QRectF(QPointF(0, 0), s), QColor(225, 236, 246));
-    const QPointF o(50, s.height() - 70);
+    const QPointF o(50, s.height() - 56);
     const double chordDeg = 20, pathDeg = 7;
     auto ray = [&](double deg, double len) { return o + QPointF(std::cos(deg * kPi / 180), -std::sin(deg * kPi / 180)) * len; };
     p.setPen(QPen(QColor(110, 120, 130), 2, Qt::DashLine));
@@ -2027,24 +2027,24 @@ void drawFlightAngles(QPainter& p, QSizeF s) {
 void drawWashout(QPainter& p, QSizeF s) {
     p.fillRect(QRectF(QPointF(0, 0), s), QColor(232, 238, 244));
     // a rectangular wing, so only the setting of the sections differs
-    const double rootX = 60, tipX = s.width() - 50, le = 44, chordTop = 80;
+    const double rootX = 60, tipX = s.width() - 50, le = 34, chordTop = 56;
     p.setPen(QPen(kEdge, 2));
     p.setBrush(kMetal);
     p.drawRoundedRect(QRectF(rootX, le, tipX - rootX, chordTop), 6, 6);
-    p.drawRect(QRectF(rootX - 34, 12, 34, 150));  // fuselage
+    p.drawRect(QRectF(rootX - 34, 8, 34, 110));  // fuselage
     p.setPen(QPen(kPlotRed, 2, Qt::DashLine));
     p.drawLine(QPointF(rootX + 16, le - 10), QPointF(rootX + 16, le + chordTop + 10));
     p.drawLine(QPointF(tipX - 16, le - 10), QPointF(tipX - 16, le + chordTop + 10));
-    callout(p, QPointF(rootX + 56, le + chordTop + 40), QPointF(rootX + 16, le + chordTop + 6), "1");
-    callout(p, QPointF(tipX - 56, le + chordTop + 40), QPointF(tipX - 16, le + chordTop + 6), "2");
+    callout(p, QPointF(rootX + 56, le + chordTop + 30), QPointF(rootX + 16, le + chordTop + 6), "1");
+    callout(p, QPointF(tipX - 56, le + chordTop + 30), QPointF(tipX - 16, le + chordTop + 6), "2");
     // flight direction: up in the top view, to the left in the sections seen from the root
     p.save();
-    p.translate(s.width() / 2 + 20, 24);
+    p.translate(s.width() / 2 + 20, 18);
     p.rotate(90);
     forwardArrow(p, QPointF(0, 0));
     p.restore();
     const Aerofoil af{0.03, 0.4, 0.12};
-    const double y = s.height() - 70;
+    const double y = s.height() - 62;
     for (auto [x0, chord, deg, n] : {std::tuple{40.0, 220.0, 8.0, "1"}, std::tuple{340.0, 220.0, 1.5, "2"}}) {
         p.setPen(QPen(QColor(110, 120, 130), 1.6, Qt::DashLine));
         p.drawLine(QPointF(x0 - 14, y), QPointF(x0 + chord + 20, y));
@@ -2056,10 +2056,10 @@ void drawWashout(QPainter& p, QSizeF s) {
         p.drawLine(QPointF(0, 0), QPointF(chord, 0));
         p.restore();
         const double r = deg * kPi / 180;
-        callout(p, QPointF(x0 + chord / 2, y - 70), QPointF(x0 + chord / 2 * std::cos(r), y + chord / 2 * std::sin(r) - 4), n);
+        callout(p, QPointF(x0 + chord / 2, y - 58), QPointF(x0 + chord / 2 * std::cos(r), y + chord / 2 * std::sin(r) - 4), n);
     }
     p.save();
-    p.translate(24, y + 40);
+    p.translate(24, y + 36);
     forwardArrow(p, QPointF(0, 0));
     p.restore();
 }
@@ -2106,7 +2106,7 @@ double sailplaneSink(double kmh) { return 0.675 + 0.00023148 * (kmh - 72) * (kmh
 
 void drawSpeedPolar(QPainter& p, QSizeF s) {
     p.fillRect(QRectF(QPointF(0, 0), s), kPaper);
-    const Plot pl{QRectF(70, 40, s.width() - 100, s.height() - 90), 0, 180, -3.25, 2.5};
+    const Plot pl{QRectF(80, 52, s.width() - 110, s.height() - 110), 0, 180, -3.25, 2.5};
     plotGrid(p, pl, 10, 20, 0.25, 1, "km/h", "m/s", true);
     curve(p, pl, 64, 176, [](double v) { return QPointF(v, -sailplaneSink(v)); }, QPen(kPlotRed, 3.2));
     auto tangent = [&](double from, double v) {
@@ -2126,7 +2126,7 @@ void drawSpeedPolar(QPainter& p, QSizeF s) {
 // Drag against speed: total, parasite and induced.
 void drawDragCurves(QPainter& p, QSizeF s) {
     p.fillRect(QRectF(QPointF(0, 0), s), kPaper);
-    const Plot pl{QRectF(60, 40, s.width() - 90, s.height() - 90), 0, 1.7, 0, 2.2};
+    const Plot pl{QRectF(70, 52, s.width() - 100, s.height() - 110), 0, 1.7, 0, 2.2};
     plotGrid(p, pl, 0.1, 0, 0.1, 0, "V", "D");
     const double a = 0.22, b = 0.5;
     curve(p, pl, 0.33, 1.65, [=](double v) { return QPointF(v, a / (v * v) + b * v * v); }, QPen(kEdge, 3.2));
@@ -2240,8 +2240,8 @@ void drawFrontSection(QPainter& p, QSizeF s, int kind) {
         rainShaft(p, QRectF(334, g - 36, 80, 34), QColor(60, 80, 120, 220));
         cumulusShape(p, QPointF(150, g - 120), 70, 44, QColor(255, 255, 255), QColor(170, 175, 185));
         cumulusShape(p, QPointF(250, g - 110), 50, 34, QColor(255, 255, 255), QColor(170, 175, 185));
-        plate(p, QPointF(110, g - 40), degC(8), 15, kEdge);
-        plate(p, QPointF(560, g - 60), degC(16), 15, kEdge);
+        plate(p, QPointF(110, g - 40), degC(8), 20, kEdge);
+        plate(p, QPointF(560, g - 60), degC(16), 20, kEdge);
     } else if (kind == 1) {
         // the warm air glides up the cold wedge: Ns near the ground front, As, Cs, Ci far ahead
         sheet(QPolygonF() << QPointF(170, g - 16) << QPointF(300, g - 70) << QPointF(310, g - 200) << QPointF(150, g - 190)
@@ -2261,8 +2261,8 @@ void drawFrontSection(QPainter& p, QSizeF s, int kind) {
             f.cubicTo(x + 6, y - 2, x + 10, y - 6, x + 12, y - 14);
             p.drawPath(f);
         }
-        plate(p, QPointF(90, g - 120), degC(14), 15, kEdge);
-        plate(p, QPointF(470, g - 50), degC(6), 15, kEdge);
+        plate(p, QPointF(80, g - 120), degC(14), 20, kEdge);
+        plate(p, QPointF(470, g - 50), degC(6), 20, kEdge);
         // the place the front is coming to
         p.setPen(QPen(kEdge, 2));
         p.setBrush(Qt::white);
@@ -2275,9 +2275,9 @@ void drawFrontSection(QPainter& p, QSizeF s, int kind) {
         sheet(QPolygonF() << QPointF(430, g - 166) << QPointF(560, g - 200) << QPointF(570, g - 236) << QPointF(450, g - 236),
               QColor(190, 194, 202));
         rainShaft(p, QRectF(256, g - 30, 100, 28), QColor(60, 80, 120, 220));
-        plate(p, QPointF(100, g - 60), degC(2), 15, kEdge);
-        plate(p, QPointF(540, g - 60), degC(6), 15, kEdge);
-        plate(p, QPointF(120, g - 236), degC(12), 15, kEdge);
+        plate(p, QPointF(100, g - 60), degC(2), 20, kEdge);
+        plate(p, QPointF(540, g - 60), degC(6), 20, kEdge);
+        plate(p, QPointF(120, g - 236), degC(12), 20, kEdge);
     }
     // the frontal surfaces, drawn through the clouds
     p.setPen(QPen(QColor(30, 50, 100), 2.6));
@@ -2295,9 +2295,9 @@ void drawSurfaceChart(QPainter& p, QSizeF s) {
     // a coast in the north-west, the sea beyond it
     QPainterPath sea;
     sea.moveTo(0, 0);
-    sea.lineTo(230, 0);
-    sea.cubicTo(200, 40, 120, 50, 90, 110);
-    sea.cubicTo(60, 160, 20, 170, 0, 200);
+    sea.lineTo(200, 0);
+    sea.cubicTo(170, 30, 100, 40, 70, 90);
+    sea.cubicTo(50, 130, 20, 140, 0, 160);
     sea.closeSubpath();
     p.setPen(QPen(QColor(90, 140, 190), 1.5));
     p.setBrush(QColor(200, 222, 240));
@@ -2305,28 +2305,27 @@ void drawSurfaceChart(QPainter& p, QSizeF s) {
     p.setPen(QPen(QColor(200, 200, 190), 1));
     for (double x = 100; x < s.width(); x += 150) p.drawLine(QPointF(x, 0), QPointF(x + 20, s.height()));
     for (double y = 90; y < s.height(); y += 110) p.drawLine(QPointF(0, y), QPointF(s.width(), y - 10));
-    const QPointF c(250, 200);
+    const QPointF c(250, 160);
     for (int k = 0; k < 5; ++k) {
         // the rings crowd on the west side: the gradient is steepest there
-        const QPointF ck = c + QPointF(24 * k, 0);
-        const double rx = 40 + 44 * k, ry = 32 + 34 * k;
+        const QPointF ck = c + QPointF(30 * k, 0);
+        const double rx = 40 + 46 * k, ry = 24 + 26 * k;
         p.setPen(QPen(QColor(30, 30, 30), 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(ck, rx, ry);
-        plate(p, ck + QPointF(rx * 0.5, -ry * 0.866), QString::number(1000 + 5 * k), 11, kEdge, QColor(244, 241, 228));
+        plate(p, ck + QPointF(rx * 0.72, -ry * 0.69), QString::number(1000 + 5 * k), 15, kEdge, QColor(244, 241, 228));
     }
-    text(p, c + QPointF(-2, 0), "L", 34, kPlotRed);
-    text(p, c + QPointF(-2, 24), "995", 12, kPlotRed);
+    text(p, c + QPointF(-10, -2), "L", 34, kPlotRed);
     auto place = [&](QPointF at, const char* n, QPointF disc) {
         callout(p, at + disc, at, n);
         p.setPen(QPen(kEdge, 2));
         p.setBrush(Qt::white);
         p.drawEllipse(at, 5, 5);
     };
-    place(QPointF(322, 351), "1", QPointF(-60, 20));  // south of the centre
-    place(QPointF(528, 200), "2", QPointF(30, 56));   // east, isobars far apart
-    place(QPointF(160, 200), "3", QPointF(-50, 70));  // west, isobars close together
-    place(QPointF(346, 49), "4", QPointF(-64, 4));    // north
+    place(QPointF(340, 275), "1", QPointF(-60, 20));  // south of the centre
+    place(QPointF(556, 160), "2", QPointF(40, 60));   // east, isobars far apart
+    place(QPointF(170, 160), "3", QPointF(-60, 70));  // west, isobars close together
+    place(QPointF(370, 46), "4", QPointF(-70, 0));    // north
     northArrow(p, QPointF(s.width() - 34, 50));
     p.fillRect(QRectF(s.width() - 48, 70, 28, 18), QColor(244, 241, 228));
     text(p, QPointF(s.width() - 34, 80), "N", 14, kEdge);
@@ -2339,14 +2338,14 @@ void drawSurfaceChart(QPainter& p, QSizeF s) {
 // temperature 14, dew point 6, pressure 1013.2 hPa.
 void drawStationModel(QPainter& p, QSizeF s) {
     p.fillRect(QRectF(QPointF(0, 0), s), QColor(244, 241, 228));
-    const QPointF c(s.width() / 2 + 10, s.height() / 2 + 6);
+    const QPointF c(s.width() / 2 - 10, s.height() / 2 - 24);
     const double r = 20, windFrom = 160;
     // the shaft points where the wind comes from; the feathers sit on its clockwise side
-    const QPointF tip = polar(c, r + 90, windFrom);
+    const QPointF tip = polar(c, r + 80, windFrom);
     p.setPen(QPen(kEdge, 3, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(polar(c, r, windFrom), tip);
     for (int i = 0; i < 3; ++i) {
-        const QPointF root = polar(c, r + 90 - i * 13, windFrom);
+        const QPointF root = polar(c, r + 80 - i * 13, windFrom);
         const double len = i < 2 ? 38 : 20;
         p.drawLine(root, polar(root, len, windFrom + 62));
     }
@@ -2372,8 +2371,8 @@ void drawStationModel(QPainter& p, QSizeF s) {
 // dry adiabats (3 °C per 1000 ft) as thin lines.
 void drawSounding(QPainter& p, QSizeF s) {
     p.fillRect(QRectF(QPointF(0, 0), s), kPaper);
-    const Plot pl{QRectF(74, 40, s.width() - 104, s.height() - 90), -20, 25, 0, 10};
-    plotGrid(p, pl, 5, 10, 1, 1, QString::fromUtf8("°C"), "1000 FT");
+    const Plot pl{QRectF(80, 52, s.width() - 110, s.height() - 110), -20, 25, 0, 10};
+    plotGrid(p, pl, 5, 10, 1, 2, QString::fromUtf8("°C"), "1000 FT");
     p.save();
     p.setClipRect(pl.area);
     p.setPen(QPen(QColor(190, 150, 90), 1.1));
@@ -2392,8 +2391,8 @@ void drawSounding(QPainter& p, QSizeF s) {
     };
     profile({{20, 0}, {17, 1}, {8, 4}, {2.5, 6}, {9, 7}, {3, 10}}, QPen(kPlotRed, 3.4));
     profile({{10, 0}, {9.2, 1.6}, {7, 4}, {0.5, 6}, {-12, 7}, {-18, 10}}, QPen(kPlotBlue, 3.4, Qt::DashLine));
-    plate(p, pl.at(12, 8.7), "T", 14, kPlotRed);
-    plate(p, pl.at(-14.5, 8.7), "Td", 14, kPlotBlue);
+    plate(p, pl.at(12, 8.7), "T", 18, kPlotRed);
+    plate(p, pl.at(-14.5, 8.7), "Td", 18, kPlotBlue);
 }
 
 // A ridge with the air coming from the left: cloud and rain on the windward
@@ -2454,10 +2453,10 @@ void drawFoehn(QPainter& p, QSizeF s) {
     for (double m : {500.0, 1500.0, 3000.0}) {
         p.setPen(QPen(QColor(255, 255, 255, 220), 1.2, Qt::DashLine));
         p.drawLine(QPointF(0, y(m)), QPointF(m == 3000 ? 330 : m == 1500 ? 250 : 120, y(m)));
-        plate(p, QPointF(36, y(m) - 12), QString::number(int(m)) + " m", 11, kEdge);
+        plate(p, QPointF(50, y(m) - 15), QString::number(int(m)) + " m", 16, kEdge);
     }
-    plate(p, QPointF(90, y(500) + 14), degC(12), 13, kEdge);
-    plate(p, QPointF(600, y(500) + 14), "?", 13, kEdge);
+    plate(p, QPointF(110, y(500) + 14), degC(12), 18, kEdge);
+    plate(p, QPointF(600, y(500) + 14), "?", 18, kEdge);
     for (double x : {90.0, 600.0}) {
         p.setPen(QPen(kEdge, 2));
         p.setBrush(Qt::white);
@@ -2487,15 +2486,15 @@ void drawSigwx(QPainter& p, QSizeF s) {
     p.fillRect(QRectF(QPointF(0, 0), s), QColor(246, 244, 236));
     p.setPen(QPen(QColor(150, 150, 140), 1.2));
     QPainterPath border;  // a border of the region
-    border.moveTo(0, 300);
-    border.cubicTo(120, 280, 180, 340, 300, 320);
-    border.cubicTo(420, 300, 480, 350, s.width(), 330);
+    border.moveTo(0, 292);
+    border.cubicTo(120, 276, 180, 312, 300, 300);
+    border.cubicTo(420, 288, 480, 314, s.width(), 300);
     p.setPen(QPen(QColor(150, 150, 140), 1.4, Qt::DashDotLine));
     p.drawPath(border);
     // scalloped area
     QPainterPath area;
-    const QPointF ac(250, 170);
-    const double ax = 190, ay = 110;
+    const QPointF ac(260, 150);
+    const double ax = 210, ay = 104;
     for (int i = 0; i <= 36; ++i) {
         const double a = i * 2 * kPi / 36;
         const QPointF pt(ac.x() + ax * std::cos(a), ac.y() + ay * std::sin(a));
@@ -2509,26 +2508,26 @@ void drawSigwx(QPainter& p, QSizeF s) {
     p.setPen(QPen(kPlotRed, 2.2));
     p.setBrush(Qt::NoBrush);
     p.drawPath(area);
-    plate(p, ac + QPointF(0, -58), "BKN SC", 14, kEdge);
-    plate(p, ac + QPointF(0, -34), "070/025", 14, kEdge);
-    icingSymbol(p, ac + QPointF(-90, 30));
-    plate(p, ac + QPointF(-90, 62), "060/040", 13, kEdge);
-    turbulenceSymbol(p, ac + QPointF(90, 30));
-    plate(p, ac + QPointF(90, 62), "080/030", 13, kEdge);
-    callout(p, ac + QPointF(-150, -14), ac + QPointF(-114, 20), "1");
-    callout(p, ac + QPointF(150, -20), ac + QPointF(120, 36), "2");
+    plate(p, ac + QPointF(0, -62), "BKN SC", 19, kEdge);
+    plate(p, ac + QPointF(0, -32), "070/025", 19, kEdge);
+    icingSymbol(p, ac + QPointF(-100, 22));
+    plate(p, ac + QPointF(-100, 60), "060/040", 19, kEdge);
+    turbulenceSymbol(p, ac + QPointF(100, 22));
+    plate(p, ac + QPointF(100, 60), "080/030", 19, kEdge);
+    callout(p, ac + QPointF(-166, -22), ac + QPointF(-124, 12), "1");
+    callout(p, ac + QPointF(166, -26), ac + QPointF(130, 28), "2");
     // the freezing level
     p.setPen(QPen(kEdge, 1.4));
     p.setBrush(Qt::white);
-    const QRectF fz(s.width() - 140, 20, 120, 30);
+    const QRectF fz(s.width() - 170, 14, 156, 36);
     p.drawRect(fz);
-    p.setFont(font(14));
+    p.setFont(font(19));
     p.setPen(kEdge);
     p.drawText(fz, Qt::AlignCenter, QString::fromUtf8("0°C: 050"));
     // a cold front moving east
     QPainterPath front;
-    front.moveTo(470, s.height());
-    front.cubicTo(480, 300, 500, 200, 560, 80);
+    front.moveTo(500, s.height());
+    front.cubicTo(510, 260, 530, 170, 590, 70);
     p.setPen(QPen(kPlotBlue, 3));
     p.setBrush(Qt::NoBrush);
     p.drawPath(front);
@@ -2644,26 +2643,27 @@ std::vector<Picture> pictures() {
         {"glider-airbrakes", wide, [](QPainter& p, QSizeF s) { drawGliderWing(p, s); }},
         {"flap-slotted", wide, [](QPainter& p, QSizeF s) { drawFlapSection(p, s, 2, false); }},
         {"pof-aerofoil-parts", wide, [](QPainter& p, QSizeF s) { drawAerofoilParts(p, s); }},
-        {"pof-flight-angles", QSize(600, 340), [](QPainter& p, QSizeF s) { drawFlightAngles(p, s); }},
-        {"pof-washout", QSize(600, 380), [](QPainter& p, QSizeF s) { drawWashout(p, s); }},
+        {"pof-flight-angles", QSize(640, 320), [](QPainter& p, QSizeF s) { drawFlightAngles(p, s); }},
+        {"pof-washout", QSize(640, 320), [](QPainter& p, QSizeF s) { drawWashout(p, s); }},
         {"pof-ailerons-rear", wide, [](QPainter& p, QSizeF s) { drawAileronsFromBehind(p, s); }},
-        {"pof-turn-45", QSize(560, 360), [](QPainter& p, QSizeF s) { drawTurnForces(p, s, 45, 50); }},
+        {"pof-turn-45", QSize(640, 320), [](QPainter& p, QSizeF s) { drawTurnForces(p, s, 45, 52); }},
     };
     v.insert(v.end(), parts.begin(), parts.end());
-    const QSize plot(560, 400), section(640, 320);
+    // as wide as the round's card shows them (2:1), so their text stays readable
+    const QSize plot(640, 320), section(640, 320);
     const std::vector<Picture> diagrams = {
         {"pof-lift-curve", plot, [](QPainter& p, QSizeF s) { drawLiftCurve(p, s); }},
         {"pof-lift-drag-polar", plot, [](QPainter& p, QSizeF s) { drawLiftDragPolar(p, s); }},
         {"pof-speed-polar", plot, [](QPainter& p, QSizeF s) { drawSpeedPolar(p, s); }},
-        {"pof-drag-curves", QSize(520, 360), [](QPainter& p, QSizeF s) { drawDragCurves(p, s); }},
+        {"pof-drag-curves", plot, [](QPainter& p, QSizeF s) { drawDragCurves(p, s); }},
         {"met-front-cold", section, [](QPainter& p, QSizeF s) { drawFrontSection(p, s, 0); }},
         {"met-front-warm", section, [](QPainter& p, QSizeF s) { drawFrontSection(p, s, 1); }},
         {"met-front-occlusion", section, [](QPainter& p, QSizeF s) { drawFrontSection(p, s, 2); }},
-        {"met-surface-chart", QSize(600, 400), [](QPainter& p, QSizeF s) { drawSurfaceChart(p, s); }},
-        {"met-station", dial, [](QPainter& p, QSizeF s) { drawStationModel(p, s); }},
-        {"met-sounding", QSize(560, 420), [](QPainter& p, QSizeF s) { drawSounding(p, s); }},
-        {"met-foehn", QSize(640, 340), [](QPainter& p, QSizeF s) { drawFoehn(p, s); }},
-        {"met-sigwx", QSize(600, 360), [](QPainter& p, QSizeF s) { drawSigwx(p, s); }},
+        {"met-surface-chart", section, [](QPainter& p, QSizeF s) { drawSurfaceChart(p, s); }},
+        {"met-station", QSize(480, 240), [](QPainter& p, QSizeF s) { drawStationModel(p, s); }},
+        {"met-sounding", plot, [](QPainter& p, QSizeF s) { drawSounding(p, s); }},
+        {"met-foehn", section, [](QPainter& p, QSizeF s) { drawFoehn(p, s); }},
+        {"met-sigwx", section, [](QPainter& p, QSizeF s) { drawSigwx(p, s); }},
     };
     v.insert(v.end(), diagrams.begin(), diagrams.end());
     return v;
