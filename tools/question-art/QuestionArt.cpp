@@ -15,10 +15,12 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -1747,6 +1749,803 @@ void drawGliderWing(QPainter& p, QSizeF s) {
     p.restore();
 }
 
+// ---------------------------------------------------------------- diagrams
+
+const QColor kPaper(250, 250, 246), kGrid(214, 218, 224), kPlotRed(200, 40, 40), kPlotBlue(30, 90, 190);
+
+// A value plane mapped onto a rectangle of the picture; y grows upwards.
+struct Plot {
+    QRectF area;
+    double x0, x1, y0, y1;
+    QPointF at(double x, double y) const {
+        return {area.left() + (x - x0) / (x1 - x0) * area.width(), area.bottom() - (y - y0) / (y1 - y0) * area.height()};
+    }
+};
+
+// Grid lines every step, the axis through zero, a number every labelStep
+// (0: none). Numbers are whole, so no decimal sign depends on the language.
+void plotGrid(QPainter& p, const Plot& pl, double xStep, double xLabel, double yStep, double yLabel,
+              const QString& xName, const QString& yName, bool signedY = false) {
+    p.fillRect(pl.area, Qt::white);
+    for (double x = std::ceil(pl.x0 / xStep) * xStep; x <= pl.x1 + 1e-9; x += xStep) {
+        const bool major = xLabel > 0 && std::fabs(std::remainder(x, xLabel)) < 1e-6;
+        p.setPen(QPen(major ? QColor(175, 180, 188) : kGrid, major ? 1.3 : 0.9));
+        p.drawLine(pl.at(x, pl.y0), pl.at(x, pl.y1));
+        if (major) text(p, pl.at(x, pl.y0) + QPointF(0, 16), QString::number(std::lround(x)), 18, kEdge);
+    }
+    for (double y = std::ceil(pl.y0 / yStep) * yStep; y <= pl.y1 + 1e-9; y += yStep) {
+        const bool major = yLabel > 0 && std::fabs(std::remainder(y, yLabel)) < 1e-6;
+        p.setPen(QPen(major ? QColor(175, 180, 188) : kGrid, major ? 1.3 : 0.9));
+        p.drawLine(pl.at(pl.x0, y), pl.at(pl.x1, y));
+        if (major) {
+            const long v = std::lround(y);
+            const QString s = signedY && v > 0 ? "+" + QString::number(v) : QString::number(v);
+            p.setFont(font(18));
+            p.setPen(kEdge);
+            const QPointF a = pl.at(pl.x0, y);
+            p.drawText(QRectF(a.x() - 70, a.y() - 12, 64, 24), Qt::AlignRight | Qt::AlignVCenter, s);
+        }
+    }
+    p.setPen(QPen(kEdge, 2));
+    const double ax = std::clamp(0.0, pl.x0, pl.x1), ay = std::clamp(0.0, pl.y0, pl.y1);
+    p.drawLine(pl.at(pl.x0, ay), pl.at(pl.x1, ay));
+    p.drawLine(pl.at(ax, pl.y0), pl.at(ax, pl.y1));
+    p.setPen(QPen(kEdge, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(pl.area);
+    plate(p, QPointF(pl.area.right() - 36, pl.area.bottom() + 40), xName, 18, kEdge, kPaper);
+    plate(p, QPointF(pl.area.left() + 10, pl.area.top() - 28), yName, 18, kEdge, kPaper);
+}
+
+void curve(QPainter& p, const Plot& pl, double from, double to, const std::function<QPointF(double)>& f,
+           const QPen& pen) {
+    QPainterPath path;
+    const int n = 200;
+    for (int i = 0; i <= n; ++i) {
+        const QPointF v = f(from + (to - from) * i / n);
+        const QPointF d = pl.at(v.x(), v.y());
+        if (i == 0) path.moveTo(d);
+        else path.lineTo(d);
+    }
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+void dot(QPainter& p, QPointF at, const QColor& col = kEdge) {
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(col);
+    p.drawEllipse(at, 5, 5);
+}
+
+// One aerofoil for the lift and the polar diagram: zero lift at -2°, linear
+// to 10°, the maximum of 1.5 at 15°, and the stall beyond.
+double liftCoefficient(double alpha) {
+    if (alpha <= 10) return 0.1 * (alpha + 2);
+    if (alpha <= 15) return 1.5 - 0.3 * std::pow((15 - alpha) / 5, 2);
+    return 1.5 - 0.025 * std::pow(alpha - 15, 2);
+}
+
+double dragCoefficient(double alpha) {
+    const double cl = liftCoefficient(alpha);
+    return 0.02 + 0.045 * cl * cl + (alpha > 12 ? 0.0016 * std::pow(alpha - 12, 2) : 0);
+}
+
+void drawLiftCurve(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), kPaper);
+    const Plot pl{QRectF(80, 52, s.width() - 110, s.height() - 110), -6, 20, -0.6, 1.8};
+    plotGrid(p, pl, 1, 5, 0.1, 0, QString::fromUtf8("α °"), "CL");
+    curve(p, pl, -5, 19, [](double a) { return QPointF(a, liftCoefficient(a)); }, QPen(kPlotRed, 3.2));
+}
+
+void drawLiftDragPolar(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), kPaper);
+    const Plot pl{QRectF(80, 52, s.width() - 110, s.height() - 110), 0, 0.17, -0.4, 1.8};
+    plotGrid(p, pl, 0.01, 0, 0.1, 0, "CD", "CL");
+    curve(p, pl, -5, 19, [](double a) { return QPointF(dragCoefficient(a), liftCoefficient(a)); }, QPen(kPlotBlue, 3.2));
+    auto mark = [&](double alpha, QPointF offset, const char* n) {
+        const QPointF at = pl.at(dragCoefficient(alpha), liftCoefficient(alpha));
+        callout(p, at + offset, at, n);
+        dot(p, at);
+    };
+    mark(-2, QPointF(60, 18), "2");               // least drag
+    mark(14.0 / 3, QPointF(64, 30), "4");         // the tangent from the origin: best lift/drag
+    mark(9.55, QPointF(62, 34), "1");             // CL^3/CD^2 at its greatest: least sink
+    mark(15, QPointF(40, 36), "3");               // the greatest lift
+}
+
+// Rear view of an aeroplane in a level turn: lift, weight and their parts.
+void drawTurnForces(QPainter& p, QSizeF s, double bank, int stallKt) {
+    p.fillRect(QRectF(QPointF(0, 0), s), QColor(225, 236, 246));
+    const QPointF c(s.width() / 2 - 30, s.height() / 2 + 10);
+    p.setPen(QPen(QColor(120, 130, 140), 1.5, Qt::DashLine));
+    p.drawLine(QPointF(20, c.y()), QPointF(s.width() - 20, c.y()));
+    p.drawLine(QPointF(c.x(), 24), QPointF(c.x(), s.height() - 14));
+    // the aeroplane, banked to the right: seen from behind, its right wing goes down
+    p.save();
+    p.translate(c);
+    p.rotate(bank);
+    p.setPen(QPen(kEdge, 2));
+    p.setBrush(kMetal);
+    p.drawRoundedRect(QRectF(-170, -5, 340, 10), 4, 4);
+    QPolygonF fin;
+    fin << QPointF(-4, -10) << QPointF(-3, -62) << QPointF(3, -62) << QPointF(4, -10);
+    p.drawPolygon(fin);
+    p.drawRoundedRect(QRectF(-64, -16, 128, 7), 3, 3);
+    p.drawEllipse(QPointF(0, 0), 22, 22);
+    p.restore();
+    auto arrow = [&](QPointF from, QPointF to, const QColor& col, double w, Qt::PenStyle style) {
+        p.setPen(QPen(col, w, style, Qt::FlatCap));
+        const QPointF d = to - from;
+        const double len = std::hypot(d.x(), d.y());
+        const QPointF u = d / len, n(-u.y(), u.x());
+        p.drawLine(from, to - u * 12);
+        QPolygonF head;
+        head << to << to - u * 16 + n * 7 << to - u * 16 - n * 7;
+        p.setPen(Qt::NoPen);
+        p.setBrush(col);
+        p.drawPolygon(head);
+    };
+    const double weight = 95, lift = weight / std::cos(bank * kPi / 180);
+    const QPointF top = polar(c, lift, bank);
+    // the parts of the lift, then lift and weight on top
+    arrow(c, QPointF(c.x(), top.y()), QColor(40, 140, 70), 2.6, Qt::DashLine);
+    arrow(c, QPointF(top.x(), c.y()), QColor(40, 140, 70), 2.6, Qt::DashLine);
+    p.setPen(QPen(QColor(40, 140, 70), 1.2, Qt::DotLine));
+    p.drawLine(top, QPointF(c.x(), top.y()));
+    p.drawLine(top, QPointF(top.x(), c.y()));
+    arrow(c, top, kPlotBlue, 4, Qt::SolidLine);
+    arrow(c, c + QPointF(0, weight), kPlotRed, 4, Qt::SolidLine);
+    arc(p, c, 62, 0, bank, 2, kEdge);
+    plate(p, polar(c, 88, bank / 2), QString::number(bank, 'f', 0) + QString::fromUtf8("°"), 20, kEdge);
+    if (stallKt > 0) plate(p, QPointF(s.width() - 110, 36), "VS " + QString::number(stallKt) + " KT", 20, kEdge);
+}
+
+// A cambered aerofoil (NACA four-digit form, 6 % camber at 40 %, 12 % thick).
+struct Aerofoil {
+    double m = 0.06, pc = 0.4, t = 0.12;
+    double camber(double x) const {
+        return x < pc ? m / (pc * pc) * (2 * pc * x - x * x) : m / ((1 - pc) * (1 - pc)) * (1 - 2 * pc + 2 * pc * x - x * x);
+    }
+    double half(double x) const {
+        return 5 * t * (0.2969 * std::sqrt(x) - 0.126 * x - 0.3516 * x * x + 0.2843 * x * x * x - 0.1036 * x * x * x * x);
+    }
+    // Outline in chord units, leading edge at 0, y up.
+    QPainterPath outline() const {
+        QPainterPath path;
+        const int n = 80;
+        for (int i = n; i >= 0; --i) {
+            const double x = 0.5 - 0.5 * std::cos(kPi * i / n);
+            const QPointF pt(x, camber(x) + half(x));
+            if (i == n) path.moveTo(pt);
+            else path.lineTo(pt);
+        }
+        for (int i = 1; i <= n; ++i) {
+            const double x = 0.5 - 0.5 * std::cos(kPi * i / n);
+            path.lineTo(QPointF(x, camber(x) - half(x)));
+        }
+        path.closeSubpath();
+        return path;
+    }
+};
+
+// Paints an aerofoil with the leading edge at le, chord length and nose-up angle.
+void paintAerofoil(QPainter& p, const Aerofoil& af, QPointF le, double chord, double noseUpDeg, bool flyLeft,
+                   const QColor& fill = kMetal) {
+    p.save();
+    p.translate(le);
+    p.rotate(flyLeft ? noseUpDeg : -noseUpDeg);
+    p.scale(flyLeft ? chord : -chord, -chord);
+    p.setPen(QPen(kEdge, 2.2 / chord));
+    p.setBrush(fill);
+    p.drawPath(af.outline());
+    p.restore();
+}
+
+void drawAerofoilParts(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), QColor(232, 238, 244));
+    const Aerofoil af;
+    const double chord = 460, x0 = 70, y0 = s.height() / 2 + 30;
+    auto at = [&](double x, double y) { return QPointF(x0 + x * chord, y0 - y * chord); };
+    paintAerofoil(p, af, QPointF(x0, y0), chord, 0, true);
+    p.setPen(QPen(kEdge, 1.6));
+    p.drawLine(at(-0.04, 0), at(1.06, 0));  // chord line, drawn a little beyond both edges
+    QPainterPath mean;
+    for (int i = 0; i <= 60; ++i) {
+        const double x = i / 60.0;
+        if (i == 0) mean.moveTo(at(x, af.camber(x)));
+        else mean.lineTo(at(x, af.camber(x)));
+    }
+    p.setPen(QPen(kPlotRed, 2, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(mean);
+    auto span = [&](QPointF a, QPointF b) {
+        p.setPen(QPen(kPlotBlue, 1.8));
+        p.drawLine(a, b);
+        const QPointF u = (b - a) / std::hypot(b.x() - a.x(), b.y() - a.y()), n(-u.y(), u.x());
+        p.setBrush(kPlotBlue);
+        p.setPen(Qt::NoPen);
+        for (auto [tip, dir] : {std::pair{a, u}, std::pair{b, -u}}) {
+            QPolygonF h;
+            h << tip << tip + dir * 9 + n * 4 << tip + dir * 9 - n * 4;
+            p.drawPolygon(h);
+        }
+    };
+    const double xt = 0.3;
+    span(at(xt, af.camber(xt) - af.half(xt)), at(xt, af.camber(xt) + af.half(xt)));
+    span(at(af.pc, 0), at(af.pc, af.m));
+    callout(p, at(0.96, -0.16), at(1.04, 0), "1");
+    callout(p, at(0.72, 0.17), at(0.7, af.camber(0.7)), "2");
+    callout(p, at(0.16, 0.2), at(xt, af.camber(xt) + af.half(xt) * 0.55), "3");
+    callout(p, at(0.5, -0.15), at(af.pc, af.m * 0.4), "4");
+}
+
+// Side view of a wing section in a climb: the horizon, the flight path and the chord line.
+void drawFlightAngles(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), QColor(225, 236, 246));
+    const QPointF o(50, s.height() - 56);
+    const double chordDeg = 20, pathDeg = 7;
+    auto ray = [&](double deg, double len) { return o + QPointF(std::cos(deg * kPi / 180), -std::sin(deg * kPi / 180)) * len; };
+    p.setPen(QPen(QColor(110, 120, 130), 2, Qt::DashLine));
+    p.drawLine(o, ray(0, 530));
+    p.setPen(QPen(kEdge, 1.6));
+    p.drawLine(o, ray(chordDeg, 560));
+    // the wing section sits on the chord line beyond the arcs, flying to the right
+    const Aerofoil af{0.04, 0.4, 0.13};
+    p.save();
+    p.translate(ray(chordDeg, 550));
+    p.rotate(-chordDeg);
+    p.scale(-180, -180);
+    p.setPen(QPen(kEdge, 2.2 / 180));
+    p.setBrush(kMetal);
+    p.drawPath(af.outline());
+    p.restore();
+    // flight path, with its arrow
+    p.setPen(QPen(kPlotBlue, 3));
+    const double pathLen = 520;
+    const QPointF end = ray(pathDeg, pathLen);
+    p.drawLine(o, end);
+    const QPointF u = (end - o) / pathLen, n(-u.y(), u.x());
+    QPolygonF head;
+    head << end + u * 6 << end - u * 16 + n * 8 << end - u * 16 - n * 8;
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPlotBlue);
+    p.drawPolygon(head);
+    // arcs; Qt counts counter-clockwise from three o'clock, as these angles do
+    auto angle = [&](double r, double a0, double a1, double at, const char* label, QPointF disc) {
+        p.setPen(QPen(kEdge, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(o.x() - r, o.y() - r, 2 * r, 2 * r), int(a0 * 16), int((a1 - a0) * 16));
+        callout(p, disc, o + QPointF(std::cos(at * kPi / 180), -std::sin(at * kPi / 180)) * r, label);
+    };
+    angle(170, pathDeg, chordDeg, (pathDeg + chordDeg) / 2, "1", o + QPointF(130, -150));
+    angle(250, 0, pathDeg, pathDeg / 2, "2", o + QPointF(280, 44));
+    angle(340, 0, chordDeg, 16, "3", o + QPointF(300, -170));
+}
+
+// Top view of a right wing and its sections at the root (1) and at the tip (2).
+void drawWashout(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), QColor(232, 238, 244));
+    // a rectangular wing, so only the setting of the sections differs
+    const double rootX = 60, tipX = s.width() - 50, le = 34, chordTop = 56;
+    p.setPen(QPen(kEdge, 2));
+    p.setBrush(kMetal);
+    p.drawRoundedRect(QRectF(rootX, le, tipX - rootX, chordTop), 6, 6);
+    p.drawRect(QRectF(rootX - 34, 8, 34, 110));  // fuselage
+    p.setPen(QPen(kPlotRed, 2, Qt::DashLine));
+    p.drawLine(QPointF(rootX + 16, le - 10), QPointF(rootX + 16, le + chordTop + 10));
+    p.drawLine(QPointF(tipX - 16, le - 10), QPointF(tipX - 16, le + chordTop + 10));
+    callout(p, QPointF(rootX + 56, le + chordTop + 30), QPointF(rootX + 16, le + chordTop + 6), "1");
+    callout(p, QPointF(tipX - 56, le + chordTop + 30), QPointF(tipX - 16, le + chordTop + 6), "2");
+    // flight direction: up in the top view, to the left in the sections seen from the root
+    p.save();
+    p.translate(s.width() / 2 + 20, 18);
+    p.rotate(90);
+    forwardArrow(p, QPointF(0, 0));
+    p.restore();
+    const Aerofoil af{0.03, 0.4, 0.12};
+    const double y = s.height() - 62;
+    for (auto [x0, chord, deg, n] : {std::tuple{40.0, 220.0, 8.0, "1"}, std::tuple{340.0, 220.0, 1.5, "2"}}) {
+        p.setPen(QPen(QColor(110, 120, 130), 1.6, Qt::DashLine));
+        p.drawLine(QPointF(x0 - 14, y), QPointF(x0 + chord + 20, y));
+        paintAerofoil(p, af, QPointF(x0, y), chord, deg, true);
+        p.save();
+        p.translate(x0, y);
+        p.rotate(deg);
+        p.setPen(QPen(kEdge, 1.4));
+        p.drawLine(QPointF(0, 0), QPointF(chord, 0));
+        p.restore();
+        const double r = deg * kPi / 180;
+        callout(p, QPointF(x0 + chord / 2, y - 58), QPointF(x0 + chord / 2 * std::cos(r), y + chord / 2 * std::sin(r) - 4), n);
+    }
+    p.save();
+    p.translate(24, y + 36);
+    forwardArrow(p, QPointF(0, 0));
+    p.restore();
+}
+
+// Rear view of an aeroplane with its ailerons deflected.
+void drawAileronsFromBehind(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), QColor(225, 236, 246));
+    const QPointF c(s.width() / 2, s.height() / 2 + 20);
+    p.setPen(QPen(kEdge, 2));
+    p.setBrush(kMetal);
+    p.drawRoundedRect(QRectF(c.x() - 270, c.y() - 6, 540, 12), 5, 5);
+    // ailerons: seen from behind, an up aileron shows above the wing, a down one below it
+    p.setBrush(QColor(255, 140, 60));
+    p.drawRect(QRectF(c.x() - 255, c.y() + 6, 120, 20));
+    p.drawRect(QRectF(c.x() + 135, c.y() - 26, 120, 20));
+    p.setBrush(kMetal);
+    p.drawRoundedRect(QRectF(c.x() - 80, c.y() - 58, 160, 9), 3, 3);
+    QPolygonF fin;
+    fin << QPointF(c.x() - 5, c.y() - 52) << QPointF(c.x() - 4, c.y() - 120) << QPointF(c.x() + 4, c.y() - 120)
+        << QPointF(c.x() + 5, c.y() - 52);
+    p.drawPolygon(fin);
+    p.drawEllipse(c + QPointF(0, -6), 30, 30);
+    p.setBrush(QColor(60, 60, 60));
+    p.drawEllipse(c + QPointF(0, -6), 6, 6);
+    auto vertical = [&](QPointF from, double dy) {
+        p.setPen(QPen(kEdge, 2.5));
+        p.drawLine(from, from + QPointF(0, dy));
+        QPolygonF h;
+        const double sgn = dy > 0 ? 1 : -1;
+        h << from + QPointF(0, dy + sgn * 10) << from + QPointF(-7, dy) << from + QPointF(7, dy);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kEdge);
+        p.drawPolygon(h);
+    };
+    vertical(QPointF(c.x() - 195, c.y() + 34), 34);
+    vertical(QPointF(c.x() + 195, c.y() - 34), -34);
+    plate(p, QPointF(c.x() - 195, c.y() - 42), "L", 16, kEdge);
+    plate(p, QPointF(c.x() + 195, c.y() + 42), "R", 16, kEdge);
+}
+
+// Speed polar of a two-seat sailplane: sink against speed, with the tangents
+// from the origin and from a climb of 2 m/s.
+double sailplaneSink(double kmh) { return 0.675 + 0.00023148 * (kmh - 72) * (kmh - 72); }
+
+void drawSpeedPolar(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), kPaper);
+    const Plot pl{QRectF(80, 52, s.width() - 110, s.height() - 110), 0, 180, -3.25, 2.5};
+    plotGrid(p, pl, 10, 20, 0.25, 1, "km/h", "m/s", true);
+    curve(p, pl, 64, 176, [](double v) { return QPointF(v, -sailplaneSink(v)); }, QPen(kPlotRed, 3.2));
+    auto tangent = [&](double from, double v) {
+        const double w = sailplaneSink(v), slope = (-w - from) / v;
+        p.setPen(QPen(kPlotBlue, 2, Qt::DashLine));
+        p.drawLine(pl.at(0, from), pl.at(180, from + slope * 180));
+        p.setPen(QPen(kEdge, 1.2, Qt::DotLine));
+        p.drawLine(pl.at(v, -w), pl.at(v, 0));
+        p.drawLine(pl.at(v, -w), pl.at(0, -w));
+        dot(p, pl.at(v, -w), kPlotBlue);
+    };
+    tangent(0, 90);
+    tangent(2, std::sqrt(72.0 * 72 + (0.675 + 2) / 0.00023148));
+    dot(p, pl.at(0, 2), kPlotBlue);
+}
+
+// Drag against speed: total, parasite and induced.
+void drawDragCurves(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), kPaper);
+    const Plot pl{QRectF(70, 52, s.width() - 100, s.height() - 110), 0, 1.7, 0, 2.2};
+    plotGrid(p, pl, 0.1, 0, 0.1, 0, "V", "D");
+    const double a = 0.22, b = 0.5;
+    curve(p, pl, 0.33, 1.65, [=](double v) { return QPointF(v, a / (v * v) + b * v * v); }, QPen(kEdge, 3.2));
+    curve(p, pl, 0.2, 1.65, [=](double v) { return QPointF(v, b * v * v); }, QPen(kPlotRed, 3));
+    curve(p, pl, 0.33, 1.65, [=](double v) { return QPointF(v, a / (v * v)); }, QPen(kPlotBlue, 3));
+    callout(p, pl.at(1.2, 2.0), pl.at(1.45, a / (1.45 * 1.45) + b * 1.45 * 1.45), "1");
+    callout(p, pl.at(1.6, 0.55), pl.at(1.3, b * 1.3 * 1.3), "2");
+    callout(p, pl.at(0.6, 1.6), pl.at(0.45, a / (0.45 * 0.45)), "3");
+}
+
+// ---------------------------------------------------------------- weather sections and charts
+
+// An arrow showing where a front moves.
+void movementArrow(QPainter& p, QPointF tail, double len) {
+    p.setPen(QPen(kEdge, 5, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(tail, tail + QPointF(len - 16, 0));
+    QPolygonF h;
+    h << tail + QPointF(len + 4, 0) << tail + QPointF(len - 18, -13) << tail + QPointF(len - 18, 13);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kEdge);
+    p.drawPolygon(h);
+}
+
+QString degC(int t) { return QString::number(t) + QString::fromUtf8(" °C"); }
+
+// Vertical sections through fronts moving to the right (east); kind 0 a cold
+// front, 1 a warm front, 2 an occlusion whose air behind is the coldest.
+void drawFrontSection(QPainter& p, QSizeF s, int kind) {
+    const double w = s.width(), g = s.height() - 34;
+    const QColor warm(252, 226, 196), cold(196, 220, 246), colder(170, 200, 238);
+    p.fillRect(QRectF(QPointF(0, 0), s), warm);
+    // the frontal surfaces; the air masses are filled up to them
+    auto curve = [](QPointF from, QPointF c1, QPointF c2, QPointF to) {
+        QPainterPath path(from);
+        path.cubicTo(c1, c2, to);
+        return path;
+    };
+    QPainterPath surface;
+    p.setPen(Qt::NoPen);
+    if (kind == 0) {
+        surface = curve({380, g}, {392, g - 40}, {360, g - 110}, {290, g - 160});
+        surface.cubicTo(220, g - 200, 100, g - 220, 0, g - 232);
+        QPainterPath coldAir({0, g});
+        coldAir.lineTo(380, g);  // connectPath would replace a lone move
+        coldAir.connectPath(surface);
+        coldAir.closeSubpath();
+        p.setBrush(cold);
+        p.drawPath(coldAir);
+    } else if (kind == 1) {
+        surface = curve({150, g}, {230, g - 30}, {420, g - 120}, {w, g - 210});
+        QPainterPath coldAir = surface;
+        coldAir.lineTo(w, g);
+        coldAir.closeSubpath();
+        p.setBrush(cold);
+        p.drawPath(coldAir);
+    } else {
+        // the colder air behind lifts the cold air ahead, and the warm air above both, off the ground
+        const QPainterPath low = curve({330, g}, {332, g - 30}, {312, g - 70}, {282, g - 104});
+        const QPainterPath high = curve({282, g - 104}, {220, g - 150}, {100, g - 180}, {0, g - 190});
+        const QPainterPath ahead = curve({282, g - 104}, {400, g - 140}, {560, g - 190}, {w, g - 214});
+        QPainterPath coolAir({330, g});
+        coolAir.lineTo(w, g);
+        coolAir.connectPath(ahead.toReversed());
+        coolAir.connectPath(low.toReversed());
+        coolAir.closeSubpath();
+        p.setBrush(cold);
+        p.drawPath(coolAir);
+        QPainterPath coldAir({0, g});
+        coldAir.lineTo(330, g);
+        coldAir.connectPath(low);
+        coldAir.connectPath(high);
+        coldAir.closeSubpath();
+        p.setBrush(colder);
+        p.drawPath(coldAir);
+        surface = low;
+        surface.connectPath(high);
+        surface.addPath(ahead);
+    }
+    // clouds along the fronts
+    auto sheet = [&](QPolygonF poly, const QColor& col) {
+        QPainterPath path;
+        path.addPolygon(poly);
+        path.closeSubpath();
+        p.setPen(QPen(col, 14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));  // soft, rounded edges
+        p.setBrush(col);
+        p.drawPath(path);
+    };
+    if (kind == 0) {
+        // a towering cloud over the head of the cold air, an anvil leaning ahead
+        QPainterPath cb;
+        cb.setFillRule(Qt::WindingFill);
+        cb.addRect(QRectF(330, g - 230, 90, 190));
+        for (int i = 0; i < 6; ++i) {
+            cb.addEllipse(QPointF(332 + (i % 2) * 4, g - 60 - i * 32), 28, 24);
+            cb.addEllipse(QPointF(420 - (i % 2) * 4, g - 60 - i * 32), 28, 24);
+        }
+        QPainterPath anvil;
+        anvil.moveTo(300, g - 236);
+        anvil.quadTo(420, g - 268, 560, g - 258);
+        anvil.lineTo(540, g - 244);
+        anvil.quadTo(470, g - 236, 430, g - 222);
+        anvil.lineTo(320, g - 222);
+        anvil.closeSubpath();
+        cb.addPath(anvil);
+        QLinearGradient tg(0, g - 260, 0, g - 40);
+        tg.setColorAt(0, QColor(250, 250, 252));
+        tg.setColorAt(1, QColor(95, 100, 110));
+        p.setPen(Qt::NoPen);
+        p.setBrush(tg);
+        p.drawPath(cb);
+        rainShaft(p, QRectF(334, g - 36, 80, 34), QColor(60, 80, 120, 220));
+        cumulusShape(p, QPointF(150, g - 120), 70, 44, QColor(255, 255, 255), QColor(170, 175, 185));
+        cumulusShape(p, QPointF(250, g - 110), 50, 34, QColor(255, 255, 255), QColor(170, 175, 185));
+        plate(p, QPointF(110, g - 40), degC(8), 20, kEdge);
+        plate(p, QPointF(560, g - 60), degC(16), 20, kEdge);
+    } else if (kind == 1) {
+        // the warm air glides up the cold wedge: Ns near the ground front, As, Cs, Ci far ahead
+        sheet(QPolygonF() << QPointF(170, g - 16) << QPointF(300, g - 70) << QPointF(310, g - 200) << QPointF(150, g - 190)
+                          << QPointF(120, g - 60),
+              QColor(120, 125, 135));
+        rainShaft(p, QRectF(176, g - 20, 120, 18), QColor(60, 80, 120, 220));
+        sheet(QPolygonF() << QPointF(300, g - 78) << QPointF(450, g - 140) << QPointF(460, g - 200) << QPointF(300, g - 200),
+              QColor(175, 180, 190));
+        sheet(QPolygonF() << QPointF(450, g - 148) << QPointF(560, g - 186) << QPointF(560, g - 212) << QPointF(450, g - 206),
+              QColor(232, 235, 240));
+        p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        for (int i = 0; i < 4; ++i) {
+            const double x = 572 + i * 16, y = g - 222 - (i % 2) * 8;
+            QPainterPath f;
+            f.moveTo(x, y);
+            f.cubicTo(x + 6, y - 2, x + 10, y - 6, x + 12, y - 14);
+            p.drawPath(f);
+        }
+        plate(p, QPointF(80, g - 120), degC(14), 20, kEdge);
+        plate(p, QPointF(470, g - 50), degC(6), 20, kEdge);
+        // the place the front is coming to
+        p.setPen(QPen(kEdge, 2));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(590, g + 1), 6, 6);
+        callout(p, QPointF(590, g - 90), QPointF(590, g - 6), "1");
+    } else {
+        sheet(QPolygonF() << QPointF(250, g - 30) << QPointF(360, g - 40) << QPointF(430, g - 160) << QPointF(460, g - 230)
+                          << QPointF(250, g - 236) << QPointF(220, g - 130),
+              QColor(120, 125, 135));
+        sheet(QPolygonF() << QPointF(430, g - 166) << QPointF(560, g - 200) << QPointF(570, g - 236) << QPointF(450, g - 236),
+              QColor(190, 194, 202));
+        rainShaft(p, QRectF(256, g - 30, 100, 28), QColor(60, 80, 120, 220));
+        plate(p, QPointF(100, g - 60), degC(2), 20, kEdge);
+        plate(p, QPointF(540, g - 60), degC(6), 20, kEdge);
+        plate(p, QPointF(120, g - 236), degC(12), 20, kEdge);
+    }
+    // the frontal surfaces, drawn through the clouds
+    p.setPen(QPen(QColor(30, 50, 100), 2.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(surface);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(110, 140, 90));
+    p.drawRect(QRectF(0, g, w, s.height() - g));
+    movementArrow(p, QPointF(w - 120, 24), 90);
+}
+
+// Surface pressure chart excerpt around a low; isobars every 5 hPa.
+void drawSurfaceChart(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), QColor(244, 241, 228));
+    // a coast in the north-west, the sea beyond it
+    QPainterPath sea;
+    sea.moveTo(0, 0);
+    sea.lineTo(200, 0);
+    sea.cubicTo(170, 30, 100, 40, 70, 90);
+    sea.cubicTo(50, 130, 20, 140, 0, 160);
+    sea.closeSubpath();
+    p.setPen(QPen(QColor(90, 140, 190), 1.5));
+    p.setBrush(QColor(200, 222, 240));
+    p.drawPath(sea);
+    p.setPen(QPen(QColor(200, 200, 190), 1));
+    for (double x = 100; x < s.width(); x += 150) p.drawLine(QPointF(x, 0), QPointF(x + 20, s.height()));
+    for (double y = 90; y < s.height(); y += 110) p.drawLine(QPointF(0, y), QPointF(s.width(), y - 10));
+    const QPointF c(250, 160);
+    for (int k = 0; k < 5; ++k) {
+        // the rings crowd on the west side: the gradient is steepest there
+        const QPointF ck = c + QPointF(30 * k, 0);
+        const double rx = 40 + 46 * k, ry = 24 + 26 * k;
+        p.setPen(QPen(QColor(30, 30, 30), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(ck, rx, ry);
+        plate(p, ck + QPointF(rx * 0.72, -ry * 0.69), QString::number(1000 + 5 * k), 15, kEdge, QColor(244, 241, 228));
+    }
+    text(p, c + QPointF(-10, -2), "L", 34, kPlotRed);
+    auto place = [&](QPointF at, const char* n, QPointF disc) {
+        callout(p, at + disc, at, n);
+        p.setPen(QPen(kEdge, 2));
+        p.setBrush(Qt::white);
+        p.drawEllipse(at, 5, 5);
+    };
+    place(QPointF(340, 275), "1", QPointF(-60, 20));  // south of the centre
+    place(QPointF(556, 160), "2", QPointF(40, 60));   // east, isobars far apart
+    place(QPointF(170, 160), "3", QPointF(-60, 70));  // west, isobars close together
+    place(QPointF(370, 46), "4", QPointF(-70, 0));    // north
+    northArrow(p, QPointF(s.width() - 34, 50));
+    p.fillRect(QRectF(s.width() - 48, 70, 28, 18), QColor(244, 241, 228));
+    text(p, QPointF(s.width() - 34, 80), "N", 14, kEdge);
+    p.setPen(QPen(Qt::black, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1, 1, s.width() - 2, s.height() - 2));
+}
+
+// A surface station as plotted on a weather chart: 6/8 cover, wind 160/25,
+// temperature 14, dew point 6, pressure 1013.2 hPa.
+void drawStationModel(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), QColor(244, 241, 228));
+    const QPointF c(s.width() / 2 - 10, s.height() / 2 - 24);
+    const double r = 20, windFrom = 160;
+    // the shaft points where the wind comes from; the feathers sit on its clockwise side
+    const QPointF tip = polar(c, r + 80, windFrom);
+    p.setPen(QPen(kEdge, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(polar(c, r, windFrom), tip);
+    for (int i = 0; i < 3; ++i) {
+        const QPointF root = polar(c, r + 80 - i * 13, windFrom);
+        const double len = i < 2 ? 38 : 20;
+        p.drawLine(root, polar(root, len, windFrom + 62));
+    }
+    p.setPen(QPen(kEdge, 2.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(c, r, r);
+    // six eighths: three quarters filled, the lower left quarter open
+    p.setPen(Qt::NoPen);
+    p.setBrush(kEdge);
+    p.drawPie(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 180 * 16, -270 * 16);
+    p.setPen(QPen(kEdge, 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, r, r);
+    text(p, c + QPointF(-52, -30), "14", 22, kEdge);
+    text(p, c + QPointF(-52, 34), "6", 22, kEdge);
+    text(p, c + QPointF(58, -30), "132", 22, kEdge);
+    northArrow(p, QPointF(s.width() - 34, 50));
+    p.fillRect(QRectF(s.width() - 48, 70, 28, 18), QColor(244, 241, 228));
+    text(p, QPointF(s.width() - 34, 80), "N", 14, kEdge);
+}
+
+// Temperature (solid) and dew point (dashed) over height, on a grid with the
+// dry adiabats (3 °C per 1000 ft) as thin lines.
+void drawSounding(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), kPaper);
+    const Plot pl{QRectF(80, 52, s.width() - 110, s.height() - 110), -20, 25, 0, 10};
+    plotGrid(p, pl, 5, 10, 1, 2, QString::fromUtf8("°C"), "1000 FT");
+    p.save();
+    p.setClipRect(pl.area);
+    p.setPen(QPen(QColor(190, 150, 90), 1.1));
+    for (double t0 = -20; t0 <= 60; t0 += 10) p.drawLine(pl.at(t0, 0), pl.at(t0 - 30, 10));
+    p.restore();
+    auto profile = [&](std::vector<QPointF> pts, const QPen& pen) {
+        QPainterPath path;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const QPointF d = pl.at(pts[i].x(), pts[i].y());
+            if (i == 0) path.moveTo(d);
+            else path.lineTo(d);
+        }
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    };
+    profile({{20, 0}, {17, 1}, {8, 4}, {2.5, 6}, {9, 7}, {3, 10}}, QPen(kPlotRed, 3.4));
+    profile({{10, 0}, {9.2, 1.6}, {7, 4}, {0.5, 6}, {-12, 7}, {-18, 10}}, QPen(kPlotBlue, 3.4, Qt::DashLine));
+    plate(p, pl.at(12, 8.7), "T", 18, kPlotRed);
+    plate(p, pl.at(-14.5, 8.7), "Td", 18, kPlotBlue);
+}
+
+// A ridge with the air coming from the left: cloud and rain on the windward
+// side, the föhn wall over the crest, lenticulars in the lee.
+void drawFoehn(QPainter& p, QSizeF s) {
+    const double g = s.height() - 26;
+    auto y = [&](double m) { return g - m / 3500 * (g - 30); };
+    QLinearGradient sky(0, 0, 0, s.height());
+    sky.setColorAt(0, QColor(60, 125, 210));
+    sky.setColorAt(1, QColor(180, 210, 240));
+    p.fillRect(QRectF(QPointF(0, 0), s), sky);
+    QPainterPath ridge;
+    ridge.moveTo(0, s.height());
+    ridge.lineTo(0, y(500));
+    ridge.lineTo(120, y(500));
+    ridge.cubicTo(200, y(900), 260, y(2300), 330, y(3000));
+    ridge.cubicTo(400, y(2300), 460, y(900), 540, y(500));
+    ridge.lineTo(s.width(), y(500));
+    ridge.lineTo(s.width(), s.height());
+    ridge.closeSubpath();
+    // the windward cloud from its base up over the crest, ending in the föhn wall
+    QPainterPath cloud;
+    cloud.moveTo(0, y(1500));
+    cloud.lineTo(240, y(1500));
+    cloud.lineTo(330, y(3000));
+    cloud.cubicTo(350, y(2900), 362, y(2800), 368, y(2850));
+    cloud.cubicTo(380, y(3100), 370, y(3350), 330, y(3420));
+    cloud.cubicTo(250, y(3480), 120, y(3400), 0, y(3440));
+    cloud.closeSubpath();
+    QLinearGradient cg(0, y(3450), 0, y(1500));
+    cg.setColorAt(0, QColor(235, 237, 241));
+    cg.setColorAt(1, QColor(150, 155, 165));
+    p.setPen(Qt::NoPen);
+    p.setBrush(cg);
+    p.drawPath(cloud);
+    rainShaft(p, QRectF(40, y(1450), 190, y(500) - y(1450) - 4), QColor(70, 90, 130, 200));
+    p.setBrush(QColor(110, 130, 90));
+    p.drawPath(ridge);
+    // lenticulars in the lee
+    p.setBrush(QColor(250, 250, 252));
+    p.drawEllipse(QPointF(470, y(3300)), 42, 8);
+    p.drawEllipse(QPointF(575, y(3150)), 40, 7);
+    // wind
+    p.setPen(QPen(QColor(20, 40, 90), 3, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath flow;
+    flow.moveTo(20, y(900));
+    flow.cubicTo(180, y(1000), 250, y(3300), 340, y(3350));
+    flow.cubicTo(430, y(3300), 470, y(900), 590, y(800));
+    p.drawPath(flow);
+    QPolygonF head;
+    const QPointF e(600, y(800) + 1);
+    head << e + QPointF(8, 0) << e + QPointF(-10, -9) << e + QPointF(-8, 9);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 40, 90));
+    p.drawPolygon(head);
+    // heights and the two places
+    for (double m : {500.0, 1500.0, 3000.0}) {
+        p.setPen(QPen(QColor(255, 255, 255, 220), 1.2, Qt::DashLine));
+        p.drawLine(QPointF(0, y(m)), QPointF(m == 3000 ? 330 : m == 1500 ? 250 : 120, y(m)));
+        plate(p, QPointF(50, y(m) - 15), QString::number(int(m)) + " m", 16, kEdge);
+    }
+    plate(p, QPointF(110, y(500) + 14), degC(12), 18, kEdge);
+    plate(p, QPointF(600, y(500) + 14), "?", 18, kEdge);
+    for (double x : {90.0, 600.0}) {
+        p.setPen(QPen(kEdge, 2));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(x, y(500)), 5, 5);
+    }
+}
+
+// Moderate icing: a bowl with one stroke; moderate turbulence: one roof.
+void icingSymbol(QPainter& p, QPointF c) {
+    p.setPen(QPen(kPlotRed, 3.4, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(c.x() - 20, c.y() - 26, 40, 40), 180 * 16, 180 * 16);
+    p.drawLine(c + QPointF(0, 14), c + QPointF(0, -22));
+}
+
+void turbulenceSymbol(QPainter& p, QPointF c) {
+    p.setPen(QPen(kPlotRed, 3.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF() << c + QPointF(-28, 10) << c + QPointF(-14, 10) << c + QPointF(0, -14)
+                               << c + QPointF(14, 10) << c + QPointF(28, 10));
+}
+
+// Significant weather chart excerpt of the invented region: a cloud area with
+// its layer, icing and turbulence with their layers (top/base in 100 ft AMSL),
+// the freezing level and a cold front.
+void drawSigwx(QPainter& p, QSizeF s) {
+    p.fillRect(QRectF(QPointF(0, 0), s), QColor(246, 244, 236));
+    p.setPen(QPen(QColor(150, 150, 140), 1.2));
+    QPainterPath border;  // a border of the region
+    border.moveTo(0, 292);
+    border.cubicTo(120, 276, 180, 312, 300, 300);
+    border.cubicTo(420, 288, 480, 314, s.width(), 300);
+    p.setPen(QPen(QColor(150, 150, 140), 1.4, Qt::DashDotLine));
+    p.drawPath(border);
+    // scalloped area
+    QPainterPath area;
+    const QPointF ac(260, 150);
+    const double ax = 210, ay = 104;
+    for (int i = 0; i <= 36; ++i) {
+        const double a = i * 2 * kPi / 36;
+        const QPointF pt(ac.x() + ax * std::cos(a), ac.y() + ay * std::sin(a));
+        if (i == 0) area.moveTo(pt);
+        else {
+            const double am = (i - 0.5) * 2 * kPi / 36;
+            const QPointF mid(ac.x() + (ax + 14) * std::cos(am), ac.y() + (ay + 14) * std::sin(am));
+            area.quadTo(mid, pt);
+        }
+    }
+    p.setPen(QPen(kPlotRed, 2.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(area);
+    plate(p, ac + QPointF(0, -62), "BKN SC", 19, kEdge);
+    plate(p, ac + QPointF(0, -32), "070/025", 19, kEdge);
+    icingSymbol(p, ac + QPointF(-100, 22));
+    plate(p, ac + QPointF(-100, 60), "060/040", 19, kEdge);
+    turbulenceSymbol(p, ac + QPointF(100, 22));
+    plate(p, ac + QPointF(100, 60), "080/030", 19, kEdge);
+    callout(p, ac + QPointF(-166, -22), ac + QPointF(-124, 12), "1");
+    callout(p, ac + QPointF(166, -26), ac + QPointF(130, 28), "2");
+    // the freezing level
+    p.setPen(QPen(kEdge, 1.4));
+    p.setBrush(Qt::white);
+    const QRectF fz(s.width() - 170, 14, 156, 36);
+    p.drawRect(fz);
+    p.setFont(font(19));
+    p.setPen(kEdge);
+    p.drawText(fz, Qt::AlignCenter, QString::fromUtf8("0°C: 050"));
+    // a cold front moving east
+    QPainterPath front;
+    front.moveTo(500, s.height());
+    front.cubicTo(510, 260, 530, 170, 590, 70);
+    p.setPen(QPen(kPlotBlue, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(front);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPlotBlue);
+    for (double t = 0.1; t < 0.95; t += 0.2) {
+        const QPointF a = front.pointAtPercent(t), b = front.pointAtPercent(t + 0.06);
+        const QPointF d = b - a, n(d.y(), -d.x());
+        const QPointF m = (a + b) / 2 + n / std::hypot(n.x(), n.y()) * -14;
+        QPolygonF tri;
+        tri << a << b << m;
+        p.drawPolygon(tri);
+    }
+    p.setPen(QPen(Qt::black, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1, 1, s.width() - 2, s.height() - 2));
+}
+
 // ---------------------------------------------------------------- the list
 
 struct Picture {
@@ -1842,8 +2641,31 @@ std::vector<Picture> pictures() {
         {"glider-hooks", QSize(680, 300), [](QPainter& p, QSizeF s) { gliderSide(p, s, true, false); }},
         {"glider-te-probe", QSize(680, 300), [](QPainter& p, QSizeF s) { gliderSide(p, s, false, true); }},
         {"glider-airbrakes", wide, [](QPainter& p, QSizeF s) { drawGliderWing(p, s); }},
+        {"flap-slotted", wide, [](QPainter& p, QSizeF s) { drawFlapSection(p, s, 2, false); }},
+        {"pof-aerofoil-parts", wide, [](QPainter& p, QSizeF s) { drawAerofoilParts(p, s); }},
+        {"pof-flight-angles", QSize(640, 320), [](QPainter& p, QSizeF s) { drawFlightAngles(p, s); }},
+        {"pof-washout", QSize(640, 320), [](QPainter& p, QSizeF s) { drawWashout(p, s); }},
+        {"pof-ailerons-rear", wide, [](QPainter& p, QSizeF s) { drawAileronsFromBehind(p, s); }},
+        {"pof-turn-45", QSize(640, 320), [](QPainter& p, QSizeF s) { drawTurnForces(p, s, 45, 52); }},
     };
     v.insert(v.end(), parts.begin(), parts.end());
+    // as wide as the round's card shows them (2:1), so their text stays readable
+    const QSize plot(640, 320), section(640, 320);
+    const std::vector<Picture> diagrams = {
+        {"pof-lift-curve", plot, [](QPainter& p, QSizeF s) { drawLiftCurve(p, s); }},
+        {"pof-lift-drag-polar", plot, [](QPainter& p, QSizeF s) { drawLiftDragPolar(p, s); }},
+        {"pof-speed-polar", plot, [](QPainter& p, QSizeF s) { drawSpeedPolar(p, s); }},
+        {"pof-drag-curves", plot, [](QPainter& p, QSizeF s) { drawDragCurves(p, s); }},
+        {"met-front-cold", section, [](QPainter& p, QSizeF s) { drawFrontSection(p, s, 0); }},
+        {"met-front-warm", section, [](QPainter& p, QSizeF s) { drawFrontSection(p, s, 1); }},
+        {"met-front-occlusion", section, [](QPainter& p, QSizeF s) { drawFrontSection(p, s, 2); }},
+        {"met-surface-chart", section, [](QPainter& p, QSizeF s) { drawSurfaceChart(p, s); }},
+        {"met-station", QSize(480, 240), [](QPainter& p, QSizeF s) { drawStationModel(p, s); }},
+        {"met-sounding", plot, [](QPainter& p, QSizeF s) { drawSounding(p, s); }},
+        {"met-foehn", section, [](QPainter& p, QSizeF s) { drawFoehn(p, s); }},
+        {"met-sigwx", section, [](QPainter& p, QSizeF s) { drawSigwx(p, s); }},
+    };
+    v.insert(v.end(), diagrams.begin(), diagrams.end());
     return v;
 }
 
