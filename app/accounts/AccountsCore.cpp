@@ -5,6 +5,7 @@
 
 #include "app/platform/KeychainGuestCredentialStore.h"
 #include "core/data/PalomirApp.h"
+#include "core/util/async/WorkerPool.h"
 #include "core/i18n/UiStrings.h"
 
 namespace brevanto::app {
@@ -41,6 +42,9 @@ AccountsCore AccountsCore::fromFacade(palomir::trainer::PalomirApp& facade) {
     };
     core.ensureCommunityAccount = [app] { return app->ensureCommunityAccount(); };
     core.secretsForgottenAtQuit = [] { return brevanto::app::secretsForgottenAtQuit(); };
+    core.checkSecrets = [] {
+        return palomir::trainer::async::WorkerPool::shared().submit([] { brevanto::app::probeSecrets(); });
+    };
     core.track = [app](const std::string& name, const std::map<std::string, std::string>& params) {
         app->track(name, params);
     };

@@ -54,6 +54,9 @@ struct AccountsCore {
     std::function<std::string()> backgroundMotion;
     // True when a sign-in will not outlast this run (no working keyring).
     std::function<bool()> secretsForgottenAtQuit;
+    // Completes once the keyring has been asked (at most once a run), so
+    // that secretsForgottenAtQuit holds before a guest is made.
+    std::function<Future<void>()> checkSecrets;
     // Opens a web address in the browser.
     std::function<void(const std::string&)> openUrl;
 

@@ -37,13 +37,19 @@ void eintreten(QObject* receiver, const CommunityCore& core, const std::string& 
     const AccountsCore accounts = core.accounts;
     const std::string hinweis = core.text(hinweisKey);
     auto provide = [receiver, accounts, quelle, hinweis, e] {
-        e.vorBereitstellen([receiver, accounts, quelle, hinweis, e] {
-            gui::onGui(receiver, GuestAccounts::communityBereitstellen(accounts, quelle),
-                       [receiver, accounts, hinweis, e](const Outcome<GuestAccounts::GuestAccountResult>& o) {
-                           GuestAccounts::problemNachBereitstellen(receiver, accounts, o.value(), hinweis,
-                                                                   e.bereitgestellt);
-                       });
-        });
+        auto ask = [receiver, accounts, quelle, hinweis, e] {
+            e.vorBereitstellen([receiver, accounts, quelle, hinweis, e] {
+                gui::onGui(receiver, GuestAccounts::communityBereitstellen(accounts, quelle),
+                           [receiver, accounts, hinweis, e](const Outcome<GuestAccounts::GuestAccountResult>& o) {
+                               GuestAccounts::problemNachBereitstellen(receiver, accounts, o.value(), hinweis,
+                                                                       e.bereitgestellt);
+                           });
+            });
+        };
+        // Whether the keyring keeps a new guest must be known before one is
+        // made: the first call to it may still be under way.
+        if (!accounts.checkSecrets) return ask();
+        gui::onGui(receiver, accounts.checkSecrets(), [ask](const Outcome<void>&) { ask(); });
     };
     if (!accounts.authRepositoryPresent()) {
         provide();

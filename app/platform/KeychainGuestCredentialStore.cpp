@@ -51,6 +51,10 @@ bool secretsForgottenAtQuit() {
     return s && s->inMemoryOnly();
 }
 
+void probeSecrets() {
+    if (SecretStore* s = installedSecrets().load()) s->probe();
+}
+
 std::shared_ptr<KeychainGuestCredentialStore> installKeychainStores() {
     // The store lives as long as the process: the session store and the
     // screens may ask it until the very end.

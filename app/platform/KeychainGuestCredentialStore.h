@@ -32,5 +32,8 @@ std::shared_ptr<KeychainGuestCredentialStore> installKeychainStores();
 // (no Secret Service, or one that failed or did not answer): a sign-in then
 // ends with the run. False while none is installed.
 bool secretsForgottenAtQuit();
+// Blocking: lets the installed store ask the Secret Service once if it has
+// not yet, so that secretsForgottenAtQuit is known before a sign-in is kept.
+void probeSecrets();
 
 }  // namespace brevanto::app

@@ -110,6 +110,7 @@ void SecretStore::giveUp(int error, bool timedOut) {
 // The Secret Service answered: what waited in memory goes in now.
 void SecretStore::answered() {
     silent_ = false;
+    answeredOnce_ = true;
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         bool timedOut = false;
         const auto kept = memory_.find(*it);
@@ -139,6 +140,16 @@ SecretStore::Read SecretStore::read(const std::string& key) {
     auto it = memory_.find(key);
     if (it == memory_.end()) return {Kind::Missing, {}};
     return {Kind::Found, it->second};
+}
+
+void SecretStore::probe() {
+    std::lock_guard lock(mutex_);
+    if (memoryOnly_ || silent_ || answeredOnce_) return;
+    std::string value;
+    bool timedOut = false;
+    const int e = runKeychain(ReadOp, service_, "probe", {}, timeout_, timedOut, &value);
+    if (e == Ok || e == NotFound) answered();
+    else giveUp(e, timedOut);
 }
 
 bool SecretStore::write(const std::string& key, const std::string& value) {

@@ -35,6 +35,9 @@ public:
     bool write(const std::string& key, const std::string& value);
     bool remove(const std::string& key);
     bool inMemoryOnly() const;
+    // Blocking: asks the Service once if no call has been answered yet, so
+    // that inMemoryOnly tells before the first secret is written.
+    void probe();
 
 private:
     void fallBackToMemory(const char* why);
@@ -45,6 +48,7 @@ private:
     mutable std::mutex mutex_;
     bool memoryOnly_;
     bool silent_ = false;  // the last call to the Service timed out
+    bool answeredOnce_ = false;
     std::map<std::string, std::string> memory_;
     std::set<std::string> waiting_;  // written or removed while the Service was silent
 };

@@ -182,6 +182,8 @@ struct FakeCore {
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> events;
     int ensures = 0;
     bool secretsForgotten = false;  // no keyring keeps a sign-in past this run
+    // The keyring's first answer; none set: answered at once.
+    std::function<Future<void>()> checkSecrets;
     int profileReloads = 0;  // times a saved name asked the core to reload the profile
 
     FakeCore() {
@@ -202,6 +204,12 @@ struct FakeCore {
         a.hasGuestManager = [this] { return backend && guestManager; };
         a.hasStoredGuest = [] { return false; };
         a.secretsForgottenAtQuit = [this] { return secretsForgotten; };
+        a.checkSecrets = [this] {
+            if (checkSecrets) return checkSecrets();
+            Promise<void> p;
+            p.setValue();
+            return p.future();
+        };
         a.ensureCommunityAccount = [this] {
             ++ensures;
             return ensure();

@@ -477,6 +477,23 @@ TEST(CommunityHub, WithoutAKeyringTheGuestWaitsForTheStudent) {
     closeDialogs();
 }
 
+// The keyring's first call may still be under way when the hub opens: no
+// guest is made until it answers, and one that does not keep it is said first.
+TEST(CommunityHub, TheGuestWaitsForTheKeyringsFirstAnswer) {
+    HubRig r;
+    Promise<void> asked;
+    r.fake.checkSecrets = [&] { return asked.future(); };
+    r.open();
+    drainEvents();
+    EXPECT_EQ(r.fake.ensures, 0);
+    r.fake.secretsForgotten = true;  // the call timed out
+    asked.setValue();
+    ASSERT_TRUE(r.settled());
+    EXPECT_EQ(r.fake.ensures, 0) << "a guest was made before the student was told";
+    ASSERT_EQ(r.visible(r.hub.get(), "keyringBanner").size(), 1);
+    EXPECT_EQ(r.visible(r.hub.get(), "continueGuestButton").size(), 1);
+}
+
 // With a keyring nothing is said and the guest comes at once.
 TEST(CommunityHub, WithAKeyringNoNoteAndTheGuestComesAtOnce) {
     HubRig r;
