@@ -3,14 +3,19 @@
 # gateway (wrk, keep-alive HTTP) and as the same transaction straight from
 # pgbench, on one throwaway stand-in, 50 connections each, as paired runs.
 #
-#   bench/gateway_pair.sh [--rounds N] [--seconds S] [--connections C] [--only reads|batches] [--bin B]
+#   bench/gateway_pair.sh [--rounds N] [--seconds S] [--connections C] [--only reads|batches] [--pipelined] [--bin B]
 #
 # reads:   GET /rest/v1/user_game_state of the signed-in account
 # batches: POST /rest/v1/rpc/batch_record_answers, 5 new answers a call, one account
 # Each round runs wrk, then pgbench; the medians of the rounds close the output.
 # pgbench runs what the gateway runs per request, as the same login role:
 # the session check that sets the token's claims and the role (row-level
-# security applies), the statement, in one transaction.
+# security applies), the statement, in one transaction: by default as a
+# plain client writes it (BEGIN, the two statements, COMMIT: four round
+# trips); with --pipelined as the gateway sends it (both statements in one
+# pipeline, one round trip, committed at its end). pgbench prepares the
+# statements of a pipeline before it starts, as the login role, which may
+# not see the tables: pipelined, they go unprepared (parsed every time).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,6 +23,7 @@ rounds=3
 seconds=10
 conns=50
 only=""
+pipelined=0
 bin="${BREVANTO_BACKEND_BIN:-$root/build/backend/gateway/brevanto-backend}"
 pgbin="${BREVANTO_PG_BIN:-/usr/lib/postgresql/15/bin}"
 while [ $# -gt 0 ]; do
@@ -26,8 +32,9 @@ while [ $# -gt 0 ]; do
     --seconds) seconds="$2"; shift 2 ;;
     --connections) conns="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
+    --pipelined) pipelined=1; shift ;;
     --bin) bin="$2"; shift 2 ;;
-    *) echo "usage: $0 [--rounds N] [--seconds S] [--connections C] [--only reads|batches] [--bin B]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--rounds N] [--seconds S] [--connections C] [--only reads|batches] [--pipelined] [--bin B]" >&2; exit 2 ;;
   esac
 done
 for tool in wrk curl "$pgbin/pgbench"; do
@@ -72,9 +79,11 @@ sid="$(sed -n 's/.*"session_id":"\([^"]*\)".*/\1/p' <<<"$claims")"
 # pgbench logs in as the gateway does, over the same socket.
 printf '%s:5432:brevanto:brevanto_gateway:%s\n' "$dir/sock" "$(cat "$dir/db.pass")" >"$tmp/pgpass"
 chmod 0600 "$tmp/pgpass"
+mode=prepared
+if [ "$pipelined" = 1 ]; then mode=extended; fi
 pgb() {
   PGPASSFILE="$tmp/pgpass" PGOPTIONS="-c TimeZone=UTC" "$pgbin/pgbench" -n -h "$dir/sock" -p 5432 \
-    -U brevanto_gateway -M prepared -c "$conns" -j 4 -T "$seconds" "$@" brevanto
+    -U brevanto_gateway -M "$mode" -c "$conns" -j 4 -T "$seconds" "$@" brevanto
 }
 
 host="${url#http://}"
@@ -123,21 +132,22 @@ end
 EOF
 
 # The gateway's own statements, word for word, with the values bound.
-session_sql="SELECT set_config('request.jwt.claims', :claims, true), set_config('role', 'authenticated', true) FROM auth.users u JOIN auth.sessions s ON s.user_id = u.id WHERE u.id = :uid::uuid AND s.id = :sid::uuid AND s.revoked_at IS NULL;"
+session_sql="SELECT set_config('request.jwt.claims', :claims, true), set_config('role', coalesce((SELECT 'authenticated' FROM auth.users u JOIN auth.sessions s ON s.user_id = u.id WHERE u.id = :uid::uuid AND s.id = :sid::uuid AND s.revoked_at IS NULL), '-'), true);"
+if [ "$pipelined" = 1 ]; then open='\startpipeline'; close='\endpipeline'; else open='BEGIN;'; close='COMMIT;'; fi
 cat >"$tmp/reads.sql" <<EOF
-BEGIN;
+$open
 $session_sql
 SELECT coalesce(json_agg(_q), '[]'::json)::text FROM (SELECT * FROM public."user_game_state" AS _t WHERE _t."user_id" = :uid LIMIT 1) AS _q;
-COMMIT;
+$close
 EOF
 # Five new answers a call, made before the transaction as the HTTP client
 # makes its body before it sends.
 cat >"$tmp/batches.sql" <<EOF
 SELECT json_build_object('p_payload', json_agg(json_build_object('question_id', 'PPL-AL-' || lpad((g % 400)::text, 3, '0'), 'was_correct', g % 3 <> 0, 'seconds_left', g % 30 + 0.5, 'chosen_index', g % 4, 'answered_at', '2026-12-16T10:00:00.000Z', 'client_uuid', gen_random_uuid())))->>'p_payload' AS payload FROM generate_series(1, 5) g \gset
-BEGIN;
+$open
 $session_sql
 SELECT public."batch_record_answers"("p_payload" => :payload);
-COMMIT;
+$close
 EOF
 
 median() { sort -g | awk '{v[NR]=$1} END {if (NR == 0) print "nan"; else if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
@@ -172,6 +182,9 @@ run_kind() {
     "$(awk '{print $5}' "$tmp/$kind.rows" | median)"
 }
 
-echo "gateway_pair: $conns connections, ${seconds}s a run, $rounds rounds; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
+# The gateway opens its database connections as requests first need them:
+# a short run first, so no round counts those.
+wrk -t 4 -c "$conns" -d 3s -s "$tmp/reads.lua" "http://$host" >/dev/null
+echo "gateway_pair: $conns connections, ${seconds}s a run, $rounds rounds, pgbench $([ "$pipelined" = 1 ] && echo pipelined || echo plain); $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -z "$only" ] || [ "$only" = reads ]; then run_kind reads; fi
 if [ -z "$only" ] || [ "$only" = batches ]; then run_kind batches; fi

@@ -25,9 +25,11 @@ std::vector<const char*> values(const std::vector<Param>& params) {
   return out;
 }
 
-// Enough for every statement the routes build, whose texts name only
-// listed tables, columns and procedures; values are never part of them.
-constexpr std::size_t kMaxPrepared = 256;
+// Statement texts name only listed tables, columns and procedures (values
+// are never part of them), so the app's few dozen fit. Bounded, so a caller
+// that varies its requests cannot grow the server's memory without end;
+// past it, statements go unprepared.
+constexpr std::size_t kMaxPrepared = 64;
 
 std::string readPassword(const std::string& file) {
   if (file.empty()) return {};
