@@ -223,13 +223,14 @@ class Connection final : public httplib::Stream {
       return;
     }
     std::string name = lowerTrimmed(l.substr(0, colon));
-    std::string value = lowerTrimmed(l.substr(colon + 1));
+    // Only the framing headers' values matter here (a token's is long).
     if (name == "content-length") {
       ++lengths_;
+      std::string value = lowerTrimmed(l.substr(colon + 1));
       if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) framingBad_ = true;
     } else if (name == "transfer-encoding") {
       ++codings_;
-      if (value != "chunked") framingBad_ = true;
+      if (lowerTrimmed(l.substr(colon + 1)) != "chunked") framingBad_ = true;
     }
   }
 

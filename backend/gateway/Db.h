@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brevanto::backend {
@@ -35,6 +36,7 @@ class Result {
     if (isNull(row, col)) return std::nullopt;
     return text(row, col);
   }
+  PGresult* get() const { return r_.get(); }
 
  private:
   std::shared_ptr<PGresult> r_;
@@ -50,8 +52,30 @@ class Connection {
   Result exec(const std::string& sql, const std::vector<Param>& params = {});
   bool healthy() const;
 
+  struct Step {
+    const std::string& sql;
+    const std::vector<Param>& params;
+    std::string role;  // the role it runs as; empty: the gateway's own
+  };
+  // Sends the steps at once, as one transaction of their own that commits
+  // after the last (the server runs what comes before a sync as one); the
+  // first that fails rolls it back and skips the rest. Returns each step's
+  // result; a failed step throws its DbError, with the index in `failed`;
+  // `answered` tells whether any step came back done.
+  std::vector<Result> pipeline(const std::vector<Step>& steps, int& failed, bool& answered);
+  // False when the server ended this idle connection (a restart): what the
+  // socket holds then is its farewell or the end of the stream.
+  bool stillOpen();
+
  private:
+  // The name this connection prepared `sql` under, preparing it on first
+  // use; empty once the cache is full (then sent unnamed).
+  const std::string* prepared(const std::string& sql, int params);
+  DbError lastError(const PGresult* r) const;
+
   PGconn* conn_ = nullptr;
+  std::unordered_map<std::string, std::string> prepared_;  // by role and text
+  unsigned serial_ = 0;
 };
 
 // Who a request runs as inside the database.
@@ -75,9 +99,14 @@ class Database {
   // Runs `body` in one transaction as `role`; retried on serialization
   // failures and deadlocks. Rolls back when `body` throws.
   void transaction(const DbRole& role, const std::function<void(Connection&)>& body);
+  // One statement as `role` in a transaction of its own: the role's set-up
+  // and the statement go in one round trip, prepared once per connection.
+  // Retried like transaction(); throws SessionGone before the statement runs.
+  Result single(const DbRole& role, const std::string& sql, const std::vector<Param>& params);
 
  private:
   Connection& connection();
+  void connectionLost();
   const Config& config_;
 };
 

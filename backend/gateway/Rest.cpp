@@ -254,12 +254,22 @@ int statusFor(const DbError& e, bool user) {
   return 400;  // data, constraint, raised and syntax errors are the request's
 }
 
+// What a REST request runs: one statement, and how its result is answered.
+struct Statement {
+  std::string sql;
+  std::vector<Param> params;
+  std::function<void(const Result&, httplib::Response&)> reply;
+};
+
+void replyRows(const Result& r, httplib::Response& res, int status) { replyRaw(res, status, r.text(0, 0)); }
+
 }  // namespace
 
 void Gateway::routeRest() {
-  // Wraps a REST handler: caller check, error forms, transaction.
+  // Wraps a REST handler: caller check, error forms, one statement in a
+  // transaction of its own.
   auto handle = [this](const httplib::Request& req, httplib::Response& res,
-                       const std::function<void(const Caller&, Connection&, httplib::Response&)>& body) {
+                       const std::function<Statement(const Caller&)>& build) {
     Caller caller;
     switch (checkCaller(req, caller)) {
       case TokenCheck::Ok: break;
@@ -271,7 +281,15 @@ void Gateway::routeRest() {
       case TokenCheck::BadToken: return replyJson(res, 401, restError("PGRST301", "JWT invalid"));
     }
     try {
-      db_.transaction(caller.dbRole(), [&](Connection& c) { body(caller, c, res); });
+      try {
+        Statement st = build(caller);
+        Result result = db_.single(caller.dbRole(), st.sql, st.params);
+        st.reply(result, res);
+      } catch (const BadRequest&) {
+        // An ended session is told so before a request it got wrong.
+        if (caller.user) db_.transaction(caller.dbRole(), [](Connection&) {});
+        throw;
+      }
     } catch (const BadRequest& b) {
       replyJson(res, b.status, b.body);
     } catch (const SessionGone&) {
@@ -295,6 +313,14 @@ void Gateway::routeRest() {
     if (it == tables().end()) return {name, nullptr};
     return {it->first, &it->second};
   };
+  // An update or delete: rows back when asked for, else 204.
+  auto changed = [](std::string sql, std::vector<Param> params, bool representation) -> Statement {
+    if (representation) {
+      return {"WITH _w AS (" + sql + " RETURNING _t.*) SELECT coalesce(json_agg(_w), '[]'::json)::text FROM _w",
+              std::move(params), [](const Result& r, httplib::Response& out) { replyRows(r, out, 200); }};
+    }
+    return {std::move(sql), std::move(params), [](const Result&, httplib::Response& out) { out.status = 204; }};
+  };
   auto unknownTable = [](httplib::Response& res, const std::string& name) {
     replyJson(res, 404, restError("42P01", "relation \"public." + name + "\" does not exist"));
   };
@@ -302,13 +328,12 @@ void Gateway::routeRest() {
   server_.Get(R"(/rest/v1/([A-Za-z0-9_]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
     auto [name, spec] = tableOf(req);
     if (!spec) return unknownTable(res, name);
-    handle(req, res, [&, name = name, spec = spec](const Caller&, Connection& c, httplib::Response& r) {
+    handle(req, res, [&, name = name, spec = spec](const Caller&) -> Statement {
       Query q = filters(req, *spec, name, "_t");
       std::string sql = "SELECT coalesce(json_agg(_q), '[]'::json)::text FROM (SELECT " + selectList(req, *spec, name) +
                         " FROM public." + ident(name) + " AS _t" + q.where + orderBy(req, *spec, name) +
                         count(req, "limit") + count(req, "offset") + ") AS _q";
-      Result result = c.exec(sql, q.params);
-      replyRaw(r, 200, result.text(0, 0));
+      return {std::move(sql), std::move(q.params), [](const Result& r, httplib::Response& out) { replyRows(r, out, 200); }};
     });
   });
 
@@ -316,7 +341,7 @@ void Gateway::routeRest() {
     if (req.matches[1] == "rpc") return replyJson(res, 404, restError("PGRST202", "Missing function name"));
     auto [name, spec] = tableOf(req);
     if (!spec) return unknownTable(res, name);
-    handle(req, res, [&, name = name, spec = spec](const Caller&, Connection& c, httplib::Response& r) {
+    handle(req, res, [&, name = name, spec = spec](const Caller&) -> Statement {
       auto body = parseBody(req);
       if (!body || !(body->is_array() || body->is_object())) throw bad("PGRST102", "Body must be a JSON array of objects");
       json rows = body->is_array() ? *body : json::array({*body});
@@ -361,20 +386,17 @@ void Gateway::routeRest() {
         sql += (p.ignoreDuplicates || set.empty()) ? " DO NOTHING" : " DO UPDATE SET " + set;
       }
       if (p.representation) {
-        Result result = c.exec("WITH _w AS (" + sql + " RETURNING _t.*) SELECT coalesce(json_agg(_w), '[]'::json)::text FROM _w",
-                               {rows.dump()});
-        replyRaw(r, 201, result.text(0, 0));
-      } else {
-        c.exec(sql, {rows.dump()});
-        r.status = 201;
+        return {"WITH _w AS (" + sql + " RETURNING _t.*) SELECT coalesce(json_agg(_w), '[]'::json)::text FROM _w",
+                {rows.dump()}, [](const Result& r, httplib::Response& out) { replyRows(r, out, 201); }};
       }
+      return {std::move(sql), {rows.dump()}, [](const Result&, httplib::Response& out) { out.status = 201; }};
     });
   });
 
   patch(R"(/rest/v1/([A-Za-z0-9_]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
     auto [name, spec] = tableOf(req);
     if (!spec) return unknownTable(res, name);
-    handle(req, res, [&, name = name, spec = spec](const Caller&, Connection& c, httplib::Response& r) {
+    handle(req, res, [&, name = name, spec = spec](const Caller&) -> Statement {
       auto body = parseBody(req);
       if (!body || !body->is_object() || body->empty()) throw bad("PGRST102", "Body must be a non-empty JSON object");
       std::string set;
@@ -385,31 +407,17 @@ void Gateway::routeRest() {
       Query q = filters(req, *spec, name, "_t", {body->dump()});
       std::string sql = "UPDATE public." + ident(name) + " AS _t SET " + set + " FROM json_populate_record(NULL::public." +
                         ident(name) + ", $1::json) AS _r" + q.where;
-      if (prefer(req).representation) {
-        Result result = c.exec("WITH _w AS (" + sql + " RETURNING _t.*) SELECT coalesce(json_agg(_w), '[]'::json)::text FROM _w",
-                               q.params);
-        replyRaw(r, 200, result.text(0, 0));
-      } else {
-        c.exec(sql, q.params);
-        r.status = 204;
-      }
+      return changed(std::move(sql), std::move(q.params), prefer(req).representation);
     });
   });
 
   del(R"(/rest/v1/([A-Za-z0-9_]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
     auto [name, spec] = tableOf(req);
     if (!spec) return unknownTable(res, name);
-    handle(req, res, [&, name = name, spec = spec](const Caller&, Connection& c, httplib::Response& r) {
+    handle(req, res, [&, name = name, spec = spec](const Caller&) -> Statement {
       Query q = filters(req, *spec, name, "_t");
       std::string sql = "DELETE FROM public." + ident(name) + " AS _t" + q.where;
-      if (prefer(req).representation) {
-        Result result = c.exec("WITH _w AS (" + sql + " RETURNING _t.*) SELECT coalesce(json_agg(_w), '[]'::json)::text FROM _w",
-                               q.params);
-        replyRaw(r, 200, result.text(0, 0));
-      } else {
-        c.exec(sql, q.params);
-        r.status = 204;
-      }
+      return changed(std::move(sql), std::move(q.params), prefer(req).representation);
     });
   });
 
@@ -420,7 +428,7 @@ void Gateway::routeRest() {
       return replyJson(res, 404, restError("PGRST202", "Could not find the function public." + name + " in the schema cache"));
     }
     const FunctionSpec& fn = it->second;
-    handle(req, res, [&](const Caller&, Connection& c, httplib::Response& r) {
+    handle(req, res, [&](const Caller&) -> Statement {
       json args = json::object();
       if (req.body.find_first_not_of(" \t\r\n") != std::string::npos) {
         auto body = parseBody(req);
@@ -440,22 +448,16 @@ void Gateway::routeRest() {
         call += (call.empty() ? "" : ", ") + ident(k) + " => $" + std::to_string(params.size());
       }
       std::string target = "public." + ident(name) + "(" + call + ")";
+      auto rows = [](const Result& r, httplib::Response& out) { replyRows(r, out, 200); };
       switch (fn.returns) {
-        case Returns::Rows: {
-          Result result = c.exec("SELECT coalesce(json_agg(_r), '[]'::json)::text FROM " + target + " AS _r", params);
-          replyRaw(r, 200, result.text(0, 0));
-          break;
-        }
-        case Returns::Scalar: {
-          Result result = c.exec("SELECT to_json(" + target + ")::text", params);
-          replyRaw(r, 200, result.text(0, 0));
-          break;
-        }
+        case Returns::Rows:
+          return {"SELECT coalesce(json_agg(_r), '[]'::json)::text FROM " + target + " AS _r", std::move(params), rows};
+        case Returns::Scalar:
+          return {"SELECT to_json(" + target + ")::text", std::move(params), rows};
         case Returns::Void:
-          c.exec("SELECT " + target, params);
-          r.status = 204;
           break;
       }
+      return {"SELECT " + target, std::move(params), [](const Result&, httplib::Response& out) { out.status = 204; }};
     });
   });
 }

@@ -110,6 +110,47 @@ TEST(Answers, ConcurrentBatchesLoseAndDuplicateNothing) {
   EXPECT_EQ(backend().sql()->count("SELECT count(*) FROM public.answer_events WHERE user_id = $1::uuid", {a.id}), 400);
 }
 
+// A database connection serves one caller after another: each request
+// runs as its own caller only, and an ended session writes nothing.
+TEST(Answers, OneConnectionServesEachCallerAsItself) {
+  auto gw = backend().gatewayWith({{"threads", 1}});  // one worker, one connection
+  Account a = signUp(), b = signUp();
+  Api asA = gw->api(), asB = gw->api(), anon = gw->api();
+  asA.token = a.api.token;
+  asB.token = b.api.token;
+  const std::string stateOfA = "/rest/v1/user_game_state?select=total_xp&user_id=" + eq(a.id) + "&limit=1";
+  ASSERT_EQ(asA.post("/rest/v1/rpc/upsert_game_state",
+                     {{"p_total_xp", 40}, {"p_total_answered", 4}, {"p_total_correct", 3}, {"p_gems", 0},
+                      {"p_best_streak", 2}, {"p_daily_streak", 1}, {"p_last_played_day", "2026-12-14"},
+                      {"p_today_xp", 40}, {"p_daily_goal_xp", 30}, {"p_power_up_freeze", 0},
+                      {"p_power_up_fifty", 0}, {"p_power_up_doublexp", 0}}).status, 204);
+  auto sql = backend().sql();
+  for (int round = 0; round < 3; ++round) {
+    json one = json::array({event(brevanto::backend::randomUuid(), "1000", true, isoNow())});
+    EXPECT_EQ(asA.post("/rest/v1/rpc/batch_record_answers", {{"p_payload", one}}).status, 204);
+    EXPECT_EQ(anon.post("/rest/v1/rpc/batch_record_answers", {{"p_payload", one}}).status, 401);
+    Reply own = asA.get(stateOfA);
+    ASSERT_EQ(own.status, 200) << own.text;
+    EXPECT_EQ(own.body, json::parse(R"([{"total_xp":40}])"));
+    Reply other = asB.get(stateOfA);
+    EXPECT_EQ(other.status, 200);
+    EXPECT_EQ(other.body, json::array());
+    EXPECT_EQ(anon.get(stateOfA).status, 401);
+  }
+  EXPECT_EQ(sql->count("SELECT count(*) FROM public.answer_events WHERE user_id = $1::uuid", {a.id}), 3);
+
+  ASSERT_EQ(a.api.post("/auth/v1/logout?scope=local", json::object()).status, 204);
+  for (int round = 0; round < 2; ++round) {
+    json late = json::array({event(brevanto::backend::randomUuid(), "1000", false, isoNow())});
+    Reply r = asA.post("/rest/v1/rpc/batch_record_answers", {{"p_payload", late}});
+    EXPECT_EQ(r.status, 401) << r.text;
+    EXPECT_EQ(r.body["code"], "PGRST301");
+    EXPECT_EQ(asA.get(stateOfA).status, 401);
+    EXPECT_EQ(asB.get(stateOfA).body, json::array());
+  }
+  EXPECT_EQ(sql->count("SELECT count(*) FROM public.answer_events WHERE user_id = $1::uuid", {a.id}), 3);
+}
+
 TEST(Answers, StudySecondsToday) {
   Account a = signUp();
   std::string since = isoNow(-3600);
