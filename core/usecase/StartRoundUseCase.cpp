@@ -120,30 +120,38 @@ std::vector<QuestionKeyTable::Row> chooseRows(const std::vector<QuestionKeyTable
                                               const std::vector<QuestionKeyTable::Row>& mistakes, IdOf id,
                                               const RoundConfig& config, RandomSource& random) {
     using Row = QuestionKeyTable::Row;
-    std::vector<Row> first, rest;
-    rest.reserve(pool.size());
+    // The others are the pool less the mistakes' places, never copied out.
+    std::vector<Row> first;
+    std::vector<std::size_t> mistakeAt;
     auto from = pool.begin();
     for (Row m : mistakes) {
         auto at = std::lower_bound(from, pool.end(), m);
         if (at == pool.end() || *at != m) continue;
-        rest.insert(rest.end(), from, at);
         first.push_back(m);
+        mistakeAt.push_back(static_cast<std::size_t>(at - pool.begin()));
         from = at + 1;
     }
-    rest.insert(rest.end(), from, pool.end());
+    auto other = [&](std::size_t k) {
+        for (std::size_t m : mistakeAt) {
+            if (m > k) break;
+            ++k;
+        }
+        return pool[k];
+    };
     random.shuffle(first);
-    random.shuffle(rest);
     const std::size_t n =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(config.roundLength, 0)), pool.size());
+    // Rows, and so ids, are distinct: the others fill up what the mistakes
+    // leave, and no more of their shuffle is needed than that.
+    const std::size_t others = pool.size() - first.size();
+    const auto placed = random.shuffledPrefix(others, n - std::min(n, first.size()));
     std::vector<Row> out;
     out.reserve(n);
     std::unordered_set<std::string_view> seen;
-    for (auto* part : {&first, &rest}) {
-        for (Row r : *part) {
-            if (out.size() >= n) break;
-            if (seen.insert(id(r)).second) out.push_back(r);
-        }
-    }
+    for (Row r : first)
+        if (out.size() < n && seen.insert(id(r)).second) out.push_back(r);
+    for (std::size_t k : placed)
+        if (out.size() < n && seen.insert(id(other(k))).second) out.push_back(other(k));
     return out;
 }
 

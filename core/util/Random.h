@@ -32,26 +32,43 @@ public:
     // source ends where drawing one by one leaves it.
     template <class T>
     void shuffle(std::vector<T>& items) {
-        constexpr std::size_t kBlock = 512;
-        std::uint64_t block[kBlock];
-        std::size_t at = 0, end = 0;
-        for (std::size_t i = items.size(); i > 1; --i) {
-            std::uint64_t r;
-            do {
-                if (at == end) {
-                    end = std::min<std::size_t>(i - 1, kBlock);
-                    fillBits(block, end);
-                    at = 0;
-                }
-                r = block[at++];
-            } while (rejected(r, i));
-            using std::swap;
-            swap(items[i - 1], items[static_cast<std::size_t>(remainder(r, i))]);
-        }
+        using std::swap;
+        drawSwaps(items.size(), [&](std::size_t i, std::size_t j) { swap(items[i], items[j]); });
     }
+    // Which of `size` items shuffle() puts at each of the first `count`
+    // positions, drawing exactly what it draws, without moving the items:
+    // for a big pool of which only a few are kept.
+    std::vector<std::size_t> shuffledPrefix(std::size_t size, std::size_t count);
 
     // The process-wide default generator, seeded from the system once.
     static std::shared_ptr<RandomSource> defaultSource();
+
+    // Runs shuffle()'s draws, telling `swapAt(i, j)` each swap in order.
+    template <class SwapAt>
+    void drawSwaps(std::size_t size, SwapAt swapAt) {
+        constexpr std::size_t kBlock = 512;
+        std::uint64_t bits[kBlock];
+        double scaled[kBlock];
+        std::size_t at = 0, end = 0;
+        auto next = [&](std::size_t swapsLeft) {
+            if (at == end) {
+                end = std::min(swapsLeft, kBlock);
+                fillBits(bits, end);
+                at = 0;
+            }
+            return bits[at++];
+        };
+        for (std::size_t i = size; i > 1;) {
+            const std::size_t steps = std::min(i - 1, kBlock);
+            // Apart from the draws, so the divisions run side by side.
+            for (std::size_t k = 0; k < steps; ++k) scaled[k] = 2048.0 / static_cast<double>(i - k);
+            for (std::size_t k = 0; k < steps; ++k, --i) {
+                std::uint64_t r = next(i - 1);
+                while (rejected(r, i)) r = next(i - 1);
+                swapAt(i - 1, static_cast<std::size_t>(remainder(r, i, scaled[k])));
+            }
+        }
+    }
 
     // Whether nextBelow(bound) draws again after `bits`.
     static bool rejected(std::uint64_t bits, std::uint64_t bound) {
@@ -59,17 +76,21 @@ public:
         return bits < bound && bits < (0 - bound) % bound;
     }
     // bits % bound, without a 64-bit division for the large bounds a
-    // shuffle of a big pool starts with: the quotient estimated in floating
-    // point is off by at most a few, and the remainder put right.
-    static std::uint64_t remainder(std::uint64_t bits, std::uint64_t bound) {
+    // shuffle of a big pool starts with: the quotient is estimated in
+    // floating point from the top 53 bits and 2048 / bound (`scaled`), off
+    // by at most one, and the remainder put right.
+    static std::uint64_t remainder(std::uint64_t bits, std::uint64_t bound, double scaled) {
         if (bound < (std::uint64_t{1} << 14) || bound > (std::uint64_t{1} << 40)) return bits % bound;
-        const double estimate = static_cast<double>(bits) / static_cast<double>(bound);
+        const double estimate = static_cast<double>(static_cast<std::int64_t>(bits >> 11)) * scaled;
         const auto quotient = static_cast<std::uint64_t>(static_cast<std::int64_t>(estimate));
         auto rest = static_cast<std::int64_t>(bits - quotient * bound);
         const auto b = static_cast<std::int64_t>(bound);
         while (rest < 0) rest += b;
         while (rest >= b) rest -= b;
         return static_cast<std::uint64_t>(rest);
+    }
+    static std::uint64_t remainder(std::uint64_t bits, std::uint64_t bound) {
+        return remainder(bits, bound, 2048.0 / static_cast<double>(bound));
     }
 };
 

@@ -112,3 +112,17 @@ TEST(Random, remainderIsTheExactModulo) {
         }
     }
 }
+
+TEST(Random, shuffledPrefixNamesWhatTheShufflePutsFirst) {
+    for (std::size_t n : {0u, 1u, 2u, 3u, 513u, 40000u}) {
+        for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{8}, n}) {
+            SeededRandomSource a(n * 31 + count), b(n * 31 + count);
+            std::vector<std::size_t> items(n);
+            std::iota(items.begin(), items.end(), std::size_t{0});
+            shuffleOneByOne(b, items);
+            items.resize(std::min(count, n));
+            ASSERT_EQ(a.shuffledPrefix(n, count), items) << n << " " << count;
+            EXPECT_EQ(a.nextBits(), b.nextBits()) << n << " " << count;
+        }
+    }
+}
