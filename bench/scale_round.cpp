@@ -100,6 +100,19 @@ void roundStart(benchmark::State& s, int scale, std::optional<Subject> subject) 
         [&](int) { w.answer(); });
 }
 void BM_MixedFlightStart(benchmark::State& s, int scale) { roundStart(s, scale, std::nullopt); }
+
+// The start on kept keys alone: in the pair, the worker pool may still be
+// freeing the afresh start's million keys when the kept start is queued.
+void BM_KeptMixedFlightStart(benchmark::State& s, int scale) {
+    auto& w = world(scale);
+    benchmark::DoNotOptimize(w.withIndexes.start->invoke(std::nullopt, kConfig, "PPL_A").get());
+    for (auto _ : s) {
+        s.PauseTiming();
+        w.answer();
+        s.ResumeTiming();
+        benchmark::DoNotOptimize(w.withIndexes.start->invoke(std::nullopt, kConfig, "PPL_A").get());
+    }
+}
 void BM_SubjectRoundStart(benchmark::State& s, int scale) { roundStart(s, scale, Subject::METEOROLOGY); }
 
 // The key read alone (every question's id, subject and licences), afresh.
@@ -158,6 +171,8 @@ BENCHMARK_CAPTURE(BM_MixedFlightStart, q10k_h300k, 0)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_SubjectRoundStart, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 BENCHMARK_CAPTURE(BM_MixedFlightStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_SubjectRoundStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK_CAPTURE(BM_KeptMixedFlightStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK_CAPTURE(BM_KeptMixedFlightStart, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 BENCHMARK_CAPTURE(BM_MixedFlightStart, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_SubjectRoundStart, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
