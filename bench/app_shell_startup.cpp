@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "gen/StorageData.h"
+
 namespace {
 
 // Sibling programs: "minimal" and "app" (see bench/startup).
@@ -165,12 +167,11 @@ int main(int argc, char** argv) {
     benchDir = self.substr(0, self.find_last_of('/'));
     // Children run offscreen unless a display is asked for, on throwaway data folders.
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    char dataDir[] = "/tmp/brevanto-bench-XXXXXX";
-    if (mkdtemp(dataDir)) {
-        setenv("XDG_DATA_HOME", dataDir, 1);
-        setenv("XDG_CONFIG_HOME", dataDir, 1);
-        setenv("XDG_CACHE_HOME", dataDir, 1);
-    }
+    // Removed with what the children wrote in it when the program ends.
+    const std::string dataDir = palomir::trainer::benchgen::tempFolder("shell-startup");
+    setenv("XDG_DATA_HOME", dataDir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dataDir.c_str(), 1);
+    setenv("XDG_CACHE_HOME", dataDir.c_str(), 1);
     // The first start creates and seeds the database and keeps its cached
     // pictures; the timed ones find them, as a user's daily start does.
     sample("app");

@@ -6,12 +6,14 @@
 // The key read alone is paired too: the file as builds before the covering
 // indexes left it, next to the file with them; it is what the first start
 // after launch or after a catalogue change pays.
+// The round starts are timed at 1M questions too.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <filesystem>
 #include <thread>
 #include <map>
+#include <optional>
 
 #include "core/data/GameStateRepository.h"
 #include "core/data/QuestionRepository.h"
@@ -50,15 +52,23 @@ struct Side {
 
 struct World {
     benchgen::BenchDatabase after;
-    benchgen::BenchDatabase before;
     Side withIndexes{after};
-    Side withoutIndexes{before};
     std::size_t questions;
     std::size_t answers = 0;
     World(std::size_t questions, std::size_t history)
         : after(benchgen::benchDatabase(benchgen::tempFolder("scale-round"), questions, history, kNow)),
-          before(benchgen::withoutCoveringIndexes(after, "before")),
           questions(questions) {}
+    // The copy without the covering indexes, made when the key read first needs it.
+    std::optional<benchgen::BenchDatabase> beforeDb;
+    std::optional<Side> beforeSide;
+    benchgen::BenchDatabase& before() {
+        if (!beforeDb) beforeDb = benchgen::withoutCoveringIndexes(after, "before");
+        return *beforeDb;
+    }
+    Side& withoutIndexes() {
+        if (!beforeSide) beforeSide.emplace(before());
+        return *beforeSide;
+    }
     // The files run to gigabytes at the large scale: gone with the program.
     ~World() {
         std::error_code ec;
@@ -74,7 +84,11 @@ struct World {
 World& world(int scale) {
     static std::map<int, std::unique_ptr<World>> worlds;
     auto& w = worlds[scale];
-    if (!w) w = scale == 0 ? std::make_unique<World>(10000, 300000) : std::make_unique<World>(100000, 3000000);
+    if (!w) {
+        if (scale == 0) w = std::make_unique<World>(10000, 300000);
+        else if (scale == 1) w = std::make_unique<World>(100000, 3000000);
+        else w = std::make_unique<World>(1000000, 3000000);
+    }
     return *w;
 }
 
@@ -86,6 +100,19 @@ void roundStart(benchmark::State& s, int scale, std::optional<Subject> subject) 
         [&](int) { w.answer(); });
 }
 void BM_MixedFlightStart(benchmark::State& s, int scale) { roundStart(s, scale, std::nullopt); }
+
+// The start on kept keys alone: in the pair, the worker pool may still be
+// freeing the afresh start's million keys when the kept start is queued.
+void BM_KeptMixedFlightStart(benchmark::State& s, int scale) {
+    auto& w = world(scale);
+    benchmark::DoNotOptimize(w.withIndexes.start->invoke(std::nullopt, kConfig, "PPL_A").get());
+    for (auto _ : s) {
+        s.PauseTiming();
+        w.answer();
+        s.ResumeTiming();
+        benchmark::DoNotOptimize(w.withIndexes.start->invoke(std::nullopt, kConfig, "PPL_A").get());
+    }
+}
 void BM_SubjectRoundStart(benchmark::State& s, int scale) { roundStart(s, scale, Subject::METEOROLOGY); }
 
 // The key read alone (every question's id, subject and licences), afresh.
@@ -95,7 +122,7 @@ void BM_KeyRead(benchmark::State& s, int scale) {
         benchmark::DoNotOptimize(usecase::QuestionKeyReader(db.database, side.questions).keys());
     };
     benchgen::pairedRun(
-        s, [&] { read(w.withoutIndexes, w.before); }, [&] { read(w.withIndexes, w.after); });
+        s, [&] { read(w.withoutIndexes(), w.before()); }, [&] { read(w.withIndexes, w.after); });
 }
 
 void BM_FirstStartAfterWarmUp(benchmark::State& s, int scale, std::optional<Subject> subject) {
@@ -144,11 +171,16 @@ BENCHMARK_CAPTURE(BM_MixedFlightStart, q10k_h300k, 0)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_SubjectRoundStart, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 BENCHMARK_CAPTURE(BM_MixedFlightStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_SubjectRoundStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK_CAPTURE(BM_KeptMixedFlightStart, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK_CAPTURE(BM_KeptMixedFlightStart, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK_CAPTURE(BM_MixedFlightStart, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_SubjectRoundStart, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 BENCHMARK_CAPTURE(BM_KeyRead, q10k_h300k, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_KeyRead, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
 BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWarmUp, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_FirstSubjectStartAfterWarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_WarmUpStop, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 

@@ -13,6 +13,7 @@
 
 #include "core/data/QuestionRepository.h"
 #include "core/data/StatsRepository.h"
+#include "core/db/EmbeddedSql.h"
 #include "core/domain/LicenseCatalog.h"
 #include "core/util/IsoTime.h"
 
@@ -95,7 +96,15 @@ BenchDatabase benchDatabase(const std::string& folder, std::size_t questions, st
     data::QuestionRepository(b.database, data::JsonModule::json(), pool).replaceAll(qs).get();
     std::vector<std::string> ids;
     for (auto& q : qs) ids.push_back(q.id());
-    if (historyRows) fillHistory(b.database->palomirDatabaseQueries(), ids, historyRows, now);
+    if (historyRows) {
+        // Filled without the tally triggers, then tallied in one pass, as
+        // opening a file with an older history does: a row-by-row tally
+        // would make the 30M file take most of an hour.
+        b.driver->execute(db::SqliteDriver::kNoCache, "DROP TRIGGER IF EXISTS AnswerHistoryEntity_tally_insert", {});
+        fillHistory(b.database->palomirDatabaseQueries(), ids, historyRows, now);
+        if (auto build = db::embeddedSql("PalomirDatabase_buildAnswerTallies.sql"))
+            b.driver->transaction([&] { b.driver->executeScript(*build); });
+    }
     data::StatsRepository(b.database, b.driver, std::make_shared<FixedClock>(now), pool).ensureIndex();
     return b;
 }

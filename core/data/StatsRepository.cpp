@@ -147,14 +147,41 @@ std::tuple<std::string, std::string, std::string> StatsRepository::edges(std::in
 
 std::string StatsRepository::today() const { return formatIsoDate(clock_->today()); }
 
+bool StatsRepository::talliesKept() const {
+    std::int64_t triggers = 0;
+    driver_->query(db::SqliteDriver::kNoCache, "talliesKept", statement("Stats_talliesKept.sql"), {},
+                   [&](const db::SqlRow& r) { triggers = r.int64(0); });
+    return triggers == 3;
+}
+
+std::optional<std::string> StatsRepository::quarterEdge(std::int32_t days) const {
+    using namespace std::chrono;
+    const std::int64_t offset = clock_->currentOffset().count() / 60;  // as the modifier truncates
+    if (offset % 15 != 0 || !talliesKept()) return std::nullopt;
+    const auto since = floor<seconds>(clock_->now()) - seconds{static_cast<std::int64_t>(days) * 86400};
+    // Strictly after the since minute's quarter: a row in the since second
+    // with a fraction sorts below the since text and is counted one by one.
+    const auto quarter = floor<minutes>(since) - floor<minutes>(since).time_since_epoch() % minutes{15};
+    return minuteText(quarter + minutes{15});
+}
+
 std::vector<DayPoint> StatsRepository::activityNow(std::int32_t days) const {
     std::vector<DayPoint> points;
     try {
-        const auto [since, first, tail] = edges(days, std::chrono::hours{24});
-        driver_->query(db::SqliteDriver::kNoCache, "answersByDayBuckets", statement("Stats_answersByDayBuckets.sql"),
-                       {since, first, tail, tzModifier()}, [&](const db::SqlRow& r) {
-                           points.push_back(DayPoint{r.text(0), low32(r.int64(1)), low32(r.optInt64(2).value_or(0))});
-                       });
+        auto onRow = [&](const db::SqlRow& r) {
+            points.push_back(DayPoint{r.text(0), low32(r.int64(1)), low32(r.optInt64(2).value_or(0))});
+        };
+        driver_->readTransaction([&] {
+            if (const auto edge = quarterEdge(days)) {
+                driver_->query(db::SqliteDriver::kNoCache, "answersByDayTallies",
+                               statement("Stats_answersByDayTallies.sql"), {sinceIso(days), *edge, tzModifier()},
+                               onRow);
+                return;
+            }
+            const auto [since, first, tail] = edges(days, std::chrono::hours{24});
+            driver_->query(db::SqliteDriver::kNoCache, "answersByDayBuckets",
+                           statement("Stats_answersByDayBuckets.sql"), {since, first, tail, tzModifier()}, onRow);
+        });
     } catch (...) {
         points.clear();
     }
@@ -203,12 +230,15 @@ std::vector<SubjectPoint> StatsRepository::bySubjectNow(std::int32_t days) const
 std::vector<CoveragePoint> StatsRepository::coverageNow(const std::optional<std::string>& license) const {
     try {
         std::vector<CoveragePoint> out;
-        driver_->query(db::SqliteDriver::kNoCache, "coverageBySubject", statement("Stats_coverageBySubject.sql"),
-                       {db::sqlOptText(license)}, [&](const db::SqlRow& r) {
-                           auto s = subjectFromStorageId(r.textView(0));
-                           const std::int32_t total = low32(r.int64(1));
-                           if (s && total >= 1) out.push_back(CoveragePoint{*s, low32(r.int64(2)), total});
-                       });
+        driver_->readTransaction([&] {
+            const auto file = talliesKept() ? "Stats_coverageByTallies.sql" : "Stats_coverageBySubject.sql";
+            driver_->query(db::SqliteDriver::kNoCache, file, statement(file), {db::sqlOptText(license)},
+                           [&](const db::SqlRow& r) {
+                               auto s = subjectFromStorageId(r.textView(0));
+                               const std::int32_t total = low32(r.int64(1));
+                               if (s && total >= 1) out.push_back(CoveragePoint{*s, low32(r.int64(2)), total});
+                           });
+        });
         return out;
     } catch (...) {
         return {};
@@ -218,12 +248,20 @@ std::vector<CoveragePoint> StatsRepository::coverageNow(const std::optional<std:
 std::vector<RhythmCell> StatsRepository::rhythmNow(std::int32_t days) const {
     std::vector<RhythmCell> cells;
     try {
-        const auto [since, first, tail] = edges(days, std::chrono::hours{1});
-        driver_->query(db::SqliteDriver::kNoCache, "answersByDowHourBuckets",
-                       statement("Stats_answersByDowHourBuckets.sql"), {since, first, tail, tzModifier()},
-                       [&](const db::SqlRow& r) {
-                           cells.push_back(RhythmCell{low32(r.int64(0)), low32(r.int64(1)), low32(r.int64(2))});
-                       });
+        auto onRow = [&](const db::SqlRow& r) {
+            cells.push_back(RhythmCell{low32(r.int64(0)), low32(r.int64(1)), low32(r.int64(2))});
+        };
+        driver_->readTransaction([&] {
+            if (const auto edge = quarterEdge(days)) {
+                driver_->query(db::SqliteDriver::kNoCache, "answersByDowHourTallies",
+                               statement("Stats_answersByDowHourTallies.sql"), {sinceIso(days), *edge, tzModifier()},
+                               onRow);
+                return;
+            }
+            const auto [since, first, tail] = edges(days, std::chrono::hours{1});
+            driver_->query(db::SqliteDriver::kNoCache, "answersByDowHourBuckets",
+                           statement("Stats_answersByDowHourBuckets.sql"), {since, first, tail, tzModifier()}, onRow);
+        });
     } catch (...) {
         cells.clear();
     }
@@ -232,7 +270,16 @@ std::vector<RhythmCell> StatsRepository::rhythmNow(std::int32_t days) const {
 
 std::int32_t StatsRepository::historyCountNow() const {
     try {
-        return low32(queries_.countAnswerHistory().executeAsOne());
+        std::int64_t count = 0;
+        driver_->readTransaction([&] {
+            if (!talliesKept()) {
+                count = queries_.countAnswerHistory().executeAsOne();
+                return;
+            }
+            driver_->query(db::SqliteDriver::kNoCache, "countByTallies", statement("Stats_countByTallies.sql"), {},
+                           [&](const db::SqlRow& r) { count = r.int64(0); });
+        });
+        return low32(count);
     } catch (...) {
         return 0;
     }

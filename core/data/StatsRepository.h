@@ -56,6 +56,12 @@ private:
     // Since (ISO), the first local `step` edge after it and the one after now
     // ("YYYY-MM-DDTHH:MM", UTC): the ranges the bucketed counts read.
     std::tuple<std::string, std::string, std::string> edges(std::int32_t days, std::chrono::minutes step) const;
+    // Whether the triggers that keep the answer tallies are in the file.
+    bool talliesKept() const;
+    // The first quarter-hour edge after the since text of `days`
+    // ("YYYY-MM-DDTHH:MM", UTC), when the offset is whole quarter hours and
+    // the tallies are kept; none otherwise.
+    std::optional<std::string> quarterEdge(std::int32_t days) const;
 
     std::shared_ptr<db::PalomirDatabase> db_;
     std::shared_ptr<db::SqliteDriver> driver_;

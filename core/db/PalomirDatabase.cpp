@@ -23,6 +23,19 @@ public:
             if (auto text = embeddedSql("PalomirDatabase_ensureCoveringIndexes.sql")) driver.executeScript(*text);
         } catch (...) {
         }
+        // So do the answer tallies: without them the statistics count rows.
+        try {
+            const auto kept = embeddedSql("Stats_talliesKept.sql");
+            const auto build = embeddedSql("PalomirDatabase_buildAnswerTallies.sql");
+            if (!kept || !build) return;
+            driver.transaction([&] {
+                std::int64_t triggers = 0;
+                driver.query(SqliteDriver::kNoCache, "talliesKept", *kept, {},
+                             [&](const SqlRow& r) { triggers = r.int64(0); });
+                if (triggers != 3) driver.executeScript(*build);
+            });
+        } catch (...) {
+        }
     }
 };
 }  // namespace

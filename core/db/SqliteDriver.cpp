@@ -304,6 +304,10 @@ void SqliteDriver::openLocked() {
         // holds them all keeps the next opening from re-reading each page.
         // It only grows as far as the reads go.
         reader_->exec("PRAGMA cache_size=-262144");
+        // Pages come straight from the mapped file: a write by the other
+        // connection makes SQLite drop this connection's whole cache at the
+        // next read, and the next statistics opening would copy every page in again.
+        reader_->exec("PRAGMA mmap_size=2147418112");
     });
 }
 

@@ -104,6 +104,23 @@ QuestionKey QuestionKeyTable::key(Row row) const {
     return QuestionKey{std::string(id(row)), subject(row), std::string(licenses(row))};
 }
 
+std::shared_ptr<const std::vector<QuestionKeyTable::Row>> QuestionKeyTable::memo(
+    const std::string& key, const std::function<std::vector<Row>()>& build) const {
+    {
+        std::lock_guard lock(memoMutex_);
+        for (const auto& [k, rows] : memo_)
+            if (k == key) return rows;
+    }
+    auto rows = std::make_shared<const std::vector<Row>>(build());
+    std::lock_guard lock(memoMutex_);
+    // A few licences and subjects are asked for in practice; at a million
+    // rows each list is megabytes, so only the latest few stay.
+    constexpr std::size_t kKept = 6;
+    if (memo_.size() >= kKept) memo_.erase(memo_.begin());
+    memo_.emplace_back(key, rows);
+    return rows;
+}
+
 QuestionKeyReader::QuestionKeyReader(std::shared_ptr<db::PalomirDatabase> db,
                                      std::shared_ptr<data::QuestionRepository> questions)
     : db_(std::move(db)), questions_(std::move(questions)) {}

@@ -62,6 +62,10 @@ public:
     std::uint32_t listOf(Row row) const { return listOf_[row]; }
     std::optional<Row> rowOf(std::string_view id) const;
     QuestionKey key(Row row) const;
+    // The rows `build` gives, built once per `key` and kept with the table:
+    // a start on kept keys then neither walks nor tests every row.
+    std::shared_ptr<const std::vector<Row>> memo(const std::string& key,
+                                                 const std::function<std::vector<Row>()>& build) const;
 
 private:
     friend class QuestionKeyReader;
@@ -75,6 +79,8 @@ private:
     std::unordered_map<std::string_view, Row> rowOfId_;
     std::optional<std::string> unknownSubject_;  // of the first such row
     bool whole_ = true;                          // else one subject's rows only
+    mutable std::mutex memoMutex_;
+    mutable std::vector<std::pair<std::string, std::shared_ptr<const std::vector<Row>>>> memo_;
 };
 
 class QuestionKeyReader {

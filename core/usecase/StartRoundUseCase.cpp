@@ -21,14 +21,6 @@ namespace {
 
 const char* const EMPTY_POOL = "Question pool is empty — did the seed run?";
 
-// A row of the kept keys with the licence tests answered for the one
-// licence the start asks about.
-struct PoolRow {
-    QuestionKeyTable::Row row;
-    bool withLicense;
-    bool noRadioLicense;
-};
-
 // Every pool form, so the light paths keep the literal path's choices.
 const std::string& idOf(const Question& q) { return q.id(); }
 const std::string& idOf(const QuestionKey& k) { return k.id; }
@@ -36,22 +28,29 @@ bool hasLicense(const Question& q, std::string_view l) {
     return std::find(q.licenses().begin(), q.licenses().end(), l) != q.licenses().end();
 }
 bool hasLicense(const QuestionKey& k, std::string_view l) { return k.hasLicense(l); }
-bool hasLicense(const PoolRow& k, std::string_view) { return k.withLicense; }
 bool withoutRadioLicense(const Question& q) {
     return std::none_of(q.licenses().begin(), q.licenses().end(),
                         [](const std::string& l) { return LicenseCatalog::isRadio(l); });
 }
-bool withoutRadioLicense(const PoolRow& k) { return k.noRadioLicense; }
 
-// The rows of one subject (or all), in table order, tested for `license`.
-std::vector<PoolRow> poolRows(const QuestionKeyTable& t, std::optional<Subject> subject,
-                              const std::optional<std::string>& license) {
-    const auto rows = subject ? t.rowsOf(*subject) : t.allRows();
-    const auto with = license ? t.listsWith(*license) : std::vector<char>();
-    std::vector<PoolRow> out;
-    out.reserve(rows.size());
-    for (auto r : rows) out.push_back(PoolRow{r, license && with[t.listOf(r)] != 0, t.withoutRadioLicense(r)});
-    return out;
+// The pool of a start on the kept keys as rows, in table order: the rows
+// of `rowsSubject` (or all) through the licence filter below, for `subject`.
+std::vector<QuestionKeyTable::Row> filteredRows(const QuestionKeyTable& t, std::optional<Subject> rowsSubject,
+                                                const std::optional<std::string>& license,
+                                                std::optional<Subject> subject) {
+    using Row = QuestionKeyTable::Row;
+    std::vector<Row> rows = rowsSubject ? t.rowsOf(*rowsSubject) : t.allRows();
+    if (!license) return rows;
+    const auto with = t.listsWith(*license);
+    const auto kept = static_cast<std::size_t>(
+        std::count_if(rows.begin(), rows.end(), [&](Row r) { return with[t.listOf(r)] != 0; }));
+    if (kept >= StartRoundUseCase::FALLBACK_BELOW ||
+        (LicenseCatalog::isRadio(*license) && subject == Subject::COMMUNICATION)) {
+        std::erase_if(rows, [&](Row r) { return with[t.listOf(r)] == 0; });
+        return rows;
+    }
+    std::erase_if(rows, [&](Row r) { return !t.withoutRadioLicense(r); });
+    return rows;
 }
 
 template <class Item>
@@ -110,6 +109,49 @@ std::vector<Item> chooseBy(std::vector<Item> list, IsMistake isMistake, IdOf id,
             if (seen.insert(std::string(id(q))).second) out.push_back(std::move(q));
         }
     }
+    return out;
+}
+
+// As chooseBy, for a pool of rows in ascending order and the mistakes'
+// rows (distinct, ascending): the pool is split by runs between the few
+// mistakes instead of row by row.
+template <class IdOf>
+std::vector<QuestionKeyTable::Row> chooseRows(const std::vector<QuestionKeyTable::Row>& pool,
+                                              const std::vector<QuestionKeyTable::Row>& mistakes, IdOf id,
+                                              const RoundConfig& config, RandomSource& random) {
+    using Row = QuestionKeyTable::Row;
+    // The others are the pool less the mistakes' places, never copied out.
+    std::vector<Row> first;
+    std::vector<std::size_t> mistakeAt;
+    auto from = pool.begin();
+    for (Row m : mistakes) {
+        auto at = std::lower_bound(from, pool.end(), m);
+        if (at == pool.end() || *at != m) continue;
+        first.push_back(m);
+        mistakeAt.push_back(static_cast<std::size_t>(at - pool.begin()));
+        from = at + 1;
+    }
+    auto other = [&](std::size_t k) {
+        for (std::size_t m : mistakeAt) {
+            if (m > k) break;
+            ++k;
+        }
+        return pool[k];
+    };
+    random.shuffle(first);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(config.roundLength, 0)), pool.size());
+    // Rows, and so ids, are distinct: the others fill up what the mistakes
+    // leave, and no more of their shuffle is needed than that.
+    const std::size_t others = pool.size() - first.size();
+    const auto placed = random.shuffledPrefix(others, n - std::min(n, first.size()));
+    std::vector<Row> out;
+    out.reserve(n);
+    std::unordered_set<std::string_view> seen;
+    for (Row r : first)
+        if (out.size() < n && seen.insert(id(r)).second) out.push_back(r);
+    for (std::size_t k : placed)
+        if (out.size() < n && seen.insert(id(other(k))).second) out.push_back(other(k));
     return out;
 }
 
@@ -246,21 +288,31 @@ async::Future<RoundState> StartRoundUseCase::Parts::invokeLight(std::optional<Su
             RoundState out;
             self->keys->snapshot([&] {
                 auto table = self->keys->keys(subject);
-                auto pool = poolRows(*table, subject, license);
-                if (needsSubjectFallback(subject, pool.size(), license)) {
+                std::optional<Subject> rowsSubject = subject;
+                if (needsSubjectFallback(subject, subject ? table->rowsOf(*subject).size() : table->size(), license)) {
                     table = self->keys->keys();
-                    pool = poolRows(*table, std::nullopt, license);
+                    rowsSubject.reset();
                 }
-                pool = licenseFilter(std::move(pool), license, subject);
-                // Mistakes told by row: the pool runs to 100k rows, the mistakes to 20.
+                // The filtered pool is kept with the table, per question of it.
+                const std::string memoKey = std::string(rowsSubject ? domain::storageId(*rowsSubject) : "*") + '|' +
+                                            (license ? "=" + *license : std::string("-")) + '|' +
+                                            std::string(subject ? domain::storageId(*subject) : "*");
+                const auto pool = table->memo(memoKey, [&] { return filteredRows(*table, rowsSubject, license, subject); });
+                if (pool->empty()) throw domain::ArgumentError(EMPTY_POOL);
+                // Mistakes told by row: the pool runs to a million rows, the mistakes to 20.
                 std::vector<QuestionKeyTable::Row> mistakes;
                 for (const auto& id : self->keys->recentIncorrectIds(RECENT_MISTAKES))
                     if (auto row = table->rowOf(id)) mistakes.push_back(*row);
                 std::sort(mistakes.begin(), mistakes.end());
-                out = self->assembleLight(
-                    std::move(pool), subject, config,
-                    [&](const PoolRow& p) { return std::binary_search(mistakes.begin(), mistakes.end(), p.row); },
-                    [&](const PoolRow& p) { return table->id(p.row); });
+                mistakes.erase(std::unique(mistakes.begin(), mistakes.end()), mistakes.end());
+                const auto picked = chooseRows(
+                    *pool, mistakes, [&](QuestionKeyTable::Row r) { return table->id(r); }, config, *self->random);
+                std::vector<std::string> ids;
+                ids.reserve(picked.size());
+                for (auto r : picked) ids.emplace_back(table->id(r));
+                auto questions = self->keys->questionsByIds(ids);
+                auto snap = data::GameStateRepository::readState(self->keys->database().palomirDatabaseQueries());
+                out = firstRound(subject, std::move(questions), config, snap);
             });
             return out;
         });

@@ -329,3 +329,66 @@ TEST(CoveringIndexes, BucketedCountsGiveWhatPerRowDatesGave) {
         }
     }
 }
+
+// The statistics read the answer tallies the triggers keep: after answers
+// are added, pruned, deleted and changed, on a file whose tallies were built
+// from an older history at opening, and on one whose triggers are gone
+// (counted row by row again), every figure is what the per-row reads give.
+TEST(CoveringIndexes, TalliesGiveWhatTheRowReadsGave) {
+    World w(true);
+    auto& d = *w.t.driver;
+    auto check = [&](const std::string& when) {
+        for (auto offset : {0, 345, -719}) {
+            data::StatsRepository stats{w.t.database, w.t.driver, std::make_shared<FixedClock>(kNow, minutes{offset})};
+            for (int days : {1, 30, 90, 400}) {
+                std::vector<domain::DayPoint> days0;
+                for (auto& r : rowsOf(d, statement("PalomirDatabase_answersByDay.sql"), {stats.tzModifier(), stats.sinceIso(days)}))
+                    days0.push_back(domain::DayPoint{r[0], std::stoi(r[1]), std::stoi(r[2])});
+                EXPECT_EQ(stats.activityNow(days), domain::StatsSeries::fillDays(days0, stats.today(), days))
+                    << when << ", " << offset << " min, " << days << " days";
+                std::vector<domain::RhythmCell> cells0;
+                for (auto& r : rowsOf(d, statement("PalomirDatabase_answersByDowHourLocal.sql"),
+                                      {stats.tzModifier(), stats.sinceIso(days)}))
+                    cells0.push_back(domain::RhythmCell{std::stoi(r[0]), std::stoi(r[1]), std::stoi(r[2])});
+                EXPECT_EQ(stats.rhythmNow(days), domain::StatsSeries::rhythmGrid(cells0))
+                    << when << ", " << offset << " min, " << days << " days";
+            }
+            for (const auto& license : std::vector<std::optional<std::string>>{std::nullopt, "PPL_A", ""}) {
+                const db::SqlParams p = license ? db::SqlParams{*license} : db::SqlParams{};
+                std::map<std::string, int> answered;
+                for (auto& r : rowsOf(d, statement(license ? "PalomirDatabase_distinctAnsweredBySubjectForLicense.sql"
+                                                           : "PalomirDatabase_distinctAnsweredBySubject.sql"),
+                                      p))
+                    answered[r[0]] = std::stoi(r[1]);
+                std::vector<domain::CoveragePoint> expected;
+                for (auto& r : rowsOf(d, statement(license ? "PalomirDatabase_questionCountBySubjectForLicense.sql"
+                                                           : "PalomirDatabase_questionCountBySubject.sql"),
+                                      p))
+                    if (auto s = domain::subjectFromStorageId(r[0])) expected.push_back({*s, answered[r[0]], std::stoi(r[1])});
+                EXPECT_EQ(stats.coverageNow(license), expected) << when << ", " << license.value_or("(all)");
+            }
+            EXPECT_EQ(stats.historyCountNow(), std::stoi(rowsOf(d, statement("PalomirDatabase_countAnswerHistory.sql"), {})[0][0]))
+                << when;
+        }
+    };
+    check("as recorded");
+    data::StatsRepository(w.t.database, w.t.driver, std::make_shared<FixedClock>(kNow)).pruneNow(20);
+    w.t.exec("DELETE FROM AnswerHistoryEntity WHERE id % 5 = 0");
+    w.t.exec("UPDATE AnswerHistoryEntity SET wasCorrect = 1 - wasCorrect, answeredAt = '2025-03-07T11:07:00Z' WHERE id % 7 = 0");
+    w.t.exec("UPDATE AnswerHistoryEntity SET questionId = '4300-old' WHERE id % 11 = 0");
+    w.t.exec("DELETE FROM AnswerHistoryEntity WHERE questionId = '5000'");
+    check("after prune, deletes and changes");
+    // Tallies lost with their triggers are not trusted, and are built anew
+    // from the history when the file is next opened.
+    w.t.exec("DROP TRIGGER AnswerHistoryEntity_tally_insert");
+    w.t.exec("INSERT INTO AnswerHistoryEntity(questionId, wasCorrect, answeredAt) VALUES ('5000', 1, '2025-03-07T11:59:00Z')");
+    check("without a trigger");
+    w.t.exec("UPDATE AnswerQuarterEntity SET answered = answered + 100");
+    auto reopened = storetest::openDriver(w.t.driver->path());
+    EXPECT_EQ(rowsOf(*reopened, statement("Stats_talliesKept.sql"), {}), (Rows{{"3"}}));
+    check("built anew at opening");
+    w.t.exec("DELETE FROM AnswerHistoryEntity");
+    check("after every answer is deleted");
+    EXPECT_EQ(rowsOf(d, "SELECT COUNT(*) FROM AnswerQuarterEntity", {}), (Rows{{"0"}}));
+    EXPECT_EQ(rowsOf(d, "SELECT COUNT(*) FROM AnsweredQuestionEntity", {}), (Rows{{"0"}}));
+}

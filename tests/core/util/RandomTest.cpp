@@ -49,3 +49,80 @@ TEST(Random, defaultSourceIsOneSharedInstance) {
     EXPECT_EQ(RandomSource::defaultSource(), RandomSource::defaultSource());
     EXPECT_LT(RandomSource::defaultSource()->nextBelow(10), 10u);
 }
+
+namespace {
+
+// The shuffle as drawn one nextBelow at a time: what a shuffle must give.
+template <class T>
+void shuffleOneByOne(RandomSource& random, std::vector<T>& items) {
+    for (std::size_t i = items.size(); i > 1; --i) std::swap(items[i - 1], items[random.nextBelow(i)]);
+}
+
+// Replays a fixed list of bits (then zeros), so rejected draws can be forced.
+class ScriptedSource final : public RandomSource {
+public:
+    explicit ScriptedSource(std::vector<std::uint64_t> bits) : bits_(std::move(bits)) {}
+    std::uint64_t nextBits() override { return at_ < bits_.size() ? bits_[at_++] : 0; }
+    std::size_t taken() const { return at_; }
+
+private:
+    std::vector<std::uint64_t> bits_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+TEST(Random, shuffleDrawsAsOneNextBelowPerSwapAndLeavesTheSourceThere) {
+    // Sizes around the block the bits are fetched in, and a large pool.
+    for (std::size_t n : {2u, 3u, 511u, 512u, 513u, 1025u, 20000u, 300000u}) {
+        SeededRandomSource a(n), b(n);
+        std::vector<std::uint32_t> x(n), y(n);
+        std::iota(x.begin(), x.end(), 0u);
+        std::iota(y.begin(), y.end(), 0u);
+        a.shuffle(x);
+        shuffleOneByOne(b, y);
+        ASSERT_EQ(x, y) << n;
+        EXPECT_EQ(a.nextBits(), b.nextBits()) << n;
+    }
+}
+
+TEST(Random, shuffleDrawsAgainWhereNextBelowRejects) {
+    // 2^64 mod 3 is 1: a draw of 0 for the bound 3 is rejected and redrawn.
+    const std::vector<std::uint64_t> bits{0, 0, 5, 7, 0, 1};
+    ScriptedSource a(bits), b(bits);
+    std::vector<int> x{1, 2, 3}, y{1, 2, 3};
+    a.shuffle(x);
+    shuffleOneByOne(b, y);
+    EXPECT_EQ(x, y);
+    EXPECT_EQ(a.taken(), b.taken());
+    EXPECT_EQ(a.taken(), 4u);
+}
+
+TEST(Random, remainderIsTheExactModulo) {
+    SeededRandomSource r(11);
+    const std::uint64_t top = ~std::uint64_t{0};
+    for (std::uint64_t bound : {2ULL, 3ULL, 16383ULL, 16384ULL, 16385ULL, 99991ULL, 1000000ULL, 1048576ULL,
+                                123456789ULL, 1ULL << 40, (1ULL << 40) + 1}) {
+        for (std::uint64_t bits : {std::uint64_t{0}, bound - 1, bound, bound * 12345, top, top - 1, top - bound,
+                                   top / bound * bound, top / bound * bound - 1})
+            ASSERT_EQ(RandomSource::remainder(bits, bound), bits % bound) << bits << " % " << bound;
+        for (int i = 0; i < 2000; ++i) {
+            const std::uint64_t bits = r.nextBits();
+            ASSERT_EQ(RandomSource::remainder(bits, bound), bits % bound) << bits << " % " << bound;
+        }
+    }
+}
+
+TEST(Random, shuffledPrefixNamesWhatTheShufflePutsFirst) {
+    for (std::size_t n : {0u, 1u, 2u, 3u, 513u, 40000u}) {
+        for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{8}, n}) {
+            SeededRandomSource a(n * 31 + count), b(n * 31 + count);
+            std::vector<std::size_t> items(n);
+            std::iota(items.begin(), items.end(), std::size_t{0});
+            shuffleOneByOne(b, items);
+            items.resize(std::min(count, n));
+            ASSERT_EQ(a.shuffledPrefix(n, count), items) << n << " " << count;
+            EXPECT_EQ(a.nextBits(), b.nextBits()) << n << " " << count;
+        }
+    }
+}

@@ -1,0 +1,3 @@
+-- Whether the triggers that keep the answer tallies are all there.
+SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN
+  ('AnswerHistoryEntity_tally_insert', 'AnswerHistoryEntity_tally_delete', 'AnswerHistoryEntity_tally_update')
