@@ -171,6 +171,7 @@ TEST(StageFillCache, TheNeighboursAreKeptAndTheDecodedPicturesLetGo) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return forgotten > 0; }, 20000));
         forgotten = 0;
         stage.setSubject(Subject::METEOROLOGY);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !stage.fading(); }, 20000));
         QPainter p(&out);
         stage.render(&p);
         return out;
