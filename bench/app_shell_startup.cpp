@@ -7,6 +7,8 @@
 // So are its minor page faults: each costs about 15 us on the virtual machine
 // this was measured on, and the app takes thousands more than the smallest
 // window (its pictures, font database and libraries), most of the gap.
+// BM_IdlePeakRss leaves each child idle on its first screen for 5 s after
+// the first paint and reads its peak resident set (ru_maxrss) at the end.
 // BREVANTO_BENCH_BASELINE may name another build's app program (say, of the
 // main branch): BM_StartupAgainstBaseline then times all three in turns.
 #include <benchmark/benchmark.h>
