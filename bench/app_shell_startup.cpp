@@ -7,6 +7,8 @@
 // So are its minor page faults: each costs about 15 us on the virtual machine
 // this was measured on, and the app takes thousands more than the smallest
 // window (its pictures, font database and libraries), most of the gap.
+// BM_IdlePeakRss leaves each child idle on its first screen for 5 s after
+// the first paint and reads its peak resident set (ru_maxrss) at the end.
 // BREVANTO_BENCH_BASELINE may name another build's app program (say, of the
 // main branch): BM_StartupAgainstBaseline then times all three in turns.
 #include <benchmark/benchmark.h>
@@ -34,6 +36,7 @@ struct Sample {
     double wallMs = -1;  // fork to the child's byte
     double cpuMs = -1;   // the child's user + system time, to its end right after
     double faults = -1;  // the child's minor page faults, to the same end
+    double peakMiB = -1; // the child's peak resident set, to the same end
 };
 
 Sample sampleProgram(const std::string& program) {
@@ -58,7 +61,7 @@ Sample sampleProgram(const std::string& program) {
     if (n != 1) return {};
     auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
     return {std::chrono::duration<double, std::milli>(t1 - t0).count(), ms(use.ru_utime) + ms(use.ru_stime),
-            double(use.ru_minflt)};
+            double(use.ru_minflt), use.ru_maxrss / 1024.0};
 }
 
 Sample sample(const char* mode) { return sampleProgram(benchDir + "/bench_app_shell_startup_" + mode); }
@@ -116,6 +119,28 @@ void BM_StartupRatio(benchmark::State& state) {
     state.counters["minimal_faults"] = median(minimalFaults);
 }
 
+// Peak resident set of each, left idle on its first screen for 5 s after
+// the first paint (the children end then), interleaved, and their ratio.
+void BM_IdlePeakRss(benchmark::State& state) {
+    setenv("BREVANTO_BENCH_IDLE_MS", "5000", 1);
+    std::vector<double> app, minimal;
+    for (auto _ : state) {
+        Sample m = sample("minimal");
+        Sample a = sample("app");
+        if (m.wallMs < 0 || a.wallMs < 0) {
+            state.SkipWithError("child did not paint");
+            break;
+        }
+        minimal.push_back(m.peakMiB);
+        app.push_back(a.peakMiB);
+        state.SetIterationTime((a.wallMs + m.wallMs) / 1000.0);
+    }
+    unsetenv("BREVANTO_BENCH_IDLE_MS");
+    state.counters["brevanto_MiB"] = median(app);
+    state.counters["minimal_MiB"] = median(minimal);
+    state.counters["ratio"] = median(app) / median(minimal);
+}
+
 // The same, with a second build's app program in each turn (see above).
 void BM_StartupAgainstBaseline(benchmark::State& state) {
     const char* baseline = std::getenv("BREVANTO_BENCH_BASELINE");
@@ -156,6 +181,7 @@ void BM_StartupAgainstBaseline(benchmark::State& state) {
 BENCHMARK(BM_StartupMinimalQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartupBrevantoMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartupRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(BM_IdlePeakRss)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartupAgainstBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 }  // namespace

@@ -51,6 +51,7 @@ struct Hooks {
     HomeArt::TeaserName teaserName;
     HomeArt::SubjectPicture picture;
     HomeArt::SubjectPictureFile pictureFile;
+    HomeArt::ForgetPictures forget;
 };
 Hooks& hooks() {
     static Hooks& h = *new Hooks;  // never destroyed: workers read it at exit
@@ -139,10 +140,11 @@ void HomeArt::setTeaserPainter(TeaserPainter painter, int height) {
     hooks().teaser = std::move(painter);
     hooks().teaserHeight = hooks().teaser ? height : 48;
 }
-void HomeArt::setSubjectPicture(SubjectPicture source, SubjectPictureFile file) {
+void HomeArt::setSubjectPicture(SubjectPicture source, SubjectPictureFile file, ForgetPictures forget) {
     std::lock_guard lock(hooks().mutex);
     hooks().picture = std::move(source);
     hooks().pictureFile = std::move(file);
+    hooks().forget = std::move(forget);
 }
 
 bool HomeArt::paintTeaser(QPainter& p, const QRectF& r, const PalomirThemeColors& t, const HomeTopicEntry& e,
@@ -291,8 +293,18 @@ QRect fillCrop(const QSize& fill, const QSize& px) {
     return QRect((fill.width() - px.width()) / 2, (fill.height() - px.height()) / 2, px.width(), px.height());
 }
 
-// Decoded subject pictures; the nine of them stay once found. A miss is not
-// remembered, so a picture added later is found on the next change.
+// Decoded subject pictures from the resources, kept until the stage lets
+// them go. A miss is not remembered, so a picture added later is found on
+// the next change.
+struct Found {
+    std::mutex mutex;
+    std::map<Subject, QImage> pictures;
+};
+Found& found() {
+    static Found& f = *new Found;  // never destroyed: a worker may still decode while the process exits
+    return f;
+}
+
 QImage decodedPicture(Subject s) {
     HomeArt::SubjectPicture source;
     {
@@ -300,21 +312,18 @@ QImage decodedPicture(Subject s) {
         source = hooks().picture;
     }
     if (source) return source(s);
-    // Never destroyed: a worker may still decode while the process exits.
     // The lock is not held while decoding: a paint asking for a picture
     // found long ago must not wait for a worker decoding another one.
-    static std::mutex& m = *new std::mutex;
-    static std::map<Subject, QImage>& found = *new std::map<Subject, QImage>;
     {
-        std::lock_guard lock(m);
-        if (auto it = found.find(s); it != found.end()) return it->second;
+        std::lock_guard lock(found().mutex);
+        if (auto it = found().pictures.find(s); it != found().pictures.end()) return it->second;
     }
     const QString path = picturePath(s);
     if (path.isEmpty()) return {};
     QImage img(path);
     if (img.isNull()) return {};
-    std::lock_guard lock(m);
-    return found.emplace(s, img).first->second;
+    std::lock_guard lock(found().mutex);
+    return found().pictures.emplace(s, img).first->second;
 }
 
 // The picture scaled to cover `px`, ready for a pixmap; null without one.
@@ -358,6 +367,17 @@ void keepStartupFill(Subject s, QSize px, const QImage& fill) {
 }
 }  // namespace
 
+void HomeArt::forgetDecodedPictures() {
+    HomeArt::ForgetPictures forget;
+    {
+        std::lock_guard lock(hooks().mutex);
+        forget = hooks().forget;
+    }
+    if (forget) forget();
+    std::lock_guard lock(found().mutex);
+    found().pictures.clear();
+}
+
 void HomeArt::prefetchSubjectPictures(std::vector<Subject> subjects) {
     auto promises = std::make_shared<std::vector<std::pair<Subject, std::promise<void>>>>();
     {
@@ -393,6 +413,11 @@ PaletteStage::PaletteStage(QWidget* parent) : HomeStageView(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     frames_.setInterval(16);
     frames_.setTimerType(Qt::PreciseTimer);
+    forget_.setSingleShot(true);
+    forget_.setInterval(1000);
+    connect(&forget_, &QTimer::timeout, this, [this] {
+        if (pending_.empty()) HomeArt::forgetDecodedPictures();
+    });
     connect(&frames_, &QTimer::timeout, this, [this] {
         if (progress() >= 1) {
             frames_.stop();
@@ -516,14 +541,14 @@ bool PaletteStage::pendingFill(Subject s, QSize px) const {
 // Scaling a picture to a stage of two device pixels per point takes longer
 // than a frame, so a worker does it, and turns it into the format the
 // pixmap keeps; the GUI thread only takes the result.
-void PaletteStage::request(Subject s) {
+void PaletteStage::request(Subject s, bool kept) {
     const QSize px = pixelSize();
     if (px.isEmpty() || hasScaled(s) || pendingFill(s, px)) return;
     const qreal dpr = paintDpr_ > 0 ? paintDpr_ : devicePixelRatioF();
     auto job = std::make_shared<FillJob>();
     pending_.push_back(Pending{s, px, job});
     QPointer<PaletteStage> self(this);
-    const bool startup = !shownOnce_;
+    const bool startup = !shownOnce_ || kept;
     AppJobs::start([self, s, px, dpr, job, startup] {
         {
             std::lock_guard lock(job->mutex);
@@ -534,7 +559,8 @@ void PaletteStage::request(Subject s) {
         if (startup) {
             // Kept before it is handed over: a copy still held here would
             // make the pixmap copy all of its pixels. Only a first start
-            // (or one at a new size) writes.
+            // (or one at a new size) writes. A mapped fill's pages stay on
+            // disk until the stage shows them.
             bool fromFile = false;
             fill = startupFill(s, px, fromFile);
             if (!fromFile && !fill.isNull()) keepStartupFill(s, px, fill);
@@ -569,6 +595,7 @@ void PaletteStage::arrived(Subject s, QSize px, qreal dpr, QImage fill) {
                    pending_.end());
     const bool current = px == pixelSize();
     if (current && !fill.isNull() && !hasScaled(s)) keep(s, px, toPixmap(std::move(fill), dpr));
+    if (pending_.empty()) forget_.start();
     if (waiting_ && s == subject_) {
         waiting_ = false;
         if (fadeAfterWait_ && isVisible() && !ReduceMotion::enabled()) {
@@ -590,7 +617,7 @@ void PaletteStage::prepare(const std::vector<Subject>& next) {
         prepareLater_ = next;
         return;
     }
-    for (Subject s : next) request(s);
+    for (Subject s : next) request(s, true);
 }
 
 // The picture scaled to fill the stage (aspect kept, overflow cut off), or

@@ -94,6 +94,7 @@ struct HomeArt {
     using TeaserName = std::function<QString(const HomeTopicEntry&, const std::string& lang)>;
     using SubjectPicture = std::function<QImage(palomir::trainer::domain::Subject)>;
     using SubjectPictureFile = std::function<QString(palomir::trainer::domain::Subject)>;
+    using ForgetPictures = std::function<void()>;
 
     static void setDailyTopic(DailyTopic source);
     // The teaser row's drawing and height; without one, a one-line stand-in.
@@ -102,8 +103,13 @@ struct HomeArt {
     static void setTeaserName(TeaserName name);
     // Where the stage takes a subject's picture from; without one, the resources directly.
     // `file` names the file a picture is read from: only then may the start-up
-    // screen's scaled picture be kept for the next start.
-    static void setSubjectPicture(SubjectPicture source, SubjectPictureFile file = {});
+    // screen's scaled picture be kept for the next start. `forget` drops
+    // what the source keeps decoded (see forgetDecodedPictures).
+    static void setSubjectPicture(SubjectPicture source, SubjectPictureFile file = {}, ForgetPictures forget = {});
+    // A decoded subject picture (6 MiB) is only needed to scale it to a new
+    // stage size: once the stage has what it shows and its neighbours, it
+    // lets them go.
+    static void forgetDecodedPictures();
 
     // The rank's insignia (the scenes' RatingBadgeView art) in the square
     // centred in `box`, from a pixmap kept per rank, size, tint and density.
@@ -163,7 +169,10 @@ private:
     QPixmap pictureFor(palomir::trainer::domain::Subject s, QSize px, qreal dpr);
     void keep(palomir::trainer::domain::Subject s, QSize px, QPixmap pixmap);
     bool pendingFill(palomir::trainer::domain::Subject s, QSize px) const;
-    void request(palomir::trainer::domain::Subject s);
+    // `kept`: the fill is taken from and kept in the cache folder, as the
+    // start-up screen's is (the pages next to it, which the next start
+    // then maps instead of decoding and scaling them).
+    void request(palomir::trainer::domain::Subject s, bool kept = false);
     void arrived(palomir::trainer::domain::Subject s, QSize px, qreal dpr, QImage fill);
     std::optional<palomir::trainer::domain::Subject> subject_, previous_;
     // The subject's picture is on its way from a worker: previous_ shows
@@ -178,6 +187,7 @@ private:
     double fadeStart_ = 0;
     MotionClock clock_ = defaultMotionClock();
     QTimer frames_;
+    QTimer forget_;  // the decoded pictures go once the scalings have rested
     // Pictures scaled to the stage: the shown one, the one fading out and
     // the neighbours made ready ahead.
     struct Scaled {

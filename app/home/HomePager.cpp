@@ -258,7 +258,7 @@ void HomePager::placeCards() {
             c->show();
         }
         cards_[i]->setGeometry(int(std::lround((i - offset_) * w)), 0, w, height());
-        cards_[i]->prepareLabel();
+        if (painted_ || i == current()) cards_[i]->prepareLabel();
     }
     prev_->raise();
     next_->raise();
@@ -390,6 +390,11 @@ void HomePager::leaveEvent(QEvent* e) {
 bool HomePager::eventFilter(QObject* watched, QEvent* event) {
     auto* card = qobject_cast<StageCard*>(watched);
     if (!card) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        // Once this frame is out.
+        QTimer::singleShot(0, this, [this] { placeCards(); });
+    }
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* me = static_cast<QMouseEvent*>(event);

@@ -119,6 +119,9 @@ private:
     QTimer frames_;
     QTimer wheelSettle_;
     std::map<int, QPointer<StageCard>> cards_;
+    // The neighbours' labels are drawn once a card has been painted: the
+    // first frame shows only the current one, and the workers draw it first.
+    bool painted_ = false;
     PagerArrow* prev_;
     PagerArrow* next_;
     // Dragging

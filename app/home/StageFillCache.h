@@ -1,6 +1,6 @@
 #pragma once
-// The stage picture of the start-up screen, as scaled for its size, kept in
-// the user's cache folder. Decoding the subject picture and scaling it is
+// The stage picture of the start-up screen and of the pages next to it, as
+// scaled for its size, kept in the user's cache folder. Decoding the subject picture and scaling it is
 // the longest job before the first frame; a start at the size of the last
 // one maps the kept pixels instead. Anything unexpected in the file (another
 // size, source or Qt, a short or damaged file) is a miss, and the file is

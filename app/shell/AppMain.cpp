@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <clocale>
 #include <exception>
 #include <thread>
@@ -111,6 +113,9 @@ std::optional<int> startBrevanto(int argc, char** argv) {
     // milliseconds, about what making the GUI application takes: the two
     // run side by side. The core finds the locale the application sets, and
     // the Secret Service (whose calls need the application) waits for it.
+    // A dozen threads each given an arena of its own keep a few MiB of
+    // freed memory apiece; two arenas are enough for what they allocate.
+    mallopt(M_ARENA_MAX, 2);
     std::setlocale(LC_ALL, "");
     QLocale::system();
     holdSecretsUntilApplication();

@@ -35,7 +35,8 @@ void installTopicSources() {
                                [](palomir::trainer::domain::Subject s) {
                                    const QString id = QString::fromUtf8(palomir::trainer::domain::storageId(s).data());
                                    return SubjectArt::shared().url(id).value_or(QString());
-                               });
+                               },
+                               [] { SubjectArt::shared().cache().clear(); });
 }
 
 }  // namespace brevanto::app

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <utime.h>
 
@@ -137,6 +138,49 @@ TEST(StageFillCache, TheStartUpStageShowsWhatTheLastStartKept) {
     HomeArt::setSubjectPicture([&seed](Subject) { return pattern(seed, {160, 100}); });
     seed = 3;
     EXPECT_NE(firstFrame(), changed);
+    HomeArt::setSubjectPicture({});
+    if (oldCache.isNull()) qunsetenv("XDG_CACHE_HOME");
+    else qputenv("XDG_CACHE_HOME", oldCache);
+}
+
+// The pages next to the start-up screen are kept as its own fill is: the
+// next start maps the neighbour's fill (an unchanged source giving another
+// picture still shows the kept one). Once the scalings rest, the stage lets
+// the source's decoded pictures go.
+TEST(StageFillCache, TheNeighboursAreKeptAndTheDecodedPicturesLetGo) {
+    Folder f;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", f.tmp.filePath("cache").toUtf8());
+    int seed = 1;
+    int forgotten = 0;
+    HomeArt::setSubjectPicture([&seed](Subject) { return pattern(seed, {160, 100}); },
+                               [&f](Subject) { return f.source; }, [&forgotten] { ++forgotten; });
+    auto neighbour = [&] {
+        PaletteStage stage;
+        stage.setAttribute(Qt::WA_DontShowOnScreen);
+        stage.resize(120, 90);
+        stage.setSubject(Subject::AIR_LAW);
+        stage.show();
+        QImage out(stage.size(), QImage::Format_RGB32);
+        {
+            QPainter p(&out);
+            stage.render(&p);
+        }
+        stage.prepare({Subject::METEOROLOGY});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stage.hasScaled(Subject::METEOROLOGY); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return forgotten > 0; }, 20000));
+        forgotten = 0;
+        stage.setSubject(Subject::METEOROLOGY);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !stage.fading(); }, 20000));
+        QPainter p(&out);
+        stage.render(&p);
+        return out;
+    };
+    const QImage first = neighbour();
+    EXPECT_FALSE(cache::keptSize(cache::folder(), "METEOROLOGY", f.source).isEmpty());
+    seed = 2;
+    EXPECT_EQ(neighbour(), first);
+    AppJobs::waitForDone();
     HomeArt::setSubjectPicture({});
     if (oldCache.isNull()) qunsetenv("XDG_CACHE_HOME");
     else qputenv("XDG_CACHE_HOME", oldCache);
