@@ -422,8 +422,9 @@ void CommentsSheet::renderContent() {
         case Content::account: {
             const bool anmelden = kontoProblem_ ? kontoProblem_->anmelden : core_.accounts.authRepositoryPresent();
             const bool gast = !kontoProblem_ && core_.accounts.guestManagerPresent();
-            const QString text = kontoProblem_ ? QString::fromStdString(kontoProblem_->text)
-                                               : uiq(lang, "community.comments.signInHint");
+            const QString text = kontoProblem_      ? QString::fromStdString(kontoProblem_->text)
+                                 : secretsForgotten() ? uiq(lang, "community.keyringNote")
+                                                      : uiq(lang, "community.comments.signInHint");
             auto* w = stateView(symbols::personQuestion, text, QMargins(24, 48, 24, 0), contentHost_);
             auto* col = static_cast<QVBoxLayout*>(w->layout());
             if (anmelden) {
@@ -442,7 +443,10 @@ void CommentsSheet::renderContent() {
             if (secondKey) {
                 auto* b = bannerButton(uiq(lang, secondKey), w);
                 b->setObjectName("secondButton");
-                connect(b, &QAbstractButton::clicked, this, [this] { betreten(); });
+                connect(b, &QAbstractButton::clicked, this, [this] {
+                    guestForRunWanted_ = true;
+                    betreten();
+                });
                 col->addWidget(b, 0, Qt::AlignHCenter);
                 second_ = b;
             }
@@ -468,6 +472,10 @@ void CommentsSheet::renderComposer() {
 
 // ---- entry and loading ----
 
+bool CommentsSheet::secretsForgotten() const {
+    return core_.accounts.secretsForgottenAtQuit && core_.accounts.secretsForgottenAtQuit();
+}
+
 void CommentsSheet::betreten(std::function<void()> done) {
     if (!core_.repo()) {
         load(std::move(done));
@@ -475,7 +483,13 @@ void CommentsSheet::betreten(std::function<void()> done) {
     }
     Eintritt e;
     e.mitSitzung = [this, done] { load(done); };
-    e.vorBereitstellen = [this](Done go) {
+    e.vorBereitstellen = [this, done](Done go) {
+        // Without a keyring a new guest lasts only for this run: the student
+        // hears so first and makes the guest with the button that says it.
+        if (secretsForgotten() && !guestForRunWanted_) {
+            load(done);
+            return;
+        }
         loading_ = true;
         kontoProblem_.reset();
         refresh();

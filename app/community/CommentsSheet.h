@@ -59,6 +59,8 @@ public:
     Composer composer() const;
     bool canPost() const;
     bool hasUsername() const;
+    // True when no keyring keeps a sign-in past this run.
+    bool secretsForgotten() const;
     bool loading() const { return loading_; }
     bool posting() const { return posting_; }
     bool loadedProfile() const { return loadedProfile_; }
@@ -124,6 +126,7 @@ private:
     bool loadFailed_ = false;
     GuestAccounts::Problem kontoProblem_;
     bool regelnVorgemerkt_ = false;
+    bool guestForRunWanted_ = false;  // asked for although no keyring keeps it
     int loadGen_ = 0;
 
     community::SessionWatch* watch_ = nullptr;  // the signed-in state while shown

@@ -10,6 +10,7 @@
 #include "app/community/CommentRowView.h"
 #include "app/community/CommentsSheet.h"
 #include "app/community/UsernameSetupSheet.h"
+#include "app/design/QVWrapText.h"
 #include <QLineEdit>
 #include "app/design/QVPressStyle.h"
 #include "tests/app/community/CommunityFixture.h"
@@ -54,6 +55,26 @@ TEST(CommentsSheet, WithoutSessionAGuestAccountIsMadeOnce) {
     EXPECT_EQ(rig.sheet->content(), Content::list);
     ASSERT_EQ(rig.sheet->rows().size(), 1u);
     EXPECT_EQ(rig.sheet->composer(), Composer::rules);
+}
+
+// Without a keyring the sheet says so before a guest is made, and makes it
+// with the button.
+TEST(CommentsSheet, WithoutAKeyringTheGuestWaitsForTheStudent) {
+    SheetRig rig;
+    rig.fake.secretsForgotten = true;
+    rig.open();
+    ASSERT_TRUE(rig.settled());
+    EXPECT_EQ(rig.fake.ensures, 0) << "a guest was made before the student was told";
+    EXPECT_EQ(rig.sheet->content(), CommentsSheet::Content::account);
+    auto* note = rig.sheet->findChild<QVWrapText*>("stateText");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QString::fromStdString(en("community.keyringNote")));
+    auto* second = rig.sheet->findChild<QAbstractButton*>("secondButton");
+    ASSERT_NE(second, nullptr);
+    second->click();
+    ASSERT_TRUE(waitFor([&] { return rig.fake.ensures == 1; }));
+    ASSERT_TRUE(rig.settled());
+    EXPECT_EQ(rig.sheet->myUserId(), std::optional<std::string>("guest-1"));
 }
 
 TEST(CommentsSheet, StatesAfterEntry) {
