@@ -1388,9 +1388,9 @@ void drawFlapSection(QPainter& p, QSizeF s, int kind, bool slat) {
         p.drawRect(QRectF(0, -3, chord * 0.3, 6));
         p.restore();
         break;
-    case 2:  // moves down with a slot, little travel aft
+    case 2:  // moves down with a slot, little travel aft; the slot wide enough to see
         p.save();
-        p.translate(main + 4, y0 + 14);
+        p.translate(main + 6, y0 + 24);
         p.rotate(28);
         flap.moveTo(0, -6);
         flap.cubicTo(6, -14, 30, -12, chord * 0.28, -2);
