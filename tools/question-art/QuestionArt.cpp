@@ -1388,9 +1388,9 @@ void drawFlapSection(QPainter& p, QSizeF s, int kind, bool slat) {
         p.drawRect(QRectF(0, -3, chord * 0.3, 6));
         p.restore();
         break;
-    case 2:  // moves down with a slot, little travel aft
+    case 2:  // moves down with a slot, little travel aft; the slot wide enough to see
         p.save();
-        p.translate(main + 4, y0 + 14);
+        p.translate(main + 6, y0 + 24);
         p.rotate(28);
         flap.moveTo(0, -6);
         flap.cubicTo(6, -14, 30, -12, chord * 0.28, -2);
@@ -2133,8 +2133,9 @@ void drawDragCurves(QPainter& p, QSizeF s) {
     curve(p, pl, 0.2, 1.65, [=](double v) { return QPointF(v, b * v * v); }, QPen(kPlotRed, 3));
     curve(p, pl, 0.33, 1.65, [=](double v) { return QPointF(v, a / (v * v)); }, QPen(kPlotBlue, 3));
     callout(p, pl.at(1.2, 2.0), pl.at(1.45, a / (1.45 * 1.45) + b * 1.45 * 1.45), "1");
-    callout(p, pl.at(1.6, 0.55), pl.at(1.3, b * 1.3 * 1.3), "2");
-    callout(p, pl.at(0.6, 1.6), pl.at(0.45, a / (0.45 * 0.45)), "3");
+    // each callout where its curve runs clear of the others
+    callout(p, pl.at(1.6, 0.55), pl.at(1.15, b * 1.15 * 1.15), "2");
+    callout(p, pl.at(0.42, 0.45), pl.at(0.65, a / (0.65 * 0.65)), "3");
 }
 
 // ---------------------------------------------------------------- weather sections and charts
@@ -2453,6 +2454,8 @@ void drawFoehn(QPainter& p, QSizeF s) {
     for (double m : {500.0, 1500.0, 3000.0}) {
         p.setPen(QPen(QColor(255, 255, 255, 220), 1.2, Qt::DashLine));
         p.drawLine(QPointF(0, y(m)), QPointF(m == 3000 ? 330 : m == 1500 ? 250 : 120, y(m)));
+        // the lee place lies as high as the windward one
+        if (m == 500) p.drawLine(QPointF(540, y(m)), QPointF(s.width(), y(m)));
         plate(p, QPointF(50, y(m) - 15), QString::number(int(m)) + " m", 16, kEdge);
     }
     plate(p, QPointF(110, y(500) + 14), degC(12), 18, kEdge);
@@ -2464,12 +2467,13 @@ void drawFoehn(QPainter& p, QSizeF s) {
     }
 }
 
-// Moderate icing: a bowl with one stroke; moderate turbulence: one roof.
+// Moderate icing: a bowl with two strokes (one is light, three severe);
+// moderate turbulence: one roof (two stacked are severe).
 void icingSymbol(QPainter& p, QPointF c) {
     p.setPen(QPen(kPlotRed, 3.4, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(c.x() - 20, c.y() - 26, 40, 40), 180 * 16, 180 * 16);
-    p.drawLine(c + QPointF(0, 14), c + QPointF(0, -22));
+    for (double x : {-7.0, 7.0}) p.drawLine(c + QPointF(x, 12), c + QPointF(x, -22));
 }
 
 void turbulenceSymbol(QPainter& p, QPointF c) {
@@ -2523,7 +2527,7 @@ void drawSigwx(QPainter& p, QSizeF s) {
     p.drawRect(fz);
     p.setFont(font(19));
     p.setPen(kEdge);
-    p.drawText(fz, Qt::AlignCenter, QString::fromUtf8("0°C: 050"));
+    p.drawText(fz, Qt::AlignCenter, QString::fromUtf8("0°C: 040"));
     // a cold front moving east
     QPainterPath front;
     front.moveTo(500, s.height());
