@@ -65,6 +65,7 @@ struct AccountsCore {
 
     bool authRepositoryPresent() const { return hasAuthRepository && hasAuthRepository(); }
     bool guestManagerPresent() const { return hasGuestManager && hasGuestManager(); }
+    bool secretsForgotten() const { return secretsForgottenAtQuit && secretsForgottenAtQuit(); }
     std::string lang() const;
     // The UI text of `key` in the display language.
     std::string text(const char* key) const;

@@ -463,7 +463,7 @@ void LoginView::setError(std::optional<std::string> text) {
 }
 
 void LoginView::updateKeychainNote() {
-    const bool forgotten = core_.secretsForgottenAtQuit && core_.secretsForgottenAtQuit();
+    const bool forgotten = core_.secretsForgotten();
     if (forgotten) keychainNote_->setText(q(core_.text("login.keychainUnavailable")));
     keychainNote_->setVisible(forgotten);
 }

@@ -473,7 +473,7 @@ void CommentsSheet::renderComposer() {
 // ---- entry and loading ----
 
 bool CommentsSheet::secretsForgotten() const {
-    return core_.accounts.secretsForgottenAtQuit && core_.accounts.secretsForgottenAtQuit();
+    return core_.accounts.secretsForgotten();
 }
 
 void CommentsSheet::betreten(std::function<void()> done) {

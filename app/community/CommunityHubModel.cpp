@@ -26,7 +26,7 @@ bool CommunityHubModel::hasUsername() const { return profile_ && profile_->usern
 bool CommunityHubModel::kannHandeln(const std::string& userId) const { return myUserId_ && *myUserId_ != userId; }
 
 bool CommunityHubModel::secretsForgotten() const {
-    return core_.accounts.secretsForgottenAtQuit && core_.accounts.secretsForgottenAtQuit();
+    return core_.accounts.secretsForgotten();
 }
 
 bool CommunityHubModel::searchBlank() const { return trimmed(query_).empty(); }
