@@ -135,6 +135,9 @@ HomePager::HomePager(std::function<int()> readPage, std::function<void(int)> wri
                      QWidget* parent)
     : QWidget(parent), lang_(std::move(lang)), readPage_(std::move(readPage)), writePage_(std::move(writePage)) {
     setFocusPolicy(Qt::StrongFocus);
+    // The current card's Start draws the ring; one around the whole strip
+    // would show at its corners.
+    setProperty("ownFocusRing", true);
     setAttribute(Qt::WA_Hover);
     setMaximumHeight(int(kMaxHeight));
     frames_.setInterval(16);

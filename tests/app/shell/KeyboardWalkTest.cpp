@@ -170,5 +170,8 @@ TEST_F(KeyboardWalk, leavingARoundByMouseShowsNoRingUntilTab) {
     ASSERT_EQ(QApplication::focusWidget(), menu->pager());
     EXPECT_TRUE(card->focusRing());
     EXPECT_NE(card->grab().toImage(), plain) << "no ring drawn after Tab";
+    // The card's Start carries the ring: a second one around the whole
+    // pager showed at its rounded corners.
+    EXPECT_EQ(FocusRing::target(), nullptr);
     shot("keys-home-ring-after-tab");
 }
