@@ -560,6 +560,8 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
     };
     const std::vector<Term> terms = {
         {"NL", "hulle", "omhulsel"},
+        {"NL", "“", "„"},
+        {"NL", "\"", "„"},
         {"IC", "eðlisþyngd", "eðlismassi"},
         {"IC", "Eðlisþyngd", "Eðlismassi"},
         {"IC", "segulaáttavit", "seguláttaviti"},
