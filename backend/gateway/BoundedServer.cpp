@@ -5,12 +5,14 @@
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 #include <cstring>
 #include <stdexcept>
@@ -31,6 +34,11 @@ using Clock = std::chrono::steady_clock;
 // Set by a handler on the connection's own thread: the reply it is writing
 // ends the connection.
 thread_local bool closeRequested = false;
+
+class Connection;
+// The connection this worker serves a request of, whose reply the logger
+// sends before it writes its line.
+thread_local Connection* serving = nullptr;
 
 std::string lowerTrimmed(std::string_view s) {
   auto b = s.find_first_not_of(" \t");
@@ -68,6 +76,12 @@ std::string address(const sockaddr_storage& a, int& port) {
   return text;
 }
 
+// A connection's two ends, asked of the kernel once, not at every request.
+struct Addresses {
+  std::string remote, local;
+  int remotePort = -1, localPort = -1;
+};
+
 // One accepted connection, plain or TLS, on a non-blocking socket: every
 // wait is bounded by the server's time-outs. While a request head is read,
 // each byte handed to the library is counted against the limits; past one,
@@ -77,9 +91,9 @@ class Connection final : public httplib::Stream {
   // `early`: bytes the lobby read already; `deadline`: when the request
   // that begins with them must be in.
   Connection(socket_t sock, SSL* ssl, int readMs, int writeMs, const HeadLimits& limits, std::string early,
-             Clock::time_point deadline)
+             Clock::time_point deadline, Addresses& addresses)
       : sock_(sock), ssl_(ssl), readMs_(readMs), writeMs_(writeMs), limits_(limits), early_(std::move(early)),
-        deadline_(deadline) {}
+        deadline_(deadline), addresses_(addresses) {}
 
   int refusal() const { return refusal_; }
 
@@ -105,12 +119,17 @@ class Connection final : public httplib::Stream {
     return out;
   }
 
-  bool is_readable() const override { return buffered() || waitFor(sock_, POLLIN, readWait()); }
-  bool is_writable() const override { return waitFor(sock_, POLLOUT, writeMs_); }
+  bool is_readable() const override {
+    // A reply held back (a 100 Continue) goes before the wait for more.
+    if (!out_.empty() && !const_cast<Connection*>(this)->flush()) return false;
+    return buffered() || waitFor(sock_, POLLIN, readWait());
+  }
+  bool is_writable() const override { return out_.size() < kOutCap || waitFor(sock_, POLLOUT, writeMs_); }
 
   ssize_t read(char* ptr, size_t size) override {
     if (refusal_) return -1;
     if (size == 0) return 0;
+    if (!out_.empty() && !flush()) return -1;
     if (off_ == len_) {
       ssize_t n = fill();
       if (n <= 0) return n;
@@ -131,20 +150,45 @@ class Connection final : public httplib::Stream {
     return static_cast<ssize_t>(n);
   }
 
+  // The library writes a reply's head and its body apart: both are kept
+  // until the reply is done (or past kOutCap), so they leave in one segment
+  // and the client wakes once.
   ssize_t write(const char* ptr, size_t size) override {
-    if (refusal_) return -1;
-    return send(ptr, size);
+    if (refusal_ || failed_) return -1;
+    out_.append(ptr, size);
+    if (out_.size() >= kOutCap && !flush()) return -1;
+    return static_cast<ssize_t>(size);
+  }
+
+  // Sends what write() kept; false when the peer is gone.
+  bool flush() {
+    if (failed_) return false;
+    bool ok = sendAll(out_);
+    out_.clear();
+    if (out_.capacity() > 2 * kOutCap) std::string().swap(out_);
+    failed_ = !ok;
+    return ok;
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage a{};
-    socklen_t len = sizeof a;
-    if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&a), &len) == 0) ip = address(a, port);
+    if (addresses_.remotePort < 0) {
+      sockaddr_storage a{};
+      socklen_t len = sizeof a;
+      if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return;
+      addresses_.remote = address(a, addresses_.remotePort);
+    }
+    ip = addresses_.remote;
+    port = addresses_.remotePort;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage a{};
-    socklen_t len = sizeof a;
-    if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len) == 0) ip = address(a, port);
+    if (addresses_.localPort < 0) {
+      sockaddr_storage a{};
+      socklen_t len = sizeof a;
+      if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return;
+      addresses_.local = address(a, addresses_.localPort);
+    }
+    ip = addresses_.local;
+    port = addresses_.localPort;
   }
   socket_t socket() const override { return sock_; }
 
@@ -162,6 +206,7 @@ class Connection final : public httplib::Stream {
   // Ends our side and reads what the peer still sends for a short while, so
   // the reply is not lost to a reset from unread input.
   void lingerClose() {
+    flush();
     if (ssl_) SSL_shutdown(ssl_);
     ::shutdown(sock_, SHUT_WR);
     auto end = Clock::now() + std::chrono::milliseconds(1000);
@@ -303,9 +348,13 @@ class Connection final : public httplib::Stream {
     }
   }
 
+  static constexpr size_t kOutCap = 64 * 1024;
+
   socket_t sock_;
   SSL* ssl_;
   int readMs_, writeMs_;
+  std::string out_;  // reply bytes not sent yet
+  bool failed_ = false;
   const HeadLimits& limits_;
   std::array<char, 4096> buf_{};
   size_t off_ = 0, len_ = 0;
@@ -318,6 +367,7 @@ class Connection final : public httplib::Stream {
   bool framingBad_ = false;
   int lengths_ = 0, codings_ = 0;
   int refusal_ = 0;
+  Addresses& addresses_;
 };
 
 // A reply the loop writes itself, and then closes the connection.
@@ -365,6 +415,10 @@ std::string sslError() {
 
 void BoundedServer::closeAfterReply() { closeRequested = true; }
 
+void BoundedServer::sendReply() {
+  if (serving) serving->flush();
+}
+
 void BoundedServer::useTls(const std::string& certChainFile, const std::string& keyFile) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   if (!ctx) throw std::runtime_error("tls: cannot make a TLS context: " + sslError());
@@ -393,6 +447,7 @@ struct BoundedServer::Client {
   socket_t sock = INVALID_SOCKET;
   SSL* ssl = nullptr;
   std::string peer;
+  Addresses addresses;
   bool handshaken = false;
   bool wantWrite = false;
   bool idle = true;  // no byte of a next request yet
@@ -404,34 +459,41 @@ struct BoundedServer::Client {
   size_t requestsLeft = 0;
 };
 
-// The lobby: one thread that polls every waiting connection, so a client
-// that sends its head a byte at a time costs no worker. A connection goes
-// to a worker once its head is in whole (or is bound to be refused), and
-// comes back when its request is served.
+// The lobby: one thread that waits on every waiting connection (epoll), so
+// a client that sends its head a byte at a time costs no worker. A
+// connection goes to a worker once its head is in whole (or is bound to be
+// refused), and comes back when its request is served: the worker adds it
+// to the wait set itself, without waking the lobby.
 class BoundedServer::Lobby {
  public:
   explicit Lobby(BoundedServer& server) : server_(server) {
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = 0;  // client ids start at 1
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &ev);
     thread_ = std::thread([this] { run(); });
     for (size_t i = 0; i < std::max<size_t>(server.workers_, 1); ++i) workers_.emplace_back([this] { work(); });
   }
   ~Lobby() {
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(queueMutex_);
       stopping_ = true;
     }
     poke();
     ready_.notify_all();
     thread_.join();
     for (auto& w : workers_) w.join();
-    for (auto& c : incoming_) drop(c);
+    for (auto& [id, c] : waiting_) drop(c);
     for (auto& c : queue_) drop(c);
     if (wake_ >= 0) ::close(wake_);
+    if (epoll_ >= 0) ::close(epoll_);
   }
 
   // False when the peer has its share of connections already.
   bool admit(const std::string& peer) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(peerMutex_);
     auto& n = perPeer_[peer];
     if (n >= server_.maxConnectionsPerPeer) return false;
     ++n;
@@ -439,11 +501,19 @@ class BoundedServer::Lobby {
   }
 
   void wait(Client c) {
+    bool sooner;
     {
-      std::lock_guard lock(mutex_);
-      incoming_.push_back(std::move(c));
+      std::lock_guard lock(waitMutex_);
+      const std::uint64_t id = nextId_++;
+      Client& in = waiting_.emplace(id, std::move(c)).first->second;
+      epoll_event ev{};
+      ev.events = in.wantWrite ? EPOLLOUT : EPOLLIN;
+      ev.data.u64 = id;
+      if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, in.sock, &ev) != 0) in.deadline = Clock::time_point{};  // dropped at once
+      sooner = in.deadline < sweepAt_;
     }
-    poke();
+    // Only a deadline before the lobby's next look needs it awake.
+    if (sooner) poke();
   }
 
   void drop(Client& c) {
@@ -454,7 +524,7 @@ class BoundedServer::Lobby {
     }
     c.ssl = nullptr;
     c.sock = INVALID_SOCKET;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(peerMutex_);
     auto it = perPeer_.find(c.peer);
     if (it != perPeer_.end() && --it->second == 0) perPeer_.erase(it);
   }
@@ -531,60 +601,111 @@ class BoundedServer::Lobby {
     return false;
   }
 
+  // Takes a client out of the wait set: it goes to a worker or is dropped.
+  Client leave(std::uint64_t id) {
+    std::lock_guard lock(waitMutex_);
+    auto it = waiting_.find(id);
+    Client c = std::move(it->second);
+    waiting_.erase(it);
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.sock, nullptr);
+    return c;
+  }
+
   void run() {
-    std::vector<Client> clients;
-    std::vector<pollfd> fds;
+    std::array<epoll_event, 64> events;
     for (;;) {
-      {
-        std::lock_guard lock(mutex_);
-        if (stopping_) break;
-        for (auto& c : incoming_) clients.push_back(std::move(c));
-        incoming_.clear();
-      }
       const bool listening = server_.svr_sock_ != INVALID_SOCKET;
-      auto now = Clock::now();
-      long long waitMs = 1000;
-      fds.assign(1, pollfd{wake_, POLLIN, 0});
-      for (auto& c : clients) {
-        fds.push_back(pollfd{c.sock, static_cast<short>(c.wantWrite ? POLLOUT : POLLIN), 0});
-        waitMs = std::min<long long>(
-            waitMs, std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - now).count() + 1);
+      long long waitMs;
+      {
+        std::lock_guard lock(waitMutex_);
+        if (stopping_) break;
+        waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(sweepAt_ - Clock::now()).count() + 1;
       }
       // Short slices once the server stops listening, so waiting clients go soon.
       if (!listening) waitMs = std::min<long long>(waitMs, 100);
-      ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(waitMs, 0)));
-      if (fds[0].revents) {
-        uint64_t n;
-        (void)!::read(wake_, &n, sizeof n);
-      }
-      now = Clock::now();
-      std::vector<Client> kept;
-      kept.reserve(clients.size());
-      for (size_t i = 0; i < clients.size(); ++i) {
-        Client& c = clients[i];
-        Step step = Step::Wait;
-        if (!listening) step = Step::Drop;
-        else if (fds[i + 1].revents) step = progress(c);
-        if (step == Step::Wait && now >= c.deadline) {
-          // A head still on its way is told why; an idle connection just ends.
-          if (!c.idle && !c.ssl) {
-            std::string reply = refusalReply(408);
-            (void)!::send(c.sock, reply.data(), reply.size(), MSG_NOSIGNAL);
-          }
-          step = Step::Drop;
+      int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()),
+                           static_cast<int>(std::clamp<long long>(waitMs, 0, 1000)));
+      for (int i = 0; i < n; ++i) {
+        const std::uint64_t id = events[static_cast<size_t>(i)].data.u64;
+        if (id == 0) {
+          uint64_t v;
+          (void)!::read(wake_, &v, sizeof v);
+          continue;
         }
-        if (step == Step::Wait) kept.push_back(std::move(c));
-        else if (step == Step::Serve) serve(std::move(c));
-        else drop(c);
+        Client* c;
+        {
+          // Only this thread takes clients out, so the entry stays put.
+          std::lock_guard lock(waitMutex_);
+          auto it = waiting_.find(id);
+          if (it == waiting_.end()) continue;
+          c = &it->second;
+        }
+        const bool wantedWrite = c->wantWrite;
+        Step step = listening ? progress(*c) : Step::Drop;
+        if (step == Step::Wait) {
+          {
+            // A head under way has its own deadline from its first byte.
+            std::lock_guard lock(waitMutex_);
+            sweepAt_ = std::min(sweepAt_, c->deadline);
+          }
+          if (c->wantWrite != wantedWrite) {
+            epoll_event ev{};
+            ev.events = c->wantWrite ? EPOLLOUT : EPOLLIN;
+            ev.data.u64 = id;
+            ::epoll_ctl(epoll_, EPOLL_CTL_MOD, c->sock, &ev);
+          }
+          continue;
+        }
+        Client out = leave(id);
+        if (step == Step::Serve) serve(std::move(out));
+        else drop(out);
       }
-      clients = std::move(kept);
+      if (!listening || Clock::now() >= sweepAt()) sweep(listening);
     }
-    for (auto& c : clients) drop(c);
+    std::vector<std::uint64_t> ids;
+    {
+      std::lock_guard lock(waitMutex_);
+      for (auto& [id, c] : waiting_) ids.push_back(id);
+    }
+    for (auto id : ids) {
+      Client c = leave(id);
+      drop(c);
+    }
+  }
+
+  Clock::time_point sweepAt() {
+    std::lock_guard lock(waitMutex_);
+    return sweepAt_;
+  }
+
+  // Ends the connections past their deadlines (all, once the server stops
+  // listening) and sets when to look again.
+  void sweep(bool listening) {
+    const auto now = Clock::now();
+    std::vector<std::uint64_t> expired;
+    {
+      std::lock_guard lock(waitMutex_);
+      Clock::time_point next = now + std::chrono::seconds(1);
+      for (auto& [id, c] : waiting_) {
+        if (!listening || now >= c.deadline) expired.push_back(id);
+        else next = std::min(next, c.deadline);
+      }
+      sweepAt_ = next;
+    }
+    for (auto id : expired) {
+      Client c = leave(id);
+      // A head still on its way is told why; an idle connection just ends.
+      if (listening && !c.idle && !c.ssl) {
+        std::string reply = refusalReply(408);
+        (void)!::send(c.sock, reply.data(), reply.size(), MSG_NOSIGNAL);
+      }
+      drop(c);
+    }
   }
 
   void serve(Client c) {
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(queueMutex_);
       queue_.push_back(std::move(c));
     }
     ready_.notify_one();
@@ -594,7 +715,7 @@ class BoundedServer::Lobby {
     for (;;) {
       Client c;
       {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(queueMutex_);
         ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
         if (stopping_) return;
         c = std::move(queue_.front());
@@ -606,10 +727,17 @@ class BoundedServer::Lobby {
 
   BoundedServer& server_;
   int wake_ = -1;
-  std::mutex mutex_;
+  int epoll_ = -1;
+  // Apart, so a worker handing a connection back does not wait for one
+  // taking the next from the queue.
+  std::mutex queueMutex_;  // queue_, and stopping_ as ready_ sees it
+  std::mutex waitMutex_;   // waiting_, nextId_, sweepAt_
+  std::mutex peerMutex_;   // perPeer_
   std::condition_variable ready_;
-  bool stopping_ = false;
-  std::vector<Client> incoming_;
+  std::atomic<bool> stopping_{false};
+  std::unordered_map<std::uint64_t, Client> waiting_;  // by id, in the epoll set
+  std::uint64_t nextId_ = 1;
+  Clock::time_point sweepAt_ = Clock::now();
   std::deque<Client> queue_;
   std::map<std::string, size_t> perPeer_;
   std::thread thread_;
@@ -661,13 +789,16 @@ void BoundedServer::serve(Client& c, Lobby& lobby) {
   const int writeMs = millis(write_timeout_sec_, write_timeout_usec_);
   bool keep = false;
   {
-    Connection conn(c.sock, c.ssl, readMs, writeMs, limits, std::move(c.in), c.deadline);
+    Connection conn(c.sock, c.ssl, readMs, writeMs, limits, std::move(c.in), c.deadline, c.addresses);
     while (c.requestsLeft > 0) {
       --c.requestsLeft;
       conn.startRequest();
       bool closed = false;
       closeRequested = false;
+      serving = &conn;
       bool ok = process_request(conn, c.requestsLeft == 0, closed, nullptr);
+      serving = nullptr;
+      if (!conn.refusal() && !conn.flush()) break;
       if (conn.refusal()) {
         conn.sendAll(refusalReply(conn.refusal()));
         conn.lingerClose();

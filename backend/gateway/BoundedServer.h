@@ -45,6 +45,10 @@ class BoundedServer : public httplib::Server {
 
   // Called by a handler: the connection ends once its reply is out.
   static void closeAfterReply();
+  // Sends the reply of the request this thread serves now, which is held
+  // until the request is done: for the logger, so the client need not wait
+  // for the log line.
+  static void sendReply();
 
  private:
   struct Client;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <regex>
 
 #include <unicode/locid.h>
@@ -283,8 +284,10 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
 
   // Method, path without query, status, time: never headers or bodies.
   server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    std::printf("%s %s %d\n", logText(req.method).c_str(), logPath(req).c_str(), res.status);
-    std::fflush(stdout);
+    BoundedServer::sendReply();
+    // One write a line, whole, without the stdio lock all workers share.
+    std::string line = logText(req.method) + ' ' + logPath(req) + ' ' + std::to_string(res.status) + '\n';
+    (void)!::write(STDOUT_FILENO, line.data(), line.size());
   });
   server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
     std::string what = "unknown";

@@ -108,6 +108,16 @@ CREATE TABLE public.answer_daily (
 );
 -- Serves the daily board in its order, so it stops after the first page.
 CREATE INDEX answer_daily_board_idx ON public.answer_daily (day, wrong DESC, answered DESC, user_id);
+-- Counts of a batch that found its account's day row held by another batch
+-- still committing: kept here rather than waiting for that commit (and its
+-- flush to disk), and added to the day row by a later batch or the board.
+CREATE TABLE public.answer_daily_pending (
+  user_id  uuid NOT NULL REFERENCES auth.users(id) ON DELETE CASCADE,
+  day      date NOT NULL,
+  answered bigint NOT NULL,
+  wrong    bigint NOT NULL
+);
+CREATE INDEX answer_daily_pending_idx ON public.answer_daily_pending (user_id, day);
 
 CREATE TABLE public.question_comments (
   id          uuid PRIMARY KEY DEFAULT gen_random_uuid(),

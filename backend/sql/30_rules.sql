@@ -119,6 +119,7 @@ ALTER TABLE public.user_unlocked_badges ENABLE ROW LEVEL SECURITY;
 ALTER TABLE public.user_settings ENABLE ROW LEVEL SECURITY;
 ALTER TABLE public.answer_events ENABLE ROW LEVEL SECURITY;
 ALTER TABLE public.answer_daily ENABLE ROW LEVEL SECURITY;
+ALTER TABLE public.answer_daily_pending ENABLE ROW LEVEL SECURITY;
 ALTER TABLE public.question_comments ENABLE ROW LEVEL SECURITY;
 ALTER TABLE public.blocked_comment_patterns ENABLE ROW LEVEL SECURITY;
 ALTER TABLE public.user_blocks ENABLE ROW LEVEL SECURITY;

@@ -47,6 +47,9 @@ DECLARE
   uid uuid := private.require_uid();
   e jsonb;
   n int := 0;
+  v_days date[];
+  v_answered bigint[];
+  v_wrong bigint[];
 BEGIN
   IF p_payload IS NULL OR jsonb_typeof(p_payload) <> 'array' THEN
     RAISE EXCEPTION 'invalid_payload' USING DETAIL = 'p_payload must be a JSON array';
@@ -70,6 +73,7 @@ BEGIN
     n := n + 1;
   END LOOP;
 
+  -- Only events stored now count, so a re-sent event is not counted twice.
   WITH stored AS (
     INSERT INTO public.answer_events
       (user_id, client_uuid, question_id, was_correct, seconds_left, chosen_index, answered_at)
@@ -80,15 +84,43 @@ BEGIN
    -- One order for every batch keeps concurrent batches from deadlocking.
      ORDER BY (x.ev ->> 'client_uuid')::uuid
     ON CONFLICT (user_id, client_uuid) DO NOTHING
-    RETURNING answered_at, was_correct)
-  -- Only events stored now count, so a re-sent event is not counted twice.
-  INSERT INTO public.answer_daily AS d (user_id, day, answered, wrong)
-  SELECT uid, (answered_at AT TIME ZONE 'UTC')::date, count(*), count(*) FILTER (WHERE NOT was_correct)
-    FROM stored
-   GROUP BY 2
-   ORDER BY 2
-  ON CONFLICT (user_id, day) DO UPDATE
-    SET answered = d.answered + EXCLUDED.answered, wrong = d.wrong + EXCLUDED.wrong;
+    RETURNING answered_at, was_correct),
+  per_day AS (
+    SELECT (answered_at AT TIME ZONE 'UTC')::date AS day, count(*) AS answered,
+           count(*) FILTER (WHERE NOT was_correct) AS wrong
+      FROM stored GROUP BY 1)
+  SELECT array_agg(day ORDER BY day), array_agg(answered ORDER BY day), array_agg(wrong ORDER BY day)
+    INTO v_days, v_answered, v_wrong
+    FROM per_day;
+
+  -- A day row is locked from its update to the commit, which waits for the
+  -- disk: a batch that finds it held by another batch of this account
+  -- leaves its counts beside it instead of queueing behind that commit.
+  FOR i IN 1 .. coalesce(array_length(v_days, 1), 0) LOOP
+    PERFORM 1 FROM public.answer_daily d WHERE d.user_id = uid AND d.day = v_days[i] FOR UPDATE SKIP LOCKED;
+    IF FOUND THEN
+      -- Holding the row: what other batches left for it goes in too.
+      WITH moved AS (
+        DELETE FROM public.answer_daily_pending p
+         WHERE p.ctid IN (SELECT q.ctid FROM public.answer_daily_pending q
+                           WHERE q.user_id = uid AND q.day = v_days[i] FOR UPDATE SKIP LOCKED)
+        RETURNING p.answered, p.wrong)
+      UPDATE public.answer_daily d
+         SET answered = d.answered + v_answered[i] + coalesce((SELECT sum(m.answered) FROM moved m), 0),
+             wrong = d.wrong + v_wrong[i] + coalesce((SELECT sum(m.wrong) FROM moved m), 0)
+       WHERE d.user_id = uid AND d.day = v_days[i];
+    ELSIF EXISTS (SELECT 1 FROM public.answer_daily d WHERE d.user_id = uid AND d.day = v_days[i]) THEN
+      INSERT INTO public.answer_daily_pending (user_id, day, answered, wrong)
+      VALUES (uid, v_days[i], v_answered[i], v_wrong[i]);
+    ELSE
+      -- The day's first batch; one that makes the row at the same time
+      -- waits for the other once.
+      INSERT INTO public.answer_daily AS d (user_id, day, answered, wrong)
+      VALUES (uid, v_days[i], v_answered[i], v_wrong[i])
+      ON CONFLICT (user_id, day) DO UPDATE
+        SET answered = d.answered + EXCLUDED.answered, wrong = d.wrong + EXCLUDED.wrong;
+    END IF;
+  END LOOP;
 END
 $$;
 
@@ -217,8 +249,23 @@ $$;
 -- opt-in hint promises; "today" is the UTC day.
 CREATE FUNCTION public.leaderboard_wrong_today()
   RETURNS TABLE (user_id uuid, username text, avatar_url text, wrong bigint, answered bigint)
-  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
+  LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp
   AS $$
+#variable_conflict use_column
+BEGIN
+  -- Counts batches left beside their day rows are added in first, so the
+  -- board reads one row per player in its index's order.
+  IF EXISTS (SELECT 1 FROM public.answer_daily_pending) THEN
+    WITH moved AS (
+      DELETE FROM public.answer_daily_pending p
+       WHERE p.ctid IN (SELECT q.ctid FROM public.answer_daily_pending q FOR UPDATE SKIP LOCKED)
+      RETURNING p.user_id, p.day, p.answered, p.wrong)
+    INSERT INTO public.answer_daily AS d (user_id, day, answered, wrong)
+    SELECT m.user_id, m.day, sum(m.answered), sum(m.wrong) FROM moved m GROUP BY 1, 2 ORDER BY 1, 2
+    ON CONFLICT ON CONSTRAINT answer_daily_pkey DO UPDATE
+      SET answered = d.answered + EXCLUDED.answered, wrong = d.wrong + EXCLUDED.wrong;
+  END IF;
+  RETURN QUERY
   SELECT d.user_id, p.username, p.avatar_url, d.wrong, d.answered
     FROM public.answer_daily d
     JOIN public.profiles p ON p.id = d.user_id AND p.leaderboard_opt_in AND p.username IS NOT NULL
@@ -226,7 +273,8 @@ CREATE FUNCTION public.leaderboard_wrong_today()
      AND d.day = (now() AT TIME ZONE 'UTC')::date
      AND NOT private.blocked_either_way(d.user_id)
    ORDER BY d.wrong DESC, d.answered DESC, d.user_id
-   LIMIT 50
+   LIMIT 50;
+END
 $$;
 
 CREATE FUNCTION public.leaderboard_xp_alltime()

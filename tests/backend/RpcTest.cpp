@@ -108,6 +108,22 @@ TEST(Answers, ConcurrentBatchesLoseAndDuplicateNothing) {
   EXPECT_EQ(a.api.post("/rest/v1/rpc/batch_record_answers", {{"p_payload", rest}}).status, 204);
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(backend().sql()->count("SELECT count(*) FROM public.answer_events WHERE user_id = $1::uuid", {a.id}), 400);
+  // The daily figures count each stored event once, wherever a batch that
+  // met another left them; reading the board adds the left ones in.
+  auto daily = [&](const char* column, bool pendingToo) {
+    std::string q = std::string("SELECT coalesce(sum(") + column + "), 0) FROM (SELECT " + column +
+                    " FROM public.answer_daily WHERE user_id = $1::uuid" +
+                    (pendingToo ? std::string(" UNION ALL SELECT ") + column +
+                                      " FROM public.answer_daily_pending WHERE user_id = $1::uuid"
+                                : std::string()) +
+                    ") AS x";
+    return backend().sql()->count(q, {a.id});
+  };
+  EXPECT_EQ(daily("answered", true), 400);
+  EXPECT_EQ(daily("wrong", true), 200);
+  ASSERT_EQ(a.api.postRaw("/rest/v1/rpc/leaderboard_wrong_today", "").status, 200);
+  EXPECT_EQ(daily("answered", false), 400);
+  EXPECT_EQ(daily("wrong", false), 200);
 }
 
 // A database connection serves one caller after another: each request
