@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -46,26 +47,29 @@ public:
     // Runs shuffle()'s draws, telling `swapAt(i, j)` each swap in order.
     template <class SwapAt>
     void drawSwaps(std::size_t size, SwapAt swapAt) {
-        constexpr std::size_t kBlock = 512;
         std::uint64_t bits[kBlock];
-        double scaled[kBlock];
+        std::uint32_t picks[kBlock];
         std::size_t at = 0, end = 0;
-        auto next = [&](std::size_t swapsLeft) {
+        for (std::size_t i = size; i > 1;) {
             if (at == end) {
-                end = std::min(swapsLeft, kBlock);
+                end = std::min(i - 1, kBlock);
                 fillBits(bits, end);
                 at = 0;
             }
-            return bits[at++];
-        };
-        for (std::size_t i = size; i > 1;) {
-            const std::size_t steps = std::min(i - 1, kBlock);
-            // Apart from the draws, so the divisions run side by side.
-            for (std::size_t k = 0; k < steps; ++k) scaled[k] = 2048.0 / static_cast<double>(i - k);
-            for (std::size_t k = 0; k < steps; ++k, --i) {
-                std::uint64_t r = next(i - 1);
-                while (rejected(r, i)) r = next(i - 1);
-                swapAt(i - 1, static_cast<std::size_t>(remainder(r, i, scaled[k])));
+            const std::size_t steps = std::min(end - at, i - 1);
+            if (i <= std::numeric_limits<std::uint32_t>::max() && remainders(bits + at, i, steps, picks)) {
+                // No draw of the run is rejected: one swap per draw.
+                for (std::size_t k = 0; k < steps; ++k) swapAt(i - 1 - k, picks[k]);
+                i -= steps;
+                at += steps;
+                continue;
+            }
+            // One by one, drawing again on a rejection, until the bits run out.
+            while (at < end && i > 1) {
+                const std::uint64_t r = bits[at++];
+                if (rejected(r, i)) continue;
+                swapAt(i - 1, static_cast<std::size_t>(r % i));
+                --i;
             }
         }
     }
@@ -75,23 +79,15 @@ public:
         // 2^64 mod bound is below bound: only a draw below bound may fall under it.
         return bits < bound && bits < (0 - bound) % bound;
     }
-    // bits % bound, without a 64-bit division for the large bounds a
-    // shuffle of a big pool starts with: the quotient is estimated in
-    // floating point from the top 53 bits and 2048 / bound (`scaled`), off
-    // by at most one, and the remainder put right.
-    static std::uint64_t remainder(std::uint64_t bits, std::uint64_t bound, double scaled) {
-        if (bound < (std::uint64_t{1} << 14) || bound > (std::uint64_t{1} << 40)) return bits % bound;
-        const double estimate = static_cast<double>(static_cast<std::int64_t>(bits >> 11)) * scaled;
-        const auto quotient = static_cast<std::uint64_t>(static_cast<std::int64_t>(estimate));
-        auto rest = static_cast<std::int64_t>(bits - quotient * bound);
-        const auto b = static_cast<std::int64_t>(bound);
-        while (rest < 0) rest += b;
-        while (rest >= b) rest -= b;
-        return static_cast<std::uint64_t>(rest);
-    }
-    static std::uint64_t remainder(std::uint64_t bits, std::uint64_t bound) {
-        return remainder(bits, bound, 2048.0 / static_cast<double>(bound));
-    }
+    // picks[k] = bits[k] % (bound - k) for k below `count`, without a 64-bit
+    // division per draw where the bounds are large; bound below 2^32,
+    // count at most 512 and at most bound. False when some bits[k] is below
+    // its bound: only such a draw can be rejected, and it almost never comes
+    // at the bounds of a big shuffle.
+    static bool remainders(const std::uint64_t* bits, std::size_t bound, std::size_t count, std::uint32_t* picks);
+
+private:
+    static constexpr std::size_t kBlock = 512;
 };
 
 // Thread-safe generator (xoshiro256**) seeded from std::random_device: a
