@@ -121,12 +121,14 @@ std::vector<std::size_t> RandomSource::shuffledPrefix(std::size_t size, std::siz
     std::vector<std::size_t> from(count);
     for (std::size_t p = 0; p < count; ++p) from[p] = p;
     if (size < 2) return from;
-    // The swaps are kept (4 bytes each) and walked back from the last one,
-    // following only the positions asked for: a bitmap of the tracked
-    // positions stays in the cache where the items would not. Left
-    // uninitialised: every swap is written before it is read.
-    std::unique_ptr<std::uint32_t[]> swapWith(new std::uint32_t[size]);
-    drawSwaps(size, [&](std::size_t i, std::size_t j) { swapWith[i] = static_cast<std::uint32_t>(j); });
+    // The picks are kept (4 bytes each, in draw order, left uninitialised:
+    // each is written before it is read) and walked back from the last
+    // one, following only the positions asked for: a bitmap of the tracked
+    // positions stays in the cache where the items would not.
+    std::unique_ptr<std::uint32_t[]> picks(new std::uint32_t[size - 1]);
+    drawPicks(
+        size, [&](std::size_t d) { return picks.get() + d; }, [](std::size_t, std::size_t) {});
+    auto swapWith = [&](std::size_t position) -> std::size_t { return picks[size - 1 - position]; };
     std::vector<std::uint64_t> tracked((size + 63) / 64);
     auto mark = [&](std::size_t p, bool on) {
         if (on) tracked[p / 64] |= std::uint64_t{1} << (p % 64);
@@ -135,8 +137,8 @@ std::vector<std::size_t> RandomSource::shuffledPrefix(std::size_t size, std::siz
     auto isTracked = [&](std::size_t p) { return (tracked[p / 64] >> (p % 64) & 1) != 0; };
     for (std::size_t p = 0; p < count; ++p) mark(p, true);
     std::size_t i = 1;
-    for (; i < std::max<std::size_t>(count, 1) && i < size; ++i) {
-        const std::size_t j = swapWith[i];
+    for (; i < count && i < size; ++i) {
+        const std::size_t j = swapWith(i);
         if (j == i || !(isTracked(i) || isTracked(j))) continue;
         const bool atI = isTracked(i), atJ = isTracked(j);
         for (auto& f : from) {
@@ -149,7 +151,7 @@ std::vector<std::size_t> RandomSource::shuffledPrefix(std::size_t size, std::siz
     // From here on every tracked position lies below i: only a swap with
     // one of them moves it, up to i.
     for (; i < size; ++i) {
-        const std::size_t j = swapWith[i];
+        const std::size_t j = swapWith(i);
         if (!isTracked(j)) continue;
         for (auto& f : from)
             if (f == j) f = i;

@@ -34,7 +34,12 @@ public:
     template <class T>
     void shuffle(std::vector<T>& items) {
         using std::swap;
-        drawSwaps(items.size(), [&](std::size_t i, std::size_t j) { swap(items[i], items[j]); });
+        std::uint32_t picks[kBlock];
+        drawPicks(
+            items.size(), [&](std::size_t) { return picks; },
+            [&](std::size_t position, std::size_t steps) {
+                for (std::size_t k = 0; k < steps; ++k) swap(items[position - k], items[picks[k]]);
+            });
     }
     // Which of `size` items shuffle() puts at each of the first `count`
     // positions, drawing exactly what it draws, without moving the items:
@@ -43,36 +48,6 @@ public:
 
     // The process-wide default generator, seeded from the system once.
     static std::shared_ptr<RandomSource> defaultSource();
-
-    // Runs shuffle()'s draws, telling `swapAt(i, j)` each swap in order.
-    template <class SwapAt>
-    void drawSwaps(std::size_t size, SwapAt swapAt) {
-        std::uint64_t bits[kBlock];
-        std::uint32_t picks[kBlock];
-        std::size_t at = 0, end = 0;
-        for (std::size_t i = size; i > 1;) {
-            if (at == end) {
-                end = std::min(i - 1, kBlock);
-                fillBits(bits, end);
-                at = 0;
-            }
-            const std::size_t steps = std::min(end - at, i - 1);
-            if (i <= std::numeric_limits<std::uint32_t>::max() && remainders(bits + at, i, steps, picks)) {
-                // No draw of the run is rejected: one swap per draw.
-                for (std::size_t k = 0; k < steps; ++k) swapAt(i - 1 - k, picks[k]);
-                i -= steps;
-                at += steps;
-                continue;
-            }
-            // One by one, drawing again on a rejection, until the bits run out.
-            while (at < end && i > 1) {
-                const std::uint64_t r = bits[at++];
-                if (rejected(r, i)) continue;
-                swapAt(i - 1, static_cast<std::size_t>(r % i));
-                --i;
-            }
-        }
-    }
 
     // Whether nextBelow(bound) draws again after `bits`.
     static bool rejected(std::uint64_t bits, std::uint64_t bound) {
@@ -88,6 +63,41 @@ public:
 
 private:
     static constexpr std::size_t kBlock = 512;
+
+    // shuffle()'s draws as picks in draw order: the d-th swap exchanges
+    // position size - 1 - d with its pick. `at(d)` is where the picks from
+    // the d-th on go, with room for a block of them, and `run(position,
+    // steps)` is told once they are there, `position` being the first
+    // swap's.
+    template <class At, class Run>
+    void drawPicks(std::size_t size, At at, Run run) {
+        if (size > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("Too many items to shuffle");
+        std::uint64_t bits[kBlock];
+        std::size_t next = 0, end = 0;
+        for (std::size_t i = size; i > 1;) {
+            if (next == end) {
+                end = std::min(i - 1, kBlock);
+                fillBits(bits, end);
+                next = 0;
+            }
+            const std::size_t steps = std::min(end - next, i - 1);
+            if (remainders(bits + next, i, steps, at(size - i))) {
+                // No draw of the run is rejected: one swap per draw.
+                run(i - 1, steps);
+                i -= steps;
+                next += steps;
+                continue;
+            }
+            // One by one, drawing again on a rejection, until the bits run out.
+            while (next < end && i > 1) {
+                const std::uint64_t r = bits[next++];
+                if (rejected(r, i)) continue;
+                *at(size - i) = static_cast<std::uint32_t>(r % i);
+                run(i - 1, 1);
+                --i;
+            }
+        }
+    }
 };
 
 // Thread-safe generator (xoshiro256**) seeded from std::random_device: a
