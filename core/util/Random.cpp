@@ -95,7 +95,13 @@ __attribute__((target("avx2"))) bool scaledPicksAvx2(const std::uint64_t* bits, 
     return scaledPicks(bits, bound, k, count, picks) && _mm256_testz_si256(low, low);
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+bool hasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
 #endif
 
 }  // namespace
@@ -111,7 +117,7 @@ bool RandomSource::remainders(const std::uint64_t* bits, std::size_t bound, std:
         return !low;
     }
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kAvx2) return scaledPicksAvx2(bits, bound, count, picks);
+    if (hasAvx2()) return scaledPicksAvx2(bits, bound, count, picks);
 #endif
     return scaledPicks(bits, bound, 0, count, picks);
 }
