@@ -108,7 +108,7 @@ TEST(Random, remaindersAreTheExactModulo) {
         for (std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{512}}) {
             count = std::min<std::size_t>(count, bound);
             std::vector<std::uint64_t> bits;
-            for (std::size_t k = 0; bits.size() < count; ++k) {
+            while (bits.size() < count) {
                 const std::uint64_t b = bound - bits.size();
                 for (std::uint64_t v : {top, top - 1, top - b, top / b * b, top / b * b - 1, b * 12345, r.nextBits()})
                     if (bits.size() < count) bits.push_back(v);
