@@ -6,7 +6,8 @@
 // The key read alone is paired too: the file as builds before the covering
 // indexes left it, next to the file with them; it is what the first start
 // after launch or after a catalogue change pays.
-// The round starts are timed at 1M questions too.
+// The round starts are timed at 1M questions too, and the draws of such a
+// start alone.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include "core/data/QuestionRepository.h"
 #include "core/usecase/QuestionKeyReader.h"
 #include "core/usecase/StartRoundUseCase.h"
+#include "core/util/Random.h"
 #include "gen/StorageData.h"
 
 using namespace palomir::trainer;
@@ -146,6 +148,14 @@ void BM_FirstSubjectStartAfterWarmUp(benchmark::State& s, int scale) {
     BM_FirstStartAfterWarmUp(s, scale, Subject::METEOROLOGY);
 }
 
+// The draws alone of a mixed start at 1M questions (about half of them in
+// the licence's pool): the floor under the kept start, every swap of the
+// pool's shuffle drawn, eight positions followed back.
+void BM_PoolDraws(benchmark::State& s) {
+    auto random = RandomSource::defaultSource();
+    for (auto _ : s) benchmark::DoNotOptimize(random->shuffledPrefix(static_cast<std::size_t>(s.range(0)), 8));
+}
+
 // From the stop request to the warm-up's return, the read begun 5 ms before.
 void BM_WarmUpStop(benchmark::State& s, int scale) {
     auto& w = world(scale);
@@ -182,6 +192,7 @@ BENCHMARK_CAPTURE(BM_KeyRead, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWarmUp, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_FirstSubjectStartAfterWarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK(BM_PoolDraws)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_WarmUpStop, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/db/EmbeddedSql.h"
@@ -94,10 +95,10 @@ std::vector<char> QuestionKeyTable::listsWith(std::string_view license) const {
     return out;
 }
 
-std::optional<QuestionKeyTable::Row> QuestionKeyTable::rowOf(std::string_view id) const {
-    auto it = rowOfId_.find(id);
-    if (it == rowOfId_.end()) return std::nullopt;
-    return it->second;
+std::optional<QuestionKeyTable::Row> QuestionKeyTable::rowOfRowid(std::int64_t rowid) const {
+    auto it = std::lower_bound(rowids_.begin(), rowids_.end(), rowid);
+    if (it == rowids_.end() || *it != rowid) return std::nullopt;
+    return static_cast<Row>(it - rowids_.begin());
 }
 
 QuestionKey QuestionKeyTable::key(Row row) const {
@@ -171,8 +172,26 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::readTable(std::option
                             it->second, s});
         chars.append(id);
     });
-    if (!std::is_sorted(read.begin(), read.end(), [](const Read& a, const Read& b) { return a.rowid < b.rowid; }))
-        std::sort(read.begin(), read.end(), [](const Read& a, const Read& b) { return a.rowid < b.rowid; });
+    const auto byRowid = [](const Read& a, const Read& b) { return a.rowid < b.rowid; };
+    if (!std::is_sorted(read.begin(), read.end(), byRowid)) {
+        // Rowids are distinct and, unless many rows were deleted, about as
+        // many as the rows: each row is put straight at its place.
+        const auto [low, high] = std::minmax_element(read.begin(), read.end(), byRowid);
+        const auto span = static_cast<std::uint64_t>(high->rowid) - static_cast<std::uint64_t>(low->rowid) + 1;
+        if (span <= 4 * static_cast<std::uint64_t>(read.size())) {
+            const std::int64_t first = low->rowid;
+            std::vector<std::uint32_t> at(span, std::numeric_limits<std::uint32_t>::max());
+            for (std::size_t k = 0; k < read.size(); ++k)
+                at[static_cast<std::size_t>(read[k].rowid - first)] = static_cast<std::uint32_t>(k);
+            std::vector<Read> sorted;
+            sorted.reserve(read.size());
+            for (auto k : at)
+                if (k != std::numeric_limits<std::uint32_t>::max()) sorted.push_back(read[k]);
+            read = std::move(sorted);
+        } else {
+            std::sort(read.begin(), read.end(), byRowid);
+        }
+    }
 
     auto t = std::make_shared<QuestionKeyTable>();
     t->whole_ = !only;
@@ -180,8 +199,10 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::readTable(std::option
     t->idEnd_.reserve(read.size());
     t->subjects_.reserve(read.size());
     t->listOf_.reserve(read.size());
+    t->rowids_.reserve(read.size());
     for (std::size_t row = 0; row < read.size(); ++row) {
         const auto& k = read[row];
+        t->rowids_.push_back(k.rowid);
         t->idChars_.append(chars, k.idBegin, k.idLength);
         t->idEnd_.push_back(static_cast<std::uint32_t>(t->idChars_.size()));
         t->listOf_.push_back(k.list);
@@ -197,9 +218,6 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::readTable(std::option
     t->lists_.assign(std::make_move_iterator(lists.begin()), std::make_move_iterator(lists.end()));
     t->listWithoutRadio_.reserve(t->lists_.size());
     for (const auto& l : t->lists_) t->listWithoutRadio_.push_back(anyRadio(l) ? 0 : 1);
-    t->rowOfId_.reserve(t->size());
-    for (std::size_t row = 0; row < t->size(); ++row)
-        t->rowOfId_.emplace(t->id(static_cast<QuestionKeyTable::Row>(row)), static_cast<QuestionKeyTable::Row>(row));
     return t;
 }
 
@@ -280,6 +298,18 @@ std::vector<QuestionKey> QuestionKeyReader::bySubject(domain::Subject subject) c
     std::vector<QuestionKey> out;
     out.reserve(t->rowsOf(subject).size());
     for (auto row : t->rowsOf(subject)) out.push_back(t->key(row));
+    return out;
+}
+
+std::vector<QuestionKeyTable::Row> QuestionKeyReader::rowsOf(const QuestionKeyTable& table,
+                                                              const std::vector<std::string>& ids) const {
+    std::vector<QuestionKeyTable::Row> out;
+    const auto text = sql("QuestionKeys_rowidOf.sql");
+    for (const auto& id : ids) {
+        db_->driver().query(db::SqliteDriver::kNoCache, "rowidOf", text, {id}, [&](const db::SqlRow& r) {
+            if (auto row = table.rowOfRowid(r.int64(0))) out.push_back(*row);
+        });
+    }
     return out;
 }
 

@@ -18,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/data/QuestionRepository.h"
@@ -60,7 +59,8 @@ public:
     // Whether `license` is in a list, for each distinct list (see listOf).
     std::vector<char> listsWith(std::string_view license) const;
     std::uint32_t listOf(Row row) const { return listOf_[row]; }
-    std::optional<Row> rowOf(std::string_view id) const;
+    // The row of the stored row `rowid`, if the table holds it.
+    std::optional<Row> rowOfRowid(std::int64_t rowid) const;
     QuestionKey key(Row row) const;
     // The rows `build` gives, built once per `key` and kept with the table:
     // a start on kept keys then neither walks nor tests every row.
@@ -76,7 +76,7 @@ private:
     std::vector<std::string> lists_;     // the distinct stored licence lists
     std::vector<char> listWithoutRadio_;
     std::array<std::vector<Row>, domain::SUBJECT_COUNT> bySubject_;
-    std::unordered_map<std::string_view, Row> rowOfId_;
+    std::vector<std::int64_t> rowids_;  // ascending: rows are in table order
     std::optional<std::string> unknownSubject_;  // of the first such row
     bool whole_ = true;                          // else one subject's rows only
     mutable std::mutex memoMutex_;
@@ -100,6 +100,10 @@ public:
     // thread ends the read within a few hundred rows and keeps nothing; gives
     // whether the keys were read.
     bool warm(const std::atomic<bool>& stop) const;
+    // The rows `table` (of the current snapshot) holds of `ids`, in that
+    // order, looked up in the stored table's index of ids: the keys keep no
+    // map of a million ids of their own.
+    std::vector<QuestionKeyTable::Row> rowsOf(const QuestionKeyTable& table, const std::vector<std::string>& ids) const;
     // Ids of up to `limit` questions whose latest answer was wrong, newest first.
     std::vector<std::string> recentIncorrectIds(std::int32_t limit) const;
     // The stored questions of `ids`, in that order; a missing id fails.

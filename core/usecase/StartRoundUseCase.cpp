@@ -300,9 +300,7 @@ async::Future<RoundState> StartRoundUseCase::Parts::invokeLight(std::optional<Su
                 const auto pool = table->memo(memoKey, [&] { return filteredRows(*table, rowsSubject, license, subject); });
                 if (pool->empty()) throw domain::ArgumentError(EMPTY_POOL);
                 // Mistakes told by row: the pool runs to a million rows, the mistakes to 20.
-                std::vector<QuestionKeyTable::Row> mistakes;
-                for (const auto& id : self->keys->recentIncorrectIds(RECENT_MISTAKES))
-                    if (auto row = table->rowOf(id)) mistakes.push_back(*row);
+                auto mistakes = self->keys->rowsOf(*table, self->keys->recentIncorrectIds(RECENT_MISTAKES));
                 std::sort(mistakes.begin(), mistakes.end());
                 mistakes.erase(std::unique(mistakes.begin(), mistakes.end()), mistakes.end());
                 const auto picked = chooseRows(

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -33,7 +34,12 @@ public:
     template <class T>
     void shuffle(std::vector<T>& items) {
         using std::swap;
-        drawSwaps(items.size(), [&](std::size_t i, std::size_t j) { swap(items[i], items[j]); });
+        std::uint32_t picks[kBlock];
+        drawPicks(
+            items.size(), [&](std::size_t) { return picks; },
+            [&](std::size_t position, std::size_t steps) {
+                for (std::size_t k = 0; k < steps; ++k) swap(items[position - k], items[picks[k]]);
+            });
     }
     // Which of `size` items shuffle() puts at each of the first `count`
     // positions, drawing exactly what it draws, without moving the items:
@@ -43,54 +49,54 @@ public:
     // The process-wide default generator, seeded from the system once.
     static std::shared_ptr<RandomSource> defaultSource();
 
-    // Runs shuffle()'s draws, telling `swapAt(i, j)` each swap in order.
-    template <class SwapAt>
-    void drawSwaps(std::size_t size, SwapAt swapAt) {
-        constexpr std::size_t kBlock = 512;
-        std::uint64_t bits[kBlock];
-        double scaled[kBlock];
-        std::size_t at = 0, end = 0;
-        auto next = [&](std::size_t swapsLeft) {
-            if (at == end) {
-                end = std::min(swapsLeft, kBlock);
-                fillBits(bits, end);
-                at = 0;
-            }
-            return bits[at++];
-        };
-        for (std::size_t i = size; i > 1;) {
-            const std::size_t steps = std::min(i - 1, kBlock);
-            // Apart from the draws, so the divisions run side by side.
-            for (std::size_t k = 0; k < steps; ++k) scaled[k] = 2048.0 / static_cast<double>(i - k);
-            for (std::size_t k = 0; k < steps; ++k, --i) {
-                std::uint64_t r = next(i - 1);
-                while (rejected(r, i)) r = next(i - 1);
-                swapAt(i - 1, static_cast<std::size_t>(remainder(r, i, scaled[k])));
-            }
-        }
-    }
-
     // Whether nextBelow(bound) draws again after `bits`.
     static bool rejected(std::uint64_t bits, std::uint64_t bound) {
         // 2^64 mod bound is below bound: only a draw below bound may fall under it.
         return bits < bound && bits < (0 - bound) % bound;
     }
-    // bits % bound, without a 64-bit division for the large bounds a
-    // shuffle of a big pool starts with: the quotient is estimated in
-    // floating point from the top 53 bits and 2048 / bound (`scaled`), off
-    // by at most one, and the remainder put right.
-    static std::uint64_t remainder(std::uint64_t bits, std::uint64_t bound, double scaled) {
-        if (bound < (std::uint64_t{1} << 14) || bound > (std::uint64_t{1} << 40)) return bits % bound;
-        const double estimate = static_cast<double>(static_cast<std::int64_t>(bits >> 11)) * scaled;
-        const auto quotient = static_cast<std::uint64_t>(static_cast<std::int64_t>(estimate));
-        auto rest = static_cast<std::int64_t>(bits - quotient * bound);
-        const auto b = static_cast<std::int64_t>(bound);
-        while (rest < 0) rest += b;
-        while (rest >= b) rest -= b;
-        return static_cast<std::uint64_t>(rest);
-    }
-    static std::uint64_t remainder(std::uint64_t bits, std::uint64_t bound) {
-        return remainder(bits, bound, 2048.0 / static_cast<double>(bound));
+    // picks[k] = bits[k] % (bound - k) for k below `count`, without a 64-bit
+    // division per draw where the bounds are large; bound below 2^32,
+    // count at most 512 and at most bound. False when some bits[k] is below
+    // its bound: only such a draw can be rejected, and it almost never comes
+    // at the bounds of a big shuffle.
+    static bool remainders(const std::uint64_t* bits, std::size_t bound, std::size_t count, std::uint32_t* picks);
+
+private:
+    static constexpr std::size_t kBlock = 512;
+
+    // shuffle()'s draws as picks in draw order: the d-th swap exchanges
+    // position size - 1 - d with its pick. `at(d)` is where the picks from
+    // the d-th on go, with room for a block of them, and `run(position,
+    // steps)` is told once they are there, `position` being the first
+    // swap's.
+    template <class At, class Run>
+    void drawPicks(std::size_t size, At at, Run run) {
+        if (size > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("Too many items to shuffle");
+        std::uint64_t bits[kBlock];
+        std::size_t next = 0, end = 0;
+        for (std::size_t i = size; i > 1;) {
+            if (next == end) {
+                end = std::min(i - 1, kBlock);
+                fillBits(bits, end);
+                next = 0;
+            }
+            const std::size_t steps = std::min(end - next, i - 1);
+            if (remainders(bits + next, i, steps, at(size - i))) {
+                // No draw of the run is rejected: one swap per draw.
+                run(i - 1, steps);
+                i -= steps;
+                next += steps;
+                continue;
+            }
+            // One by one, drawing again on a rejection, until the bits run out.
+            while (next < end && i > 1) {
+                const std::uint64_t r = bits[next++];
+                if (rejected(r, i)) continue;
+                *at(size - i) = static_cast<std::uint32_t>(r % i);
+                run(i - 1, 1);
+                --i;
+            }
+        }
     }
 };
 

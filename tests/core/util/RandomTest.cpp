@@ -98,18 +98,67 @@ TEST(Random, shuffleDrawsAgainWhereNextBelowRejects) {
     EXPECT_EQ(a.taken(), 4u);
 }
 
-TEST(Random, remainderIsTheExactModulo) {
+TEST(Random, remaindersAreTheExactModulo) {
     SeededRandomSource r(11);
     const std::uint64_t top = ~std::uint64_t{0};
-    for (std::uint64_t bound : {2ULL, 3ULL, 16383ULL, 16384ULL, 16385ULL, 99991ULL, 1000000ULL, 1048576ULL,
-                                123456789ULL, 1ULL << 40, (1ULL << 40) + 1}) {
-        for (std::uint64_t bits : {std::uint64_t{0}, bound - 1, bound, bound * 12345, top, top - 1, top - bound,
-                                   top / bound * bound, top / bound * bound - 1})
-            ASSERT_EQ(RandomSource::remainder(bits, bound), bits % bound) << bits << " % " << bound;
-        for (int i = 0; i < 2000; ++i) {
-            const std::uint64_t bits = r.nextBits();
-            ASSERT_EQ(RandomSource::remainder(bits, bound), bits % bound) << bits << " % " << bound;
+    // Runs of bounds below, across and above where the estimate takes over,
+    // of every length up to a block, so packed runs end at every offset.
+    for (std::uint64_t bound : {2ULL, 3ULL, 600ULL, 16383ULL, 16384ULL, 16390ULL, 16800ULL, 99991ULL, 1000000ULL,
+                                1048576ULL, 123456789ULL, (1ULL << 32) - 1}) {
+        for (std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{512}}) {
+            count = std::min<std::size_t>(count, bound);
+            std::vector<std::uint64_t> bits;
+            while (bits.size() < count) {
+                const std::uint64_t b = bound - bits.size();
+                for (std::uint64_t v : {top, top - 1, top - b, top / b * b, top / b * b - 1, b * 12345, r.nextBits()})
+                    if (bits.size() < count) bits.push_back(v);
+            }
+            std::vector<std::uint32_t> picks(count);
+            ASSERT_TRUE(RandomSource::remainders(bits.data(), bound, count, picks.data())) << bound;
+            for (std::size_t k = 0; k < count; ++k)
+                ASSERT_EQ(picks[k], bits[k] % (bound - k)) << bits[k] << " % " << bound - k;
         }
+        // A draw below its bound is told, wherever in the run it falls.
+        const std::size_t count = std::min<std::size_t>(bound, 9);
+        for (std::size_t low = 0; low < count; ++low) {
+            std::vector<std::uint64_t> bits(count, top);
+            bits[low] = bound - low - 1;
+            std::vector<std::uint32_t> picks(count);
+            EXPECT_FALSE(RandomSource::remainders(bits.data(), bound, count, picks.data())) << bound << " " << low;
+        }
+    }
+}
+
+namespace {
+
+// The seeded sequence with every 997th draw 0, which nextBelow rejects for
+// every bound but a power of two.
+class RejectingSource final : public RandomSource {
+public:
+    explicit RejectingSource(std::uint64_t seed) : seeded_(seed) {}
+    std::uint64_t nextBits() override { return ++drawn_ % 997 == 0 ? 0 : seeded_.nextBits(); }
+
+private:
+    SeededRandomSource seeded_;
+    std::uint64_t drawn_ = 0;
+};
+
+}  // namespace
+
+TEST(Random, bigShuffleDrawsAgainWhereNextBelowRejects) {
+    for (std::size_t n : {3000u, 70000u}) {
+        RejectingSource a(n), b(n), c(n);
+        std::vector<std::uint32_t> x(n), y(n);
+        std::iota(x.begin(), x.end(), 0u);
+        std::iota(y.begin(), y.end(), 0u);
+        a.shuffle(x);
+        shuffleOneByOne(b, y);
+        ASSERT_EQ(x, y) << n;
+        const std::vector<std::size_t> first(y.begin(), y.begin() + 30);
+        EXPECT_EQ(c.shuffledPrefix(n, 30), first) << n;
+        const auto next = b.nextBits();
+        EXPECT_EQ(a.nextBits(), next) << n;
+        EXPECT_EQ(c.nextBits(), next) << n;
     }
 }
 

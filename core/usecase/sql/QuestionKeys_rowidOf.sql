@@ -1,0 +1,1 @@
+SELECT rowid FROM QuestionEntity WHERE id = ?
