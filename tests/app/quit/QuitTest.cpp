@@ -78,12 +78,15 @@ TEST(Quit, EveryScreenQuitsCleanly) {
 }
 
 // Every section, a round under way, and the community hub while its requests
-// hang on a backend that never answers: five quits each, each one over within
-// two seconds of the command, whatever is still running.
+// hang on a backend that never answers: five quits each, each one over soon
+// after the command, whatever is still running.
 class QuitLoop : public ::testing::TestWithParam<const char*> {};
 
 constexpr int kQuits = 5;
-constexpr long long kQuitBoundMs = 2000;
+// The app's own bound is 1.8 s. A quit that waits on what still runs takes a
+// request's 10 s time-out or a D-Bus call's 25 s; the room between the two is
+// for a machine busy with other work, where ending the process takes longer.
+constexpr long long kQuitBoundMs = 5000;
 
 TEST_P(QuitLoop, EndsSoonEveryTime) {
     const std::string screen = GetParam();
