@@ -1,10 +1,8 @@
 #include "app/shell/AppMain.h"
 
-#include <QBuffer>
 #include <QDBusConnection>
 #include <QEvent>
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QThreadPool>
 #include <QLocale>
 #include <QMessageBox>
@@ -58,17 +56,6 @@ private:
     }
     std::function<void()> work_;
 };
-// The first picture Qt reads (an icon of the menu bar) makes it load every
-// image-format plugin and its libraries, about a dozen, on the GUI thread;
-// a worker does it now, beside the start of the core.
-void warmImagePlugins() {
-    QThreadPool::globalInstance()->start([] {
-        QByteArray none;
-        QBuffer device(&none);
-        device.open(QIODevice::ReadOnly);
-        QImageReader(&device, "png").canRead();
-    });
-}
 // The first widget made accessible (any label or shown window) connects Qt's
 // accessibility to the session bus; without an address in the environment
 // that runs the bus launcher, tens of milliseconds. A worker connects now,
@@ -139,7 +126,6 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     }
     releaseSecretsForApplication();
     FocusRing::install();
-    warmImagePlugins();
     connectSessionBusAhead();
     registerFontsAhead();
     // The core first: when it cannot start, nothing else may touch it.
