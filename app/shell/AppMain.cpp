@@ -1,8 +1,10 @@
 #include "app/shell/AppMain.h"
 
+#include <QBuffer>
 #include <QDBusConnection>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QThreadPool>
 #include <QLocale>
 #include <QMessageBox>
@@ -56,6 +58,17 @@ private:
     }
     std::function<void()> work_;
 };
+// The first frame's pictures are WebP files: a worker loads that one
+// image-format plugin and its library beside the start of the core, before
+// the first decode needs it. Naming the format loads no other plugin.
+void warmPicturePlugin() {
+    QThreadPool::globalInstance()->start([] {
+        QByteArray none;
+        QBuffer device(&none);
+        device.open(QIODevice::ReadOnly);
+        QImageReader(&device, "webp").canRead();
+    });
+}
 // The first widget made accessible (any label or shown window) connects Qt's
 // accessibility to the session bus; without an address in the environment
 // that runs the bus launcher, tens of milliseconds. A worker connects now,
@@ -126,6 +139,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     }
     releaseSecretsForApplication();
     FocusRing::install();
+    warmPicturePlugin();
     connectSessionBusAhead();
     registerFontsAhead();
     // The core first: when it cannot start, nothing else may touch it.
