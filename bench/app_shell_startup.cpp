@@ -10,7 +10,8 @@
 // BM_IdlePeakRss leaves each child idle on its first screen for 5 s after
 // the first paint and reads its peak resident set (ru_maxrss) at the end.
 // BREVANTO_BENCH_BASELINE may name another build's app program (say, of the
-// main branch): BM_StartupAgainstBaseline then times all three in turns.
+// main branch): BM_StartupAgainstBaseline then times all three in turns, and
+// BM_IdlePeakRss reads its peak beside the other two.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -121,24 +122,33 @@ void BM_StartupRatio(benchmark::State& state) {
 
 // Peak resident set of each, left idle on its first screen for 5 s after
 // the first paint (the children end then), interleaved, and their ratio.
+// With BREVANTO_BENCH_BASELINE set, the baseline program takes its turn too.
 void BM_IdlePeakRss(benchmark::State& state) {
     setenv("BREVANTO_BENCH_IDLE_MS", "5000", 1);
-    std::vector<double> app, minimal;
+    const char* baseline = std::getenv("BREVANTO_BENCH_BASELINE");
+    const bool withBaseline = baseline && *baseline;
+    std::vector<double> app, base, minimal;
     for (auto _ : state) {
         Sample m = sample("minimal");
+        Sample b = withBaseline ? sampleProgram(baseline) : Sample{};
         Sample a = sample("app");
-        if (m.wallMs < 0 || a.wallMs < 0) {
+        if (m.wallMs < 0 || a.wallMs < 0 || (withBaseline && b.wallMs < 0)) {
             state.SkipWithError("child did not paint");
             break;
         }
         minimal.push_back(m.peakMiB);
         app.push_back(a.peakMiB);
-        state.SetIterationTime((a.wallMs + m.wallMs) / 1000.0);
+        if (withBaseline) base.push_back(b.peakMiB);
+        state.SetIterationTime((a.wallMs + m.wallMs + std::max(b.wallMs, 0.0)) / 1000.0);
     }
     unsetenv("BREVANTO_BENCH_IDLE_MS");
     state.counters["brevanto_MiB"] = median(app);
     state.counters["minimal_MiB"] = median(minimal);
     state.counters["ratio"] = median(app) / median(minimal);
+    if (withBaseline) {
+        state.counters["baseline_MiB"] = median(base);
+        state.counters["baseline_ratio"] = median(base) / median(minimal);
+    }
 }
 
 // The same, with a second build's app program in each turn (see above).

@@ -23,6 +23,8 @@ constexpr int kSliderMargin = 2;
 
 QStyle* copyOfApplicationStyle() {
     const QStyle* app = QApplication::style();
+    // The application's style may itself wrap the platform's.
+    if (const auto* proxy = qobject_cast<const QProxyStyle*>(app)) app = proxy->baseStyle();
     return app ? QStyleFactory::create(app->name()) : nullptr;
 }
 

@@ -58,15 +58,15 @@ private:
     }
     std::function<void()> work_;
 };
-// The first picture Qt reads (an icon of the menu bar) makes it load every
-// image-format plugin and its libraries, about a dozen, on the GUI thread;
-// a worker does it now, beside the start of the core.
-void warmImagePlugins() {
+// The first frame's pictures are WebP files: a worker loads that one
+// image-format plugin and its library beside the start of the core, before
+// the first decode needs it. Naming the format loads no other plugin.
+void warmPicturePlugin() {
     QThreadPool::globalInstance()->start([] {
         QByteArray none;
         QBuffer device(&none);
         device.open(QIODevice::ReadOnly);
-        QImageReader(&device, "png").canRead();
+        QImageReader(&device, "webp").canRead();
     });
 }
 // The first widget made accessible (any label or shown window) connects Qt's
@@ -139,7 +139,7 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     }
     releaseSecretsForApplication();
     FocusRing::install();
-    warmImagePlugins();
+    warmPicturePlugin();
     connectSessionBusAhead();
     registerFontsAhead();
     // The core first: when it cannot start, nothing else may touch it.

@@ -10,6 +10,7 @@
 
 #include "app/community/CommentsSheet.h"
 #include "app/design/QVFont.h"
+#include "app/design/ShellStyle.h"
 #include "app/home/MenuSubjects.h"
 #include "app/round/RoundEnvironment.h"
 #include "app/scenes/BurstEffect.h"
@@ -55,6 +56,8 @@ MacMainWindow* MacApp::buildWindow() {
     if (window_) return window_;
     // The first widget needs them; start-up may still be registering them.
     registerFontsOnce();
+    // Before the menu bar: its extension icon is read through this style.
+    ShellStyle::install();
     window_ = new MacMainWindow();
     window_->setObjectName("main");
     window_->setWindowTitle(QStringLiteral("Brevanto"));

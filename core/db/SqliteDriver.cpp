@@ -178,19 +178,21 @@ bool rewrittenByOpening(const std::string& path) {
 
 }  // namespace
 
+std::unique_ptr<SqliteDriver::Connection> SqliteDriver::connect(int flags) const {
+    auto c = std::make_unique<Connection>();
+    c->path = path_;
+    int rc = sqlite3_open_v2(path_.c_str(), &c->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
+        throw DatabaseOpenError(path_, message, rc);
+    }
+    sqlite3_extended_result_codes(c->db, 1);
+    sqlite3_busy_timeout(c->db, busyTimeoutMs_);
+    return c;
+}
+
 void SqliteDriver::openLocked() {
-    auto openConnection = [&](int flags) {
-        auto c = std::make_unique<Connection>();
-        c->path = path_;
-        int rc = sqlite3_open_v2(path_.c_str(), &c->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK) {
-            std::string message = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
-            throw DatabaseOpenError(path_, message, rc);
-        }
-        sqlite3_extended_result_codes(c->db, 1);
-        sqlite3_busy_timeout(c->db, busyTimeoutMs_);
-        return c;
-    };
+    auto openConnection = [&](int flags) { return connect(flags); };
     auto wrap = [&](auto&& step) {
         try {
             step();
@@ -477,7 +479,6 @@ std::optional<std::string> SqliteDriver::checkOn(Connection& c) {
 }
 
 std::optional<std::string> SqliteDriver::quickCheck() {
-    std::vector<std::string> lines;
     try {
         ensureOpen();
         {
@@ -486,13 +487,16 @@ std::optional<std::string> SqliteDriver::quickCheck() {
             if (auto first = std::exchange(openCheck_, std::nullopt))
                 return first->empty() ? std::nullopt : std::optional<std::string>(*first);
         }
-        query(kNoCache, "quickCheck", "PRAGMA quick_check", {}, [&](const SqlRow& row) {
-            if (lines.size() < 3) lines.push_back(row.optText(0).value_or(""));
-        });
+        // The check reads every page once. On the reading connection they
+        // would stay in its large cache (megabytes kept for nothing while
+        // the app idles); a connection of its own with a small cache keeps
+        // only a few, and closes with them.
+        auto probe = connect(SQLITE_OPEN_READONLY);
+        probe->exec("PRAGMA cache_size=-256");
+        return checkOn(*probe);
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
-    return checkVerdict(lines);
 }
 
 std::int64_t SqliteDriver::execute(int id, std::string_view sql, const SqlParams& params,

@@ -129,6 +129,7 @@ private:
 
     void ensureOpen();
     void openLocked();
+    std::unique_ptr<Connection> connect(int flags) const;
     std::optional<std::string> checkOn(Connection& c);
     void closeConnections();
     bool ownsWrite() const;
