@@ -150,6 +150,18 @@ PalomirApp::PalomirApp(const data::DriverFactory& driverFactory,
     // 7-17. One light-row reader serves the round start and the radio areas.
     auto random = RandomSource::defaultSource();
     keyReader_ = std::make_shared<usecase::QuestionKeyReader>(database_, questionRepository_);
+    // A catalogue written later (a sign-in's fetch, a sign-out's removal)
+    // gets its keys read in the same job, so the next round start finds
+    // them instead of reading every row itself.
+    questionRepository_->setChangedListener([keys = std::weak_ptr(keyReader_), stop = stopping_] {
+        auto reader = keys.lock();
+        if (!reader) return;
+        try {
+            reader->warm(*stop);
+        } catch (const std::exception& e) {
+            log::line(std::string("[PalomirApp] question keys not read again: ") + e.what());
+        }
+    });
     loadQuestions_ = std::make_shared<usecase::LoadQuestionsUseCase>(questionRepository_, std::move(seedSource));
     startRound_ =
         std::make_shared<usecase::StartRoundUseCase>(questionRepository_, gameStateRepository_, random, keyReader_);

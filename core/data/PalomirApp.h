@@ -124,6 +124,7 @@ public:
     // problem is given; none when the file is sound.
     async::Future<std::optional<std::string>> checkDatabase();
     const std::shared_ptr<data::QuestionRepository>& questionRepository() const { return questionRepository_; }
+    const std::shared_ptr<usecase::QuestionKeyReader>& questionKeys() const { return keyReader_; }
     const std::shared_ptr<data::GameStateRepository>& gameStateRepository() const { return gameStateRepository_; }
     const std::shared_ptr<data::StatsRepository>& statsRepository() const { return statsRepository_; }
     const std::shared_ptr<usecase::LoadQuestionsUseCase>& loadQuestions() const { return loadQuestions_; }

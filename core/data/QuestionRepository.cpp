@@ -97,7 +97,10 @@ async::Future<std::optional<QuestionRepository::Question>> QuestionRepository::b
     });
 }
 async::Future<void> QuestionRepository::deleteNonFree() {
-    return pool_.submit([this] { queries_.deleteNonFreeQuestions(); });
+    return pool_.submit([this] {
+        queries_.deleteNonFreeQuestions();
+        written();
+    });
 }
 
 void QuestionRepository::replaceAllNow(const std::vector<Question>& questions, const std::string* seedRecord) {
@@ -131,6 +134,7 @@ void QuestionRepository::replaceAllNow(const std::function<void()>& insertRows, 
         }
         setCache(cache);
     });
+    written();
 }
 
 async::Future<void> QuestionRepository::replaceAll(std::vector<Question> questions) {
@@ -169,6 +173,7 @@ async::Future<void> QuestionRepository::mergeRemoteCatalog(std::vector<Question>
             queries_.deleteNonFreeQuestions();
             for (const Question* q : kept) queries_.upsertQuestion(toEntity(*q));
         });
+        written();
     });
 }
 
@@ -178,6 +183,7 @@ async::Future<void> QuestionRepository::addAll(std::vector<Question> questions) 
         queries_.transaction([&] {
             for (const Question* q : kept) queries_.upsertQuestion(toEntity(*q));
         });
+        written();
     });
 }
 

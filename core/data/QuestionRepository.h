@@ -50,6 +50,10 @@ public:
     // Adds or overwrites `questions`, leaves the other rows alone.
     async::Future<void> addAll(std::vector<Question> questions);
 
+    // Called on the worker after each committed write to the catalogue,
+    // before its future completes. Set once, before the repository is used.
+    void setChangedListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
     // Row mapping, synchronous.
     db::QuestionEntity toEntity(const Question& q) const;
     Question toDomain(const db::QuestionEntity& row) const;
@@ -67,6 +71,10 @@ private:
     db::PalomirDatabaseQueries& queries_;
     const JsonFormat& json_;
     async::WorkerPool& pool_;
+    std::function<void()> changed_;
+    void written() const {
+        if (changed_) changed_();
+    }
 };
 
 }  // namespace palomir::trainer::data

@@ -285,6 +285,13 @@ bool QuestionKeyReader::warm(const std::atomic<bool>& stop) const {
     return true;
 }
 
+bool QuestionKeyReader::holdsCurrent() const {
+    const auto stamp = db_->driver().tableStamp(TABLE);
+    std::lock_guard lock(keptMutex_);
+    const auto& whole = kept_.back();
+    return whole.table && whole.stamp == stamp;
+}
+
 std::vector<QuestionKey> QuestionKeyReader::all() const {
     auto t = keys();
     std::vector<QuestionKey> out;

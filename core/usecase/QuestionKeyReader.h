@@ -100,6 +100,8 @@ public:
     // thread ends the read within a few hundred rows and keeps nothing; gives
     // whether the keys were read.
     bool warm(const std::atomic<bool>& stop) const;
+    // Whether every question's keys are kept for the table as it is now.
+    bool holdsCurrent() const;
     // The rows `table` (of the current snapshot) holds of `ids`, in that
     // order, looked up in the stored table's index of ids: the keys keep no
     // map of a million ids of their own.

@@ -1,6 +1,7 @@
 // The facade destroyed while its background jobs still run: every future
 // started before completes, with the value a living facade gives, and the
 // writes among them are stored.
+#include <functional>
 #include <future>
 
 #include "core/design/BrandTokens.h"
@@ -205,6 +206,31 @@ TEST_F(FacadeTeardown, AKeyWarmUpInProgressEndsWithTheFacade) {
     app->warmRoundStartKeys();
     const auto round = app->startRound()->invoke(std::nullopt, config, "PPL_A").get();
     EXPECT_EQ(round.questions.size(), 10u);
+}
+
+// A catalogue written after the start has its keys read again within the
+// write, so the next round start does not read every row itself.
+TEST_F(FacadeTeardown, ACatalogueWriteLeavesTheRoundStartKeysCurrent) {
+    auto app = open();
+    const auto& keys = *app->questionKeys();
+    auto& questions = *app->questionRepository();
+    const domain::Question seeded = questions.all().get().front();
+    const domain::Question extra("990001", seeded.subject(), seeded.correctIndex(), seeded.translations(),
+                                 seeded.licenses(), std::nullopt, 1, false);
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    };
+    const std::vector<Case> cases{
+        {"added", [&] { questions.addAll({extra}).get(); }},
+        {"remote catalogue merged", [&] { questions.mergeRemoteCatalog({extra}).get(); }},
+        {"non-free removed", [&] { questions.deleteNonFree().get(); }},
+        {"replaced", [&] { questions.replaceAll({seeded, extra}).get(); }},
+    };
+    for (const auto& c : cases) {
+        c.write();
+        EXPECT_TRUE(keys.holdsCurrent()) << c.what;
+    }
 }
 
 class FacadeClosing : public FacadeFixture {};
