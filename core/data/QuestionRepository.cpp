@@ -97,7 +97,12 @@ async::Future<std::optional<QuestionRepository::Question>> QuestionRepository::b
     });
 }
 async::Future<void> QuestionRepository::deleteNonFree() {
-    return pool_.submit([this] { queries_.deleteNonFreeQuestions(); });
+    return pool_.submit([this] {
+        queries_.transaction([&] {
+            queries_.deleteNonFreeQuestions();
+            db::settleMovedQuestions(db_->driver());
+        });
+    });
 }
 
 void QuestionRepository::replaceAllNow(const std::vector<Question>& questions, const std::string* seedRecord) {
@@ -125,6 +130,7 @@ void QuestionRepository::replaceAllNow(const std::function<void()>& insertRows, 
             queries_.clearQuestions();
             insertRows();
             if (seedRecord) queries_.upsertSetting(KEY_SEED, *seedRecord);
+            db::settleMovedQuestions(driver);
         } catch (...) {
             setCache(cache);
             throw;
@@ -168,6 +174,7 @@ async::Future<void> QuestionRepository::mergeRemoteCatalog(std::vector<Question>
         queries_.transaction([&] {
             queries_.deleteNonFreeQuestions();
             for (const Question* q : kept) queries_.upsertQuestion(toEntity(*q));
+            db::settleMovedQuestions(db_->driver());
         });
     });
 }
@@ -177,6 +184,7 @@ async::Future<void> QuestionRepository::addAll(std::vector<Question> questions) 
         auto kept = firstOfEachId(questions);
         queries_.transaction([&] {
             for (const Question* q : kept) queries_.upsertQuestion(toEntity(*q));
+            db::settleMovedQuestions(db_->driver());
         });
     });
 }

@@ -147,22 +147,21 @@ std::tuple<std::string, std::string, std::string> StatsRepository::edges(std::in
 
 std::string StatsRepository::today() const { return formatIsoDate(clock_->today()); }
 
-bool StatsRepository::talliesKept() const {
-    std::int64_t triggers = 0;
-    driver_->query(db::SqliteDriver::kNoCache, "talliesKept", statement("Stats_talliesKept.sql"), {},
-                   [&](const db::SqlRow& r) { triggers = r.int64(0); });
-    return triggers == 3;
-}
+bool StatsRepository::talliesKept() const { return db::answerTalliesKept(*driver_); }
 
-std::optional<std::string> StatsRepository::quarterEdge(std::int32_t days) const {
+std::string StatsRepository::quarterAfterSince(std::int32_t days) const {
     using namespace std::chrono;
-    const std::int64_t offset = clock_->currentOffset().count() / 60;  // as the modifier truncates
-    if (offset % 15 != 0 || !talliesKept()) return std::nullopt;
     const auto since = floor<seconds>(clock_->now()) - seconds{static_cast<std::int64_t>(days) * 86400};
     // Strictly after the since minute's quarter: a row in the since second
     // with a fraction sorts below the since text and is counted one by one.
     const auto quarter = floor<minutes>(since) - floor<minutes>(since).time_since_epoch() % minutes{15};
     return minuteText(quarter + minutes{15});
+}
+
+std::optional<std::string> StatsRepository::quarterEdge(std::int32_t days) const {
+    const std::int64_t offset = clock_->currentOffset().count() / 60;  // as the modifier truncates
+    if (offset % 15 != 0 || !talliesKept()) return std::nullopt;
+    return quarterAfterSince(days);
 }
 
 std::vector<DayPoint> StatsRepository::activityNow(std::int32_t days) const {
@@ -197,8 +196,25 @@ std::vector<SubjectPoint> StatsRepository::bySubjectNow(std::int32_t days) const
     };
     try {
         std::vector<Group> groups;
-        SubjectOfId subjectOf;
         driver_->readTransaction([&] {
+            if (talliesKept()) {
+                // A few rows per quarter hour and subject; summed here by
+                // subject id, in the order a grouping by it gives.
+                std::map<std::string, Group, std::less<>> bySubject;
+                driver_->query(db::SqliteDriver::kNoCache, "answersBySubjectTallies",
+                               statement("Stats_answersBySubjectTallies.sql"), {sinceIso(days), quarterAfterSince(days)},
+                               [&](const db::SqlRow& r) {
+                                   const std::string_view subject = r.textView(0);
+                                   auto it = bySubject.find(subject);
+                                   if (it == bySubject.end())
+                                       it = bySubject.emplace(std::string(subject), Group{std::string(subject)}).first;
+                                   it->second.answered += r.int64(1);
+                                   it->second.correct += r.int64(2);
+                               });
+                for (auto& [id, g] : bySubject) groups.push_back(std::move(g));
+                return;
+            }
+            SubjectOfId subjectOf;
             subjectOf.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, queries_.countQuestions().executeAsOne())));
             driver_->query(db::SqliteDriver::kNoCache, "questionSubjects", statement("Stats_questionSubjects.sql"), {},
                            [&](const db::SqlRow& r) {
@@ -217,7 +233,7 @@ std::vector<SubjectPoint> StatsRepository::bySubjectNow(std::int32_t days) const
         });
         std::vector<SubjectPoint> out;
         for (const auto& g : groups) {
-            if (g.answered == 0) continue;
+            if (g.answered <= 0) continue;
             if (auto s = subjectFromStorageId(g.subjectId))
                 out.push_back(SubjectPoint{*s, low32(g.answered), low32(g.correct), std::nullopt});
         }

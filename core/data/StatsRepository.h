@@ -58,9 +58,11 @@ private:
     std::tuple<std::string, std::string, std::string> edges(std::int32_t days, std::chrono::minutes step) const;
     // Whether the triggers that keep the answer tallies are in the file.
     bool talliesKept() const;
-    // The first quarter-hour edge after the since text of `days`
-    // ("YYYY-MM-DDTHH:MM", UTC), when the offset is whole quarter hours and
-    // the tallies are kept; none otherwise.
+    // The first UTC quarter-hour edge after the since text of `days`
+    // ("YYYY-MM-DDTHH:MM").
+    std::string quarterAfterSince(std::int32_t days) const;
+    // The same, when the offset is whole quarter hours and the tallies are
+    // kept; none otherwise.
     std::optional<std::string> quarterEdge(std::int32_t days) const;
 
     std::shared_ptr<db::PalomirDatabase> db_;

@@ -385,7 +385,7 @@ TEST(CoveringIndexes, TalliesGiveWhatTheRowReadsGave) {
     check("without a trigger");
     w.t.exec("UPDATE AnswerQuarterEntity SET answered = answered + 100");
     auto reopened = storetest::openDriver(w.t.driver->path());
-    EXPECT_EQ(rowsOf(*reopened, statement("Stats_talliesKept.sql"), {}), (Rows{{"3"}}));
+    EXPECT_EQ(rowsOf(*reopened, statement("Stats_talliesKept.sql"), {}), (Rows{{"1"}}));
     check("built anew at opening");
     w.t.exec("DELETE FROM AnswerHistoryEntity");
     check("after every answer is deleted");
