@@ -23,6 +23,10 @@ ON CONFLICT(quarter, subjectId) DO UPDATE SET answered = answered + excluded.ans
 DELETE FROM AnswerQuarterSubjectEntity WHERE EXISTS (SELECT 1 FROM QuestionMovedEntity) AND answered <= 0;
 
 UPDATE AnsweredQuestionEntity SET subjectId = COALESCE((SELECT subjectId FROM QuestionEntity WHERE id = AnsweredQuestionEntity.questionId), '')
-WHERE questionId IN (SELECT questionId FROM QuestionMovedEntity);
+WHERE questionId IN (
+  SELECT m.questionId FROM QuestionMovedEntity m
+  CROSS JOIN AnsweredQuestionEntity a ON a.questionId = m.questionId
+  LEFT JOIN QuestionEntity q ON q.id = m.questionId
+  WHERE a.subjectId IS NOT COALESCE(q.subjectId, ''));
 
 DELETE FROM QuestionMovedEntity;
