@@ -246,10 +246,10 @@ std::vector<SubjectPoint> StatsRepository::bySubjectNow(std::int32_t days) const
 std::vector<CoveragePoint> StatsRepository::coverageNow(const std::optional<std::string>& license) const {
     try {
         std::vector<CoveragePoint> out;
+        if (talliesKept()) return coverageByTallies(license);
         driver_->readTransaction([&] {
-            const auto file = talliesKept() ? "Stats_coverageByTallies.sql" : "Stats_coverageBySubject.sql";
-            driver_->query(db::SqliteDriver::kNoCache, file, statement(file), {db::sqlOptText(license)},
-                           [&](const db::SqlRow& r) {
+            driver_->query(db::SqliteDriver::kNoCache, "coverageBySubject", statement("Stats_coverageBySubject.sql"),
+                           {db::sqlOptText(license)}, [&](const db::SqlRow& r) {
                                auto s = subjectFromStorageId(r.textView(0));
                                const std::int32_t total = low32(r.int64(1));
                                if (s && total >= 1) out.push_back(CoveragePoint{*s, low32(r.int64(2)), total});
@@ -259,6 +259,74 @@ std::vector<CoveragePoint> StatsRepository::coverageNow(const std::optional<std:
     } catch (...) {
         return {};
     }
+}
+
+std::shared_ptr<const StatsRepository::LicenseQuestions> StatsRepository::licenseQuestions(
+    const std::optional<std::string>& license, const std::optional<db::TableStamp>& stamp) const {
+    if (stamp) {
+        std::lock_guard lock(keptMutex_);
+        for (const auto& k : kept_)
+            if (k->license == license && k->stamp == *stamp) return k;
+    }
+    auto read = std::make_shared<LicenseQuestions>();
+    read->license = license;
+    std::map<std::string, std::uint32_t, std::less<>> slotOf;
+    driver_->query(db::SqliteDriver::kNoCache, "licenseQuestions", statement("Stats_licenseQuestions.sql"),
+                   {db::sqlOptText(license)}, [&](const db::SqlRow& r) {
+                       const std::string_view subject = r.textView(1);
+                       auto it = slotOf.find(subject);
+                       if (it == slotOf.end())
+                           it = slotOf.emplace(std::string(subject), static_cast<std::uint32_t>(slotOf.size())).first;
+                       read->ids.emplace_back(std::string(r.textView(0)), it->second);
+                   });
+    // Slots in subject order, as a grouping by the subject id gives them.
+    std::vector<std::uint32_t> renumber(slotOf.size());
+    for (auto& [subject, slot] : slotOf) {
+        renumber[slot] = static_cast<std::uint32_t>(read->subjectIds.size());
+        read->subjectIds.push_back(subject);
+    }
+    read->totals.assign(read->subjectIds.size(), 0);
+    for (auto& [id, slot] : read->ids) ++read->totals[slot = renumber[slot]];
+    if (!stamp) return read;
+    read->stamp = *stamp;
+    std::lock_guard lock(keptMutex_);
+    constexpr std::size_t kKept = 4;  // the licences a student switches between
+    std::erase_if(kept_, [&](const auto& k) { return k->license == license; });
+    if (kept_.size() >= kKept) kept_.erase(kept_.begin());
+    kept_.push_back(read);
+    return read;
+}
+
+std::vector<CoveragePoint> StatsRepository::coverageByTallies(const std::optional<std::string>& license) const {
+    std::vector<std::int64_t> answered;
+    std::shared_ptr<const LicenseQuestions> questions;
+    // The kept questions only for a snapshot the table's stamp is known to
+    // hold for: taken before and after the snapshot starts.
+    std::optional<db::TableStamp> stamp;
+    if (!driver_->inReadTransaction()) stamp = driver_->tableStamp("QuestionEntity");
+    driver_->readTransaction([&] {
+        if (stamp) {
+            driver_->query(db::SqliteDriver::kNoCache, "openSnapshot", statement("QuestionKeys_openSnapshot.sql"), {},
+                           [](const db::SqlRow&) {});
+            if (driver_->tableStamp("QuestionEntity") != stamp) stamp.reset();
+        }
+        questions = licenseQuestions(license, stamp);
+        answered.assign(questions->subjectIds.size(), 0);
+        // Both in id order: one merge.
+        auto next = questions->ids.begin();
+        const auto end = questions->ids.end();
+        driver_->query(db::SqliteDriver::kNoCache, "answeredQuestionIds", statement("Stats_answeredQuestionIds.sql"),
+                       {}, [&](const db::SqlRow& r) {
+                           const std::string_view id = r.textView(0);
+                           while (next != end && std::string_view(next->first) < id) ++next;
+                           if (next != end && next->first == id) ++answered[next->second];
+                       });
+    });
+    std::vector<CoveragePoint> out;
+    for (std::size_t slot = 0; slot < questions->subjectIds.size(); ++slot)
+        if (auto s = subjectFromStorageId(questions->subjectIds[slot]))
+            out.push_back(CoveragePoint{*s, low32(answered[slot]), low32(questions->totals[slot])});
+    return out;
 }
 
 std::vector<RhythmCell> StatsRepository::rhythmNow(std::int32_t days) const {

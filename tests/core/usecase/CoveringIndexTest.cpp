@@ -427,8 +427,25 @@ TEST(CoveringIndexes, SubjectTalliesGiveWhatAPlainCountGives) {
                 out.push_back(domain::SubjectPoint{*s, std::stoi(r[1]), std::stoi(r[2]), std::nullopt});
         return out;
     };
+    // Coverage, too, from one store that keeps each licence's questions
+    // between reads while the question table stays as it was.
+    auto plainCoverage = [&](const std::optional<std::string>& license) {
+        const std::string where = license ? "WHERE instr(',' || q.licenses || ',', ',' || ?1 || ',') > 0 " : "";
+        std::vector<domain::CoveragePoint> out;
+        for (auto& r : rowsOf(d,
+                              "SELECT q.subjectId, COUNT(*), "
+                              "SUM(EXISTS (SELECT 1 FROM AnswerHistoryEntity h WHERE h.questionId = q.id)) "
+                              "FROM QuestionEntity q " + where + "GROUP BY q.subjectId ORDER BY q.subjectId",
+                              license ? db::SqlParams{*license} : db::SqlParams{}))
+            if (auto s = domain::subjectFromStorageId(r[0])) out.push_back({*s, std::stoi(r[2]), std::stoi(r[1])});
+        return out;
+    };
+    data::StatsRepository kept{w.t.database, w.t.driver, std::make_shared<FixedClock>(kNow)};
     auto check = [&](const std::string& when) {
         ASSERT_EQ(rowsOf(d, statement("Stats_talliesKept.sql"), {}), (Rows{{"1"}})) << when;
+        for (const auto& license : std::vector<std::optional<std::string>>{std::nullopt, "PPL_A", "", "BZF_I"})
+            for (int twice = 0; twice < 2; ++twice)
+                EXPECT_EQ(kept.coverageNow(license), plainCoverage(license)) << when << ", " << license.value_or("(all)");
         for (auto offset : {0, 60, 345, -719})
             for (Clock::Instant at : std::initializer_list<Clock::Instant>{kNow, kNow + minutes{7} + milliseconds{500},
                                                                             kNow + minutes{15}}) {
