@@ -117,6 +117,8 @@ TEST(CoveringIndexes, EachReadUsesOne) {
         {"Stats_coverageBySubject.sql", {"PPL_A"}, {"QuestionEntity_subject_id_licenses", "AnswerHistoryEntity_question"}},
         {"Stats_coverageBySubject.sql", {std::monostate{}},
          {"QuestionEntity_subject_id_licenses", "AnswerHistoryEntity_question"}},
+        {"Stats_licenseQuestions.sql", {"PPL_A"}, {"QuestionEntity_id_subject_licenses"}},
+        {"Stats_licenseQuestions.sql", {std::monostate{}}, {"QuestionEntity_id_subject_licenses"}},
     };
     for (const auto& c : cases) {
         std::string plan;
