@@ -98,7 +98,10 @@ async::Future<std::optional<QuestionRepository::Question>> QuestionRepository::b
 }
 async::Future<void> QuestionRepository::deleteNonFree() {
     return pool_.submit([this] {
-        queries_.deleteNonFreeQuestions();
+        queries_.transaction([&] {
+            queries_.deleteNonFreeQuestions();
+            db::settleMovedQuestions(db_->driver());
+        });
         written();
     });
 }
@@ -128,6 +131,7 @@ void QuestionRepository::replaceAllNow(const std::function<void()>& insertRows, 
             queries_.clearQuestions();
             insertRows();
             if (seedRecord) queries_.upsertSetting(KEY_SEED, *seedRecord);
+            db::settleMovedQuestions(driver);
         } catch (...) {
             setCache(cache);
             throw;
@@ -172,6 +176,7 @@ async::Future<void> QuestionRepository::mergeRemoteCatalog(std::vector<Question>
         queries_.transaction([&] {
             queries_.deleteNonFreeQuestions();
             for (const Question* q : kept) queries_.upsertQuestion(toEntity(*q));
+            db::settleMovedQuestions(db_->driver());
         });
         written();
     });
@@ -182,6 +187,7 @@ async::Future<void> QuestionRepository::addAll(std::vector<Question> questions) 
         auto kept = firstOfEachId(questions);
         queries_.transaction([&] {
             for (const Question* q : kept) queries_.upsertQuestion(toEntity(*q));
+            db::settleMovedQuestions(db_->driver());
         });
         written();
     });

@@ -147,22 +147,21 @@ std::tuple<std::string, std::string, std::string> StatsRepository::edges(std::in
 
 std::string StatsRepository::today() const { return formatIsoDate(clock_->today()); }
 
-bool StatsRepository::talliesKept() const {
-    std::int64_t triggers = 0;
-    driver_->query(db::SqliteDriver::kNoCache, "talliesKept", statement("Stats_talliesKept.sql"), {},
-                   [&](const db::SqlRow& r) { triggers = r.int64(0); });
-    return triggers == 3;
-}
+bool StatsRepository::talliesKept() const { return db::answerTalliesKept(*driver_); }
 
-std::optional<std::string> StatsRepository::quarterEdge(std::int32_t days) const {
+std::string StatsRepository::quarterAfterSince(std::int32_t days) const {
     using namespace std::chrono;
-    const std::int64_t offset = clock_->currentOffset().count() / 60;  // as the modifier truncates
-    if (offset % 15 != 0 || !talliesKept()) return std::nullopt;
     const auto since = floor<seconds>(clock_->now()) - seconds{static_cast<std::int64_t>(days) * 86400};
     // Strictly after the since minute's quarter: a row in the since second
     // with a fraction sorts below the since text and is counted one by one.
     const auto quarter = floor<minutes>(since) - floor<minutes>(since).time_since_epoch() % minutes{15};
     return minuteText(quarter + minutes{15});
+}
+
+std::optional<std::string> StatsRepository::quarterEdge(std::int32_t days) const {
+    const std::int64_t offset = clock_->currentOffset().count() / 60;  // as the modifier truncates
+    if (offset % 15 != 0 || !talliesKept()) return std::nullopt;
+    return quarterAfterSince(days);
 }
 
 std::vector<DayPoint> StatsRepository::activityNow(std::int32_t days) const {
@@ -197,8 +196,25 @@ std::vector<SubjectPoint> StatsRepository::bySubjectNow(std::int32_t days) const
     };
     try {
         std::vector<Group> groups;
-        SubjectOfId subjectOf;
         driver_->readTransaction([&] {
+            if (talliesKept()) {
+                // A few rows per quarter hour and subject; summed here by
+                // subject id, in the order a grouping by it gives.
+                std::map<std::string, Group, std::less<>> bySubject;
+                driver_->query(db::SqliteDriver::kNoCache, "answersBySubjectTallies",
+                               statement("Stats_answersBySubjectTallies.sql"), {sinceIso(days), quarterAfterSince(days)},
+                               [&](const db::SqlRow& r) {
+                                   const std::string_view subject = r.textView(0);
+                                   auto it = bySubject.find(subject);
+                                   if (it == bySubject.end())
+                                       it = bySubject.emplace(std::string(subject), Group{std::string(subject)}).first;
+                                   it->second.answered += r.int64(1);
+                                   it->second.correct += r.int64(2);
+                               });
+                for (auto& [id, g] : bySubject) groups.push_back(std::move(g));
+                return;
+            }
+            SubjectOfId subjectOf;
             subjectOf.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, queries_.countQuestions().executeAsOne())));
             driver_->query(db::SqliteDriver::kNoCache, "questionSubjects", statement("Stats_questionSubjects.sql"), {},
                            [&](const db::SqlRow& r) {
@@ -217,7 +233,7 @@ std::vector<SubjectPoint> StatsRepository::bySubjectNow(std::int32_t days) const
         });
         std::vector<SubjectPoint> out;
         for (const auto& g : groups) {
-            if (g.answered == 0) continue;
+            if (g.answered <= 0) continue;
             if (auto s = subjectFromStorageId(g.subjectId))
                 out.push_back(SubjectPoint{*s, low32(g.answered), low32(g.correct), std::nullopt});
         }
@@ -230,10 +246,10 @@ std::vector<SubjectPoint> StatsRepository::bySubjectNow(std::int32_t days) const
 std::vector<CoveragePoint> StatsRepository::coverageNow(const std::optional<std::string>& license) const {
     try {
         std::vector<CoveragePoint> out;
+        if (talliesKept()) return coverageByTallies(license);
         driver_->readTransaction([&] {
-            const auto file = talliesKept() ? "Stats_coverageByTallies.sql" : "Stats_coverageBySubject.sql";
-            driver_->query(db::SqliteDriver::kNoCache, file, statement(file), {db::sqlOptText(license)},
-                           [&](const db::SqlRow& r) {
+            driver_->query(db::SqliteDriver::kNoCache, "coverageBySubject", statement("Stats_coverageBySubject.sql"),
+                           {db::sqlOptText(license)}, [&](const db::SqlRow& r) {
                                auto s = subjectFromStorageId(r.textView(0));
                                const std::int32_t total = low32(r.int64(1));
                                if (s && total >= 1) out.push_back(CoveragePoint{*s, low32(r.int64(2)), total});
@@ -243,6 +259,74 @@ std::vector<CoveragePoint> StatsRepository::coverageNow(const std::optional<std:
     } catch (...) {
         return {};
     }
+}
+
+std::shared_ptr<const StatsRepository::LicenseQuestions> StatsRepository::licenseQuestions(
+    const std::optional<std::string>& license, const std::optional<db::TableStamp>& stamp) const {
+    if (stamp) {
+        std::lock_guard lock(keptMutex_);
+        for (const auto& k : kept_)
+            if (k->license == license && k->stamp == *stamp) return k;
+    }
+    auto read = std::make_shared<LicenseQuestions>();
+    read->license = license;
+    std::map<std::string, std::uint32_t, std::less<>> slotOf;
+    driver_->query(db::SqliteDriver::kNoCache, "licenseQuestions", statement("Stats_licenseQuestions.sql"),
+                   {db::sqlOptText(license)}, [&](const db::SqlRow& r) {
+                       const std::string_view subject = r.textView(1);
+                       auto it = slotOf.find(subject);
+                       if (it == slotOf.end())
+                           it = slotOf.emplace(std::string(subject), static_cast<std::uint32_t>(slotOf.size())).first;
+                       read->ids.emplace_back(std::string(r.textView(0)), it->second);
+                   });
+    // Slots in subject order, as a grouping by the subject id gives them.
+    std::vector<std::uint32_t> renumber(slotOf.size());
+    for (auto& [subject, slot] : slotOf) {
+        renumber[slot] = static_cast<std::uint32_t>(read->subjectIds.size());
+        read->subjectIds.push_back(subject);
+    }
+    read->totals.assign(read->subjectIds.size(), 0);
+    for (auto& [id, slot] : read->ids) ++read->totals[slot = renumber[slot]];
+    if (!stamp) return read;
+    read->stamp = *stamp;
+    std::lock_guard lock(keptMutex_);
+    constexpr std::size_t kKept = 4;  // the licences a student switches between
+    std::erase_if(kept_, [&](const auto& k) { return k->license == license; });
+    if (kept_.size() >= kKept) kept_.erase(kept_.begin());
+    kept_.push_back(read);
+    return read;
+}
+
+std::vector<CoveragePoint> StatsRepository::coverageByTallies(const std::optional<std::string>& license) const {
+    std::vector<std::int64_t> answered;
+    std::shared_ptr<const LicenseQuestions> questions;
+    // The kept questions only for a snapshot the table's stamp is known to
+    // hold for: taken before and after the snapshot starts.
+    std::optional<db::TableStamp> stamp;
+    if (!driver_->inReadTransaction()) stamp = driver_->tableStamp("QuestionEntity");
+    driver_->readTransaction([&] {
+        if (stamp) {
+            driver_->query(db::SqliteDriver::kNoCache, "openSnapshot", statement("QuestionKeys_openSnapshot.sql"), {},
+                           [](const db::SqlRow&) {});
+            if (driver_->tableStamp("QuestionEntity") != stamp) stamp.reset();
+        }
+        questions = licenseQuestions(license, stamp);
+        answered.assign(questions->subjectIds.size(), 0);
+        // Both in id order: one merge.
+        auto next = questions->ids.begin();
+        const auto end = questions->ids.end();
+        driver_->query(db::SqliteDriver::kNoCache, "answeredQuestionIds", statement("Stats_answeredQuestionIds.sql"),
+                       {}, [&](const db::SqlRow& r) {
+                           const std::string_view id = r.textView(0);
+                           while (next != end && std::string_view(next->first) < id) ++next;
+                           if (next != end && next->first == id) ++answered[next->second];
+                       });
+    });
+    std::vector<CoveragePoint> out;
+    for (std::size_t slot = 0; slot < questions->subjectIds.size(); ++slot)
+        if (auto s = subjectFromStorageId(questions->subjectIds[slot]))
+            out.push_back(CoveragePoint{*s, low32(answered[slot]), low32(questions->totals[slot])});
+    return out;
 }
 
 std::vector<RhythmCell> StatsRepository::rhythmNow(std::int32_t days) const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -58,16 +59,35 @@ private:
     std::tuple<std::string, std::string, std::string> edges(std::int32_t days, std::chrono::minutes step) const;
     // Whether the triggers that keep the answer tallies are in the file.
     bool talliesKept() const;
-    // The first quarter-hour edge after the since text of `days`
-    // ("YYYY-MM-DDTHH:MM", UTC), when the offset is whole quarter hours and
-    // the tallies are kept; none otherwise.
+    // The first UTC quarter-hour edge after the since text of `days`
+    // ("YYYY-MM-DDTHH:MM").
+    std::string quarterAfterSince(std::int32_t days) const;
+    // The same, when the offset is whole quarter hours and the tallies are
+    // kept; none otherwise.
     std::optional<std::string> quarterEdge(std::int32_t days) const;
+
+    // The questions of one licence (or all) at one state of the question
+    // table, by id, with their subject's slot; subjects by id.
+    struct LicenseQuestions {
+        db::TableStamp stamp;
+        std::optional<std::string> license;
+        std::vector<std::string> subjectIds;
+        std::vector<std::int64_t> totals;  // by slot
+        std::vector<std::pair<std::string, std::uint32_t>> ids;
+    };
+    // Coverage off the per-question tallies; the licence's questions are kept
+    // while the question table stays as it was (answers leave it be).
+    std::vector<domain::CoveragePoint> coverageByTallies(const std::optional<std::string>& license) const;
+    std::shared_ptr<const LicenseQuestions> licenseQuestions(const std::optional<std::string>& license,
+                                                             const std::optional<db::TableStamp>& stamp) const;
 
     std::shared_ptr<db::PalomirDatabase> db_;
     std::shared_ptr<db::SqliteDriver> driver_;
     db::PalomirDatabaseQueries& queries_;
     std::shared_ptr<const Clock> clock_;
     async::WorkerPool& pool_;
+    mutable std::mutex keptMutex_;
+    mutable std::vector<std::shared_ptr<const LicenseQuestions>> kept_;  // latest last
 };
 
 }  // namespace palomir::trainer::data

@@ -25,20 +25,33 @@ public:
         }
         // So do the answer tallies: without them the statistics count rows.
         try {
-            const auto kept = embeddedSql("Stats_talliesKept.sql");
             const auto build = embeddedSql("PalomirDatabase_buildAnswerTallies.sql");
-            if (!kept || !build) return;
+            if (!build) return;
             driver.transaction([&] {
-                std::int64_t triggers = 0;
-                driver.query(SqliteDriver::kNoCache, "talliesKept", *kept, {},
-                             [&](const SqlRow& r) { triggers = r.int64(0); });
-                if (triggers != 3) driver.executeScript(*build);
+                if (!answerTalliesKept(driver)) driver.executeScript(*build);
+                else settleMovedQuestions(driver);
             });
         } catch (...) {
         }
     }
 };
 }  // namespace
+
+bool answerTalliesKept(SqliteDriver& driver) {
+    const auto kept = embeddedSql("Stats_talliesKept.sql");
+    if (!kept) return false;
+    bool all = false;
+    driver.query(SqliteDriver::kNoCache, "talliesKept", *kept, {}, [&](const SqlRow& r) { all = r.int64(0) == 1; });
+    return all;
+}
+
+void settleMovedQuestions(SqliteDriver& driver) {
+    const auto settle = embeddedSql("Stats_settleMoved.sql");
+    if (!settle) return;
+    driver.transaction([&] {
+        if (answerTalliesKept(driver)) driver.executeScript(*settle);
+    });
+}
 
 std::shared_ptr<PalomirDatabase> PalomirDatabase::invoke(std::shared_ptr<SqliteDriver> driver) {
     return std::make_shared<PalomirDatabaseImpl>(std::move(driver));

@@ -31,6 +31,14 @@ public:
     }
 };
 
+// Whether the triggers that keep the answer tallies are all in the file.
+bool answerTalliesKept(SqliteDriver& driver);
+// Moves the per-subject answer tallies of questions stored, removed or moved
+// to another subject since they were tallied; after a catalogue write, so
+// the statistics need not correct for them at every read. Joins the open
+// write transaction; does nothing on a file without the tallies.
+void settleMovedQuestions(SqliteDriver& driver);
+
 class PalomirDatabaseImpl final : public PalomirDatabase {
 public:
     explicit PalomirDatabaseImpl(std::shared_ptr<SqliteDriver> driver)

@@ -117,6 +117,8 @@ TEST(CoveringIndexes, EachReadUsesOne) {
         {"Stats_coverageBySubject.sql", {"PPL_A"}, {"QuestionEntity_subject_id_licenses", "AnswerHistoryEntity_question"}},
         {"Stats_coverageBySubject.sql", {std::monostate{}},
          {"QuestionEntity_subject_id_licenses", "AnswerHistoryEntity_question"}},
+        {"Stats_licenseQuestions.sql", {"PPL_A"}, {"QuestionEntity_id_subject_licenses"}},
+        {"Stats_licenseQuestions.sql", {std::monostate{}}, {"QuestionEntity_id_subject_licenses"}},
     };
     for (const auto& c : cases) {
         std::string plan;
@@ -385,10 +387,132 @@ TEST(CoveringIndexes, TalliesGiveWhatTheRowReadsGave) {
     check("without a trigger");
     w.t.exec("UPDATE AnswerQuarterEntity SET answered = answered + 100");
     auto reopened = storetest::openDriver(w.t.driver->path());
-    EXPECT_EQ(rowsOf(*reopened, statement("Stats_talliesKept.sql"), {}), (Rows{{"3"}}));
+    EXPECT_EQ(rowsOf(*reopened, statement("Stats_talliesKept.sql"), {}), (Rows{{"1"}}));
     check("built anew at opening");
     w.t.exec("DELETE FROM AnswerHistoryEntity");
     check("after every answer is deleted");
     EXPECT_EQ(rowsOf(d, "SELECT COUNT(*) FROM AnswerQuarterEntity", {}), (Rows{{"0"}}));
     EXPECT_EQ(rowsOf(d, "SELECT COUNT(*) FROM AnsweredQuestionEntity", {}), (Rows{{"0"}}));
+}
+
+// Answers by subject come from tallies kept under the subject a question had
+// when first answered. Whatever happens to the catalogue and the history
+// since (questions answered before they are stored, moved to another subject
+// by a replace, an update or a new catalogue, deleted; answers on quarter-hour
+// and day edges, changed, wiped), before the moves are settled and after,
+// every window at every offset gives what a plain count over the join gives.
+TEST(CoveringIndexes, SubjectTalliesGiveWhatAPlainCountGives) {
+    World w(true);
+    auto& d = *w.t.driver;
+    auto add = [&](const std::string& id, Clock::Instant at, int correct) {
+        w.t.q.recordAnswer(id, correct, formatIsoInstant(time_point_cast<Clock::Instant::duration>(at)));
+    };
+    // Edges: on and just before quarter hours, at UTC midnight, a fraction
+    // after the since second of a 30-day window, and after now.
+    const auto midnight = floor<days>(kNow);
+    for (const auto& id : {"5000", "4993", "late-stored", "meteo-fronts-occlusion-0001"}) {
+        for (Clock::Instant at : std::initializer_list<Clock::Instant>{midnight, midnight - milliseconds{1}, midnight - days{2} + minutes{15},
+                        midnight - days{2} + minutes{15} - milliseconds{1}, kNow - days{30},
+                        kNow - days{30} + milliseconds{250}, kNow - days{30} - milliseconds{1}, kNow - days{7},
+                        kNow + minutes{20}})
+            add(id, at, 1);
+        add(id, kNow - hours{5} + minutes{44}, 0);
+    }
+    auto plain = [&](std::int32_t days, const data::StatsRepository& stats) {
+        std::vector<domain::SubjectPoint> out;
+        for (auto& r : rowsOf(d,
+                              "SELECT q.subjectId, COUNT(*), SUM(h.wasCorrect) FROM AnswerHistoryEntity h "
+                              "JOIN QuestionEntity q ON q.id = h.questionId WHERE h.answeredAt >= ? "
+                              "GROUP BY q.subjectId ORDER BY q.subjectId",
+                              {stats.sinceIso(days)}))
+            if (auto s = domain::subjectFromStorageId(r[0]))
+                out.push_back(domain::SubjectPoint{*s, std::stoi(r[1]), std::stoi(r[2]), std::nullopt});
+        return out;
+    };
+    // Coverage, too, from one store that keeps each licence's questions
+    // between reads while the question table stays as it was.
+    auto plainCoverage = [&](const std::optional<std::string>& license) {
+        const std::string where = license ? "WHERE instr(',' || q.licenses || ',', ',' || ?1 || ',') > 0 " : "";
+        std::vector<domain::CoveragePoint> out;
+        for (auto& r : rowsOf(d,
+                              "SELECT q.subjectId, COUNT(*), "
+                              "SUM(EXISTS (SELECT 1 FROM AnswerHistoryEntity h WHERE h.questionId = q.id)) "
+                              "FROM QuestionEntity q " + where + "GROUP BY q.subjectId ORDER BY q.subjectId",
+                              license ? db::SqlParams{*license} : db::SqlParams{}))
+            if (auto s = domain::subjectFromStorageId(r[0])) out.push_back({*s, std::stoi(r[2]), std::stoi(r[1])});
+        return out;
+    };
+    data::StatsRepository kept{w.t.database, w.t.driver, std::make_shared<FixedClock>(kNow)};
+    auto check = [&](const std::string& when) {
+        ASSERT_EQ(rowsOf(d, statement("Stats_talliesKept.sql"), {}), (Rows{{"1"}})) << when;
+        for (const auto& license : std::vector<std::optional<std::string>>{std::nullopt, "PPL_A", "", "BZF_I"})
+            for (int twice = 0; twice < 2; ++twice)
+                EXPECT_EQ(kept.coverageNow(license), plainCoverage(license)) << when << ", " << license.value_or("(all)");
+        for (auto offset : {0, 60, 345, -719})
+            for (Clock::Instant at : std::initializer_list<Clock::Instant>{kNow, kNow + minutes{7} + milliseconds{500},
+                                                                            kNow + minutes{15}}) {
+                data::StatsRepository stats{w.t.database, w.t.driver, std::make_shared<FixedClock>(at, minutes{offset})};
+                for (int days : {0, 1, 2, 7, 30, 90, 400})
+                    EXPECT_EQ(stats.bySubjectNow(days), plain(days, stats))
+                        << when << ", " << offset << " min, " << days << " days, +"
+                        << duration_cast<seconds>(at - kNow).count() << " s";
+            }
+    };
+    auto moved = [&] { return rowsOf(d, "SELECT COUNT(*) FROM QuestionMovedEntity", {})[0][0]; };
+    check("as recorded");
+
+    // Stored after it was answered; moved by a replacing write and by updates
+    // of the subject and of the id; deleted.
+    w.t.exec("INSERT INTO QuestionEntity(id, subjectId, translations, correctIndex, licenses) VALUES "
+             "('late-stored', 'NAVIGATION', '{}', 0, 'PPL_A')");
+    w.t.exec("INSERT OR REPLACE INTO QuestionEntity(id, subjectId, translations, correctIndex, licenses) VALUES "
+             "('5000', 'AIR_LAW', '{}', 0, 'PPL_A')");
+    w.t.exec("UPDATE QuestionEntity SET subjectId = 'METEOROLOGY' WHERE id = '4993'");
+    w.t.exec("UPDATE QuestionEntity SET id = '500' WHERE id = 'meteo-fronts-occlusion-0001'");
+    w.t.exec("DELETE FROM QuestionEntity WHERE id IN ('4986', 'navigation-vor-radial-0002')");
+    EXPECT_NE(moved(), "0");
+    check("moved, not settled");
+    // Answers arriving while moves are not settled are tallied where the
+    // question's earlier answers are.
+    add("4993", kNow - minutes{3}, 1);
+    add("late-stored", kNow - minutes{3}, 0);
+    check("answered while moved");
+    d.transaction([&] { db::settleMovedQuestions(d); });
+    EXPECT_EQ(moved(), "0");
+    check("settled");
+
+    // A new catalogue through the repository settles as it writes: subjects
+    // shifted, some questions gone.
+    std::vector<Question> qs;
+    for (int i = 0; i < 200; ++i)
+        qs.push_back(question(std::to_string(5000 - i * 7), domain::subjectEntries()[(i * 3) % 9], {"PPL_A"}, i % 4));
+    w.store(qs);
+    EXPECT_EQ(moved(), "0");
+    check("new catalogue");
+
+    w.t.exec("UPDATE AnswerHistoryEntity SET questionId = '4993' WHERE id % 4 = 0");
+    w.t.exec("UPDATE AnswerHistoryEntity SET answeredAt = '2025-03-07T11:45:00Z', wasCorrect = 1 - wasCorrect WHERE id % 9 = 0");
+    w.t.exec("DELETE FROM AnswerHistoryEntity WHERE id % 5 = 0");
+    check("answers changed and deleted");
+
+    // A file from before the per-subject tallies: built anew when opened.
+    w.t.exec("DROP TRIGGER QuestionEntity_tally_insert");
+    w.t.exec("DROP TRIGGER QuestionEntity_tally_delete");
+    w.t.exec("DROP TRIGGER QuestionEntity_tally_update");
+    w.t.exec("DROP TABLE AnswerQuarterSubjectEntity");
+    w.t.exec("DROP TABLE QuestionMovedEntity");
+    w.t.exec("DELETE FROM QuestionEntity WHERE id = '4979'");
+    {
+        data::StatsRepository stats{w.t.database, w.t.driver, std::make_shared<FixedClock>(kNow)};
+        EXPECT_EQ(stats.bySubjectNow(30), plain(30, stats)) << "counted row by row";
+    }
+    // Written from here on through the opener: the first write connection
+    // still knows the file as it left it.
+    auto reopened = storetest::openDriver(w.t.driver->path());
+    reopened->open();
+    check("built anew at opening");
+
+    reopened->execute(db::SqliteDriver::kNoCache, "DELETE FROM AnswerHistoryEntity", {});
+    check("history wiped");
+    EXPECT_EQ(rowsOf(d, "SELECT COUNT(*) FROM AnswerQuarterSubjectEntity", {}), (Rows{{"0"}}));
 }
