@@ -118,16 +118,20 @@ private:
     qreal ringRadius_;
 };
 
+// `ringAround` gives the part of the label the focus ring goes round (all of
+// it when not given).
 QVButton* button(QWidget* parent, QVButton::LabelPainter painter, int height, std::function<void()> action,
-                 qreal ringRadius = 12, bool overStage = false) {
+                 qreal ringRadius = 12, bool overStage = false,
+                 std::function<QRectF(const QRectF&)> ringAround = {}) {
     auto* b = new HomeButton(parent, ringRadius);
     b->setCursor(Qt::PointingHandCursor);
-    b->setLabelPainter([b, ringRadius, overStage, painter = std::move(painter)](QPainter& p, const QRectF& r,
-                                                                                 const PalomirThemeColors& t) {
+    b->setLabelPainter([b, ringRadius, overStage, painter = std::move(painter), ringAround = std::move(ringAround)](
+                           QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
         painter(p, r, t);
         if (!b->keyboardFocused()) return;
-        if (overStage) home_focus::paintRing(p, r, ringRadius, Color(BrandTokens::Stage::INK));
-        else home_focus::paintRing(p, r, ringRadius, t);
+        const QRectF ring = ringAround ? ringAround(r) : r;
+        if (overStage) home_focus::paintRing(p, ring, ringRadius, Color(BrandTokens::Stage::INK));
+        else home_focus::paintRing(p, ring, ringRadius, t);
     });
     b->setFixedHeight(height);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -322,20 +326,30 @@ MenuView::MenuView(HomeCore core, Callbacks callbacks, QWidget* parent)
         });
     ll->addWidget(inset(teaser_, 24, 10, 24, 0));
 
+    // The link sits at the row's right end; the ring goes round its text
+    // and chevron, not round the empty row before them.
+    auto topicsTextWidth = [lang] {
+        return QFontMetricsF(ht::footnote(QFont::DemiBold)).horizontalAdvance(ht::ui(lang(), "topics.title"));
+    };
     topics_ = button(
         nullptr,
-        [lang](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
-            const QFont f = ht::footnote(QFont::DemiBold);
-            const QString text = ht::ui(lang(), "topics.title");
-            const qreal w = QFontMetricsF(f).horizontalAdvance(text);
-            p.setFont(f);
+        [lang, topicsTextWidth](QPainter& p, const QRectF& r, const PalomirThemeColors& t) {
+            const qreal w = topicsTextWidth();
+            p.setFont(ht::footnote(QFont::DemiBold));
             p.setPen(Color(t.tokens.accentText));
-            p.drawText(QRectF(r.right() - w - 12, r.top(), w, r.height()), Qt::AlignVCenter, text);
+            p.drawText(QRectF(r.right() - w - 12, r.top(), w, r.height()), Qt::AlignVCenter,
+                       ht::ui(lang(), "topics.title"));
             HomeSymbols::paint(p, "chevron.right", QRectF(r.right() - 8, r.center().y() - 4, 8, 8),
                                Color(t.tokens.accentText));
         },
-        18, [this] {
+        18,
+        [this] {
             if (cb_.onTopics) cb_.onTopics();
+        },
+        12, false,
+        [topicsTextWidth](const QRectF& r) {
+            const qreal w = topicsTextWidth() + 12 + 8;
+            return QRectF(r.right() - w, r.top(), w, r.height()).adjusted(-2, 0, 2, 0).intersected(r);
         });
     ll->addWidget(inset(topics_, 24, 6, 24, 0));
 

@@ -426,6 +426,27 @@ TEST(MenuView, KeyboardStartsTheShownPageAndTabsThroughTheControls) {
     EXPECT_FALSE(view->categoryPager()->card(2)->focusRing());
 }
 
+// The topics link sits at the right end of its row: its focus ring goes
+// round the text and chevron, and the empty row before them stays plain.
+TEST(MenuView, TheTopicsLinksRingHugsItsText) {
+    FakeCore fake;
+    Calls calls;
+    auto view = shown(fake, calls, {840, 700});
+    QApplication::setActiveWindow(view.get());
+    QVButton* link = view->topicsLink();
+    view->pager()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QImage plain = link->grab().toImage();
+    link->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return link->keyboardFocused(); }));
+    const QImage ringed = link->grab().toImage();
+    ASSERT_EQ(plain.size(), ringed.size());
+    EXPECT_NE(plain, ringed) << "no ring drawn";
+    const int half = plain.width() / 2;
+    EXPECT_EQ(plain.copy(0, 0, half, plain.height()), ringed.copy(0, 0, half, ringed.height()))
+        << "a ring over the empty left of the row";
+}
+
 // The aircraft over the stage keeps clear of the status bar's Avgas label
 // and of the pager's next arrow, at rest and scrolled, in the three window
 // sizes of the desktop (less the sidebar), signed in or not.
