@@ -277,14 +277,27 @@ int labelTop(const StageCard::Layout& l, qreal dpr) {
     return int(std::lround(points * dpr));
 }
 
+// The device columns anything of the label may be drawn on, from the left
+// edge: past the widest of its lines and pills, with room for a shadow's blur
+// (it spreads about 16 points) and a glyph's overhang.
+int labelWidth(const StageCard::Layout& l, qreal dpr) {
+    qreal right = std::max(l.chip.right(), l.start.right());
+    const QFontMetricsF title(l.titleFont);
+    for (const QString& line : l.titleLines) right = std::max(right, l.title.left() + title.horizontalAdvance(line) + 40);
+    right = std::max(right, l.subtitle.left() + QFontMetricsF(l.subtitleFont).horizontalAdvance(l.subtitleText) + 40);
+    return int(std::ceil((right + 1) * dpr));
+}
+
 // The card's chip, title and subtitle with their shadows, and start pill,
-// from `top` device rows down (the rows above stay clear: the lettering sits
-// at the bottom, and a label the size of the card was mostly empty pixels).
-// Safe on any thread: the fonts come with the job.
+// from `top` device rows down and only as wide as they reach (the rest
+// stays clear: the lettering sits at the bottom left, and a label the size
+// of the card was mostly empty pixels). Safe on any thread: the fonts come
+// with the job.
 QImage renderLabel(const LabelJob& j, int& top) {
     const StageCard::Layout l = StageCard::layoutOf(j.texts, j.size, j.fonts);
     top = std::min(labelTop(l, j.dpr), std::max(0, j.px.height() - 1));
-    QImage img(QSize(j.px.width(), j.px.height() - top), QImage::Format_ARGB32_Premultiplied);
+    const int width = std::clamp(labelWidth(l, j.dpr), 1, std::max(1, j.px.width()));
+    QImage img(QSize(width, j.px.height() - top), QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(j.dpr);
     img.fill(Qt::transparent);
     QPainter cp(&img);
@@ -421,7 +434,8 @@ void StageCard::paintCachedLabel(QPainter& p, const QRectF& rect) {
         // Whole points, so that the copy stays one device pixel per pixel.
         const int top = int(std::floor(label.rows.first / dpr));
         const int bottom = int(std::ceil((label.rows.first + label.rows.count) / dpr));
-        cachedRows_ = QRect(0, top, size().width(), std::max(0, bottom - top));
+        const int width = std::min(size().width(), int(std::ceil(label.pixmap.width() / dpr)));
+        cachedRows_ = QRect(0, top, width, std::max(0, bottom - top));
         cachedTexts_ = t;
         cachedSize_ = size();
         cachedDpr_ = dpr;
