@@ -13,7 +13,6 @@
 #include <cmath>
 #include <future>
 #include <memory>
-#include <tuple>
 
 #include "app/design/AppJobs.h"
 #include "app/design/QVFont.h"
@@ -127,16 +126,15 @@ Rows rowsOf(const QImage& img) {
 }
 
 // A finished label; pixmaps are made on the GUI thread only. The cache
-// drops labels there too: a worker frees the pixels.
+// drops labels there too: a worker frees the pixels. The pixels start
+// `top` device rows down the card (the clear rows above are not kept);
+// `rows` counts from the card's top.
 struct Label {
     QPixmap pixmap;
     Rows rows;
+    int top = 0;
     ~Label() { AppJobs::letGo(std::move(pixmap)); }
 };
-
-Label finished(QImage img, Rows rows) {
-    return Label{QPixmap::fromImage(std::move(img), Qt::NoOpaqueDetection), rows};
-}
 
 // Finished labels by texts, size, density and colours: a card built anew as
 // the strip moves reuses its label instead of blurring the shadows again.
@@ -268,17 +266,45 @@ struct LabelJob {
     qreal dpr;
 };
 
-// The card's chip, title and subtitle with their shadows, and start pill.
-// Safe on any thread: the fonts come with the job.
-QImage renderLabel(const LabelJob& j) {
-    QImage img(j.px, QImage::Format_ARGB32_Premultiplied);
+// The first device row anything of the label may be drawn on: the chip's
+// top or the title's shadow, whichever is higher, a whole number of points
+// that is a whole number of device rows down, so the lettering lands on the
+// same device pixels as in an image of the whole card.
+int labelTop(const StageCard::Layout& l, qreal dpr) {
+    const qreal top = std::min(l.chip.top(), std::min(l.title.top(), l.subtitle.top()) - 24) - 1;
+    int points = std::max(0, int(std::floor(top)));
+    while (points > 0 && std::abs(points * dpr - std::round(points * dpr)) > 1e-6) --points;
+    return int(std::lround(points * dpr));
+}
+
+// The device columns anything of the label may be drawn on, from the left
+// edge: past the widest of its lines and pills, with room for a shadow's blur
+// (it spreads about 16 points) and a glyph's overhang.
+int labelWidth(const StageCard::Layout& l, qreal dpr) {
+    qreal right = std::max(l.chip.right(), l.start.right());
+    const QFontMetricsF title(l.titleFont);
+    for (const QString& line : l.titleLines) right = std::max(right, l.title.left() + title.horizontalAdvance(line) + 40);
+    right = std::max(right, l.subtitle.left() + QFontMetricsF(l.subtitleFont).horizontalAdvance(l.subtitleText) + 40);
+    return int(std::ceil((right + 1) * dpr));
+}
+
+// The card's chip, title and subtitle with their shadows, and start pill,
+// from `top` device rows down and only as wide as they reach (the rest
+// stays clear: the lettering sits at the bottom left, and a label the size
+// of the card was mostly empty pixels). Safe on any thread: the fonts come
+// with the job.
+QImage renderLabel(const LabelJob& j, int& top) {
+    const StageCard::Layout l = StageCard::layoutOf(j.texts, j.size, j.fonts);
+    top = std::min(labelTop(l, j.dpr), std::max(0, j.px.height() - 1));
+    const int width = std::clamp(labelWidth(l, j.dpr), 1, std::max(1, j.px.width()));
+    QImage img(QSize(width, j.px.height() - top), QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(j.dpr);
     img.fill(Qt::transparent);
     QPainter cp(&img);
+    cp.translate(0, -top / j.dpr);
     cp.setRenderHint(QPainter::Antialiasing);
     cp.setRenderHint(QPainter::TextAntialiasing);
     const QColor ink = Color(BrandTokens::Stage::INK);
-    const StageCard::Layout l = StageCard::layoutOf(j.texts, j.size, j.fonts);
 
     paintPill(cp, l.chip, j.palette);
     cp.setPen(Color(j.palette.onAccent));
@@ -309,14 +335,27 @@ struct LabelWork {
     std::atomic<bool> taken = false;
     QImage image;  // written by whoever took the job, before `drawn`
     Rows rows;
+    int top = 0;
     std::promise<void> drawn;
     std::future<void> done;
 };
 
-std::pair<QImage, Rows> drawLabel(const LabelJob& job) {
-    QImage img = renderLabel(job);
-    const Rows rows = rowsOf(img);
-    return {std::move(img), rows};
+struct Drawn {
+    QImage image;
+    Rows rows;
+    int top = 0;
+};
+
+Drawn drawLabel(const LabelJob& job) {
+    Drawn d;
+    d.image = renderLabel(job, d.top);
+    d.rows = rowsOf(d.image);
+    if (d.rows.count > 0) d.rows.first += d.top;
+    return d;
+}
+
+Label finished(Drawn d) {
+    return Label{QPixmap::fromImage(std::move(d.image), Qt::NoOpaqueDetection), d.rows, d.top};
 }
 
 // Labels a worker is drawing, by cache key.
@@ -346,7 +385,10 @@ void StageCard::prepareLabel() {
         if (work->taken.exchange(true)) return;
         // The rows are found here; the pixmap, a plain wrapper of the image
         // on this platform, is made on the GUI thread.
-        std::tie(work->image, work->rows) = drawLabel(work->job);
+        Drawn d = drawLabel(work->job);
+        work->image = std::move(d.image);
+        work->rows = d.rows;
+        work->top = d.top;
         work->drawn.set_value();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -354,7 +396,7 @@ void StageCard::prepareLabel() {
                 labelsUnderWay().remove(key);
                 // A paint that waited for it has taken the image already.
                 if (!labelCache().contains(key) && !work->image.isNull())
-                    labelCache().insert(key, new Label(finished(std::move(work->image), work->rows)));
+                    labelCache().insert(key, new Label(finished({std::move(work->image), work->rows, work->top})));
                 if (self) self->update();
             },
             Qt::QueuedConnection);
@@ -376,24 +418,24 @@ void StageCard::paintCachedLabel(QPainter& p, const QRectF& rect) {
             // here should the worker not have begun.
             if (work->taken.exchange(true)) {
                 work->done.wait();
-                label = finished(std::move(work->image), work->rows);
+                label = finished({std::move(work->image), work->rows, work->top});
             } else {
-                auto [img, rows] = drawLabel(work->job);
-                label = finished(std::move(img), rows);
+                label = finished(drawLabel(work->job));
             }
             labelCache().insert(key, new Label(label));
         } else {
             // Not drawn ahead (a new size): drawn here.
             const LabelJob job{rect.size(), t, pal, fontsFor(rect.size()), (rect.size() * dpr).toSize(), dpr};
-            auto [img, rows] = drawLabel(job);
-            label = finished(std::move(img), rows);
+            label = finished(drawLabel(job));
             labelCache().insert(key, new Label(label));
         }
         cached_ = label.pixmap;
+        cachedTop_ = label.top;
         // Whole points, so that the copy stays one device pixel per pixel.
         const int top = int(std::floor(label.rows.first / dpr));
         const int bottom = int(std::ceil((label.rows.first + label.rows.count) / dpr));
-        cachedRows_ = QRect(0, top, size().width(), std::max(0, bottom - top));
+        const int width = std::min(size().width(), int(std::ceil(label.pixmap.width() / dpr)));
+        cachedRows_ = QRect(0, top, width, std::max(0, bottom - top));
         cachedTexts_ = t;
         cachedSize_ = size();
         cachedDpr_ = dpr;
@@ -402,7 +444,8 @@ void StageCard::paintCachedLabel(QPainter& p, const QRectF& rect) {
     }
     if (cachedRows_.isEmpty()) return;
     const QRectF rows = QRectF(cachedRows_).translated(rect.topLeft());
-    p.drawPixmap(rows, cached_, QRectF(QPointF(0, cachedRows_.top() * dpr), QSizeF(cachedRows_.size()) * dpr));
+    p.drawPixmap(rows, cached_,
+                 QRectF(QPointF(0, cachedRows_.top() * dpr - cachedTop_), QSizeF(cachedRows_.size()) * dpr));
 }
 
 SubjectCard::SubjectCard(Subject subject, palomir::trainer::design::SubjectPalette palette, LangSource lang,

@@ -70,6 +70,7 @@ private:
     void paintCachedLabel(QPainter& p, const QRectF& rect);
     QPixmap cached_;
     QRect cachedRows_;  // the part of the card the label has anything on
+    int cachedTop_ = 0; // device rows of the card above the label's pixels
     bool focusRing_ = false;
     Texts cachedTexts_;
     QSize cachedSize_;

@@ -115,7 +115,12 @@ std::optional<int> startBrevanto(int argc, char** argv) {
     // the Secret Service (whose calls need the application) waits for it.
     // A dozen threads each given an arena of its own keep a few MiB of
     // freed memory apiece; two arenas are enough for what they allocate.
+    // Pictures and labels are drawn into buffers of a few hundred KiB to a
+    // few MiB that live briefly: a fixed threshold keeps each in a mapping
+    // of its own, handed back when freed, where the adaptive one would
+    // raise itself past them and leave the freed pixels in the heap.
     mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::setlocale(LC_ALL, "");
     QLocale::system();
     holdSecretsUntilApplication();
@@ -177,6 +182,8 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
         new AfterFirstFrame(window, [window] {
             PalomirAppHolder::shared().app().warmRoundStart();
             checkDatabaseInBackground(window);
+            // What start-up freed (the seeding, the first layouts) goes back.
+            malloc_trim(0);
         });
         AuthCallbackReceiver links(window, [] {
             auto* facade = dynamic_cast<PalomirAppCoreFacade*>(&PalomirAppHolder::shared().app());
