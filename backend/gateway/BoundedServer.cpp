@@ -105,6 +105,8 @@ class Connection final : public httplib::Stream {
     line_.clear();
     framingBad_ = false;
     lengths_ = codings_ = 0;
+    scanned_ = ready_ = off_;
+    headEnd_ = refuseAt_ = kNone;
   }
 
   void setDeadline(Clock::time_point t) { deadline_ = t; }
@@ -114,7 +116,7 @@ class Connection final : public httplib::Stream {
   std::string takeBuffered() {
     std::string out(buf_.data() + off_, len_ - off_);
     out.append(early_, earlyOff_);
-    off_ = len_ = earlyOff_ = 0;
+    off_ = len_ = earlyOff_ = ready_ = 0;
     early_.clear();
     return out;
   }
@@ -127,6 +129,17 @@ class Connection final : public httplib::Stream {
   bool is_writable() const override { return out_.size() < kOutCap || waitFor(sock_, POLLOUT, writeMs_); }
 
   ssize_t read(char* ptr, size_t size) override {
+    // The library reads a request head a byte at a time: bytes counted
+    // already, with no reply waiting to go out, are handed on at once.
+    if (size == 1 && off_ < ready_) {
+      *ptr = buf_[off_++];
+      return 1;
+    }
+    return readChecked(ptr, size);
+  }
+
+  // Out of line, so the per-byte path above saves no registers.
+  __attribute__((noinline)) ssize_t readChecked(char* ptr, size_t size) {
     if (refusal_) return -1;
     if (size == 0) return 0;
     if (!out_.empty() && !flush()) return -1;
@@ -134,17 +147,20 @@ class Connection final : public httplib::Stream {
       ssize_t n = fill();
       if (n <= 0) return n;
     }
-    size_t n = std::min(size, len_ - off_);
+    if (inHead_ && off_ == headEnd_) inHead_ = false;
+    size_t stop = len_;
     if (inHead_) {
-      // The library reads the head a byte at a time; count what it takes.
-      for (size_t i = 0; i < n; ++i) {
-        if (!countHeadByte(buf_[off_ + i])) return -1;
-        if (!inHead_) {
-          n = i + 1;
-          break;
-        }
+      // The head's bytes are counted ahead of the library, and a refusal
+      // comes when it reaches the byte that passed a limit.
+      if (off_ == scanned_ && refuseAt_ == kNone) scanHead();
+      if (off_ == refuseAt_) {
+        refusal_ = refuseStatus_;
+        return -1;
       }
+      stop = refuseAt_ != kNone ? refuseAt_ : headEnd_ != kNone ? headEnd_ : scanned_;
     }
+    ready_ = stop;
+    size_t n = std::min(size, stop - off_);
     std::memcpy(ptr, buf_.data() + off_, n);
     off_ += n;
     return static_cast<ssize_t>(n);
@@ -155,6 +171,7 @@ class Connection final : public httplib::Stream {
   // and the client wakes once.
   ssize_t write(const char* ptr, size_t size) override {
     if (refusal_ || failed_) return -1;
+    ready_ = 0;  // a read sends this first
     out_.append(ptr, size);
     if (out_.size() >= kOutCap && !flush()) return -1;
     return static_cast<ssize_t>(size);
@@ -222,35 +239,59 @@ class Connection final : public httplib::Stream {
   }
 
  private:
-  bool countHeadByte(char ch) {
-    ++headBytes_;
-    ++lineBytes_;
-    if (!firstLine_) line_ += ch;
-    if (ch == '\n') {
-      bool empty = lineBytes_ <= 2;  // "\n" or "\r\n"
+  // Counts the unread bytes from scanned_ on as the head's, a line at a
+  // time, up to where the head ends or the byte that passes a limit.
+  void scanHead() {
+    size_t i = scanned_;
+    while (i < len_) {
+      const char* p = buf_.data() + i;
+      const auto* nl = static_cast<const char*>(std::memchr(p, '\n', len_ - i));
+      const size_t text = nl ? static_cast<size_t>(nl - p) : len_ - i;  // bytes before the line end
+      // The first of them that would pass the line's limit (the line end
+      // still to come would) or the head's.
+      const size_t lineLimit = firstLine_ ? limits_.requestLine : limits_.headerLine;
+      const size_t lineCut = lineBytes_ + 1 >= lineLimit ? 0 : lineLimit - lineBytes_ - 1;
+      const size_t headCut = headBytes_ >= limits_.head ? 0 : limits_.head - headBytes_;
+      if (std::min(lineCut, headCut) < text) {
+        refuseAt_ = i += std::min(lineCut, headCut);
+        refuseStatus_ = lineCut <= headCut && firstLine_ ? 414 : 431;
+        break;
+      }
+      if (!firstLine_) line_.append(p, text);
+      lineBytes_ += text;
+      headBytes_ += text;
+      i += text;
+      if (!nl) break;
+      ++lineBytes_;
+      ++headBytes_;
+      bool ended = false;
       if (firstLine_) {
         firstLine_ = false;
-      } else if (empty) {
-        inHead_ = false;
+      } else if (lineBytes_ <= 2) {  // "\n" or "\r\n"
+        ended = true;
         if (!framingSound()) {
-          refusal_ = 400;
-          return false;
+          refuseAt_ = i;
+          refuseStatus_ = 400;
+          break;
         }
       } else {
+        line_ += '\n';
         noteHeader();
       }
       line_.clear();
       lineBytes_ = 0;
-    } else if (firstLine_ ? lineBytes_ >= limits_.requestLine : lineBytes_ >= limits_.headerLine) {
-      // The line end still to come would pass the limit.
-      refusal_ = firstLine_ ? 414 : 431;
-      return false;
+      if (headBytes_ > limits_.head) {
+        refuseAt_ = i;
+        refuseStatus_ = 431;
+        break;
+      }
+      ++i;
+      if (ended) {
+        headEnd_ = i;
+        break;
+      }
     }
-    if (headBytes_ > limits_.head) {
-      refusal_ = 431;
-      return false;
-    }
-    return true;
+    scanned_ = i;
   }
 
   // How the body is framed, as RFC 9112 has a server check it: a length
@@ -288,7 +329,7 @@ class Connection final : public httplib::Stream {
   }
 
   ssize_t fill() {
-    off_ = len_ = 0;
+    off_ = len_ = scanned_ = ready_ = 0;
     if (earlyOff_ < early_.size()) {
       len_ = std::min(buf_.size(), early_.size() - earlyOff_);
       std::memcpy(buf_.data(), early_.data() + earlyOff_, len_);
@@ -363,6 +404,12 @@ class Connection final : public httplib::Stream {
   Clock::time_point deadline_;
   bool inHead_ = false, firstLine_ = true;
   size_t lineBytes_ = 0, headBytes_ = 0;
+  static constexpr size_t kNone = ~size_t{0};
+  // In buf_: where the count of head bytes stands, one past the head's last
+  // byte, and the byte the head is refused at (kNone: not seen yet).
+  size_t scanned_ = 0, headEnd_ = kNone, refuseAt_ = kNone;
+  int refuseStatus_ = 0;
+  size_t ready_ = 0;  // bytes before this go to the library unchecked
   std::string line_;  // the header line being read
   bool framingBad_ = false;
   int lengths_ = 0, codings_ = 0;
@@ -587,16 +634,23 @@ class BoundedServer::Lobby {
   // refuses at once).
   bool headIn(Client& c) const {
     const HeadLimits& l = server_.limits;
-    for (; c.scanned < c.in.size(); ++c.scanned) {
-      size_t lineBytes = c.scanned - c.lineStart + 1;
-      if (c.scanned + 1 > l.head) return true;
-      if (c.in[c.scanned] == '\n') {
-        if (!c.firstLine && lineBytes <= 2) return true;
-        c.firstLine = false;
-        c.lineStart = c.scanned + 1;
-      } else if (lineBytes >= (c.firstLine ? l.requestLine : l.headerLine)) {
-        return true;
+    while (c.scanned < c.in.size()) {
+      const char* data = c.in.data();
+      const auto* nl = static_cast<const char*>(std::memchr(data + c.scanned, '\n', c.in.size() - c.scanned));
+      const size_t end = nl ? static_cast<size_t>(nl - data) : c.in.size();  // the line end, or what is in
+      // The first byte before the line end that passes the line's limit
+      // (with the line end still to come) or the head's.
+      const size_t lineLimit = c.firstLine ? l.requestLine : l.headerLine;
+      const size_t lineCut = c.lineStart + std::max<size_t>(lineLimit, 1) - 1;
+      if (std::min(lineCut, l.head) < end) return true;
+      if (!nl) {
+        c.scanned = end;
+        return false;
       }
+      if (end + 1 > l.head) return true;
+      if (!c.firstLine && end - c.lineStart + 1 <= 2) return true;
+      c.firstLine = false;
+      c.lineStart = c.scanned = end + 1;
     }
     return false;
   }

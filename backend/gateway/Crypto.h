@@ -23,8 +23,10 @@ bool isUuid(std::string_view text);
 // HS256 JSON Web Tokens.
 std::string signJwt(const nlohmann::json& payload, std::string_view secret);
 // The payload when the signature is valid and the header names HS256;
-// expiry is checked by the caller.
-std::optional<nlohmann::json> verifyJwt(std::string_view token, std::string_view secret);
+// expiry is checked by the caller. `payloadText`, when given, receives the
+// payload as signed.
+std::optional<nlohmann::json> verifyJwt(std::string_view token, std::string_view secret,
+                                        std::string* payloadText = nullptr);
 
 // argon2id password hashes (libsodium's string form).
 struct PasswordHashCost {

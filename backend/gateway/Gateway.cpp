@@ -32,7 +32,7 @@ bool RateLimiter::allow(const std::string& key, const RateLimit& limit) {
 
 DbRole Caller::dbRole() const {
   if (!user) return DbRole{"anon", R"({"role":"anon"})", {}, {}};
-  return DbRole{"authenticated", claims.dump(), userId, sessionId};
+  return DbRole{"authenticated", claims, userId, sessionId};
 }
 
 void replyJson(httplib::Response& res, int status, const json& body) {
@@ -313,11 +313,14 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
     }
   });
 
+  // The library tries the routes in turn, a regular expression each: the
+  // REST tables, asked most often, come first (no other route's paths
+  // begin with theirs).
+  routeRest();
   server_.Get("/health", [](const httplib::Request&, httplib::Response& res) {
     replyJson(res, 200, json{{"status", "ok"}});
   });
   routeAuth();
-  routeRest();
   routeFunctions();
   routeStorage();
 }
@@ -349,25 +352,31 @@ TokenCheck Gateway::checkCaller(const httplib::Request& req, Caller& out, bool r
     out = Caller{};
     return TokenCheck::Ok;
   }
-  auto claims = verifyJwt(token, config_.jwtSecret);
+  std::string claimsText;
+  auto claims = verifyJwt(token, config_.jwtSecret, &claimsText);
   if (!claims) return TokenCheck::BadToken;
   const json& c = *claims;
-  auto str = [&](const char* k) -> std::string {
+  auto str = [&](const char* k) -> const std::string* {
     auto it = c.find(k);
-    return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return it != c.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
   };
-  if (str("role") != "authenticated" || str("aud") != "authenticated" || !isUuid(str("sub")) ||
-      !isUuid(str("session_id"))) {
+  static const std::string authenticated = "authenticated";
+  const std::string *role = str("role"), *aud = str("aud"), *sub = str("sub"), *session = str("session_id");
+  if (!role || *role != authenticated || !aud || *aud != authenticated || !sub || !isUuid(*sub) || !session ||
+      !isUuid(*session)) {
     return TokenCheck::BadToken;
   }
   auto exp = c.find("exp");
   if (exp == c.end() || !exp->is_number()) return TokenCheck::BadToken;
   if (exp->get<double>() <= static_cast<double>(nowSeconds())) return TokenCheck::Expired;
   out.user = true;
-  out.userId = str("sub");
-  out.sessionId = str("session_id");
-  out.email = str("email");
-  out.claims = c;
+  out.userId = *sub;
+  out.sessionId = *session;
+  const std::string* email = str("email");
+  out.email = email ? *email : std::string();
+  // The payload as signed is what the database reads the claims from: this
+  // gateway wrote it, so it is the claims' own JSON text.
+  out.claims = std::move(claimsText);
   return TokenCheck::Ok;
 }
 
