@@ -69,19 +69,27 @@ std::optional<std::string> base64UrlDecode(std::string_view text) {
     return v;
   }();
   if (text.size() % 4 == 1) return std::nullopt;
-  std::string out;
-  out.reserve(text.size() / 4 * 3 + 2);
-  unsigned acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    int v = values[static_cast<unsigned char>(c)];
-    if (v < 0) return std::nullopt;
-    acc = (acc << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
+  // Bits past the last whole byte are dropped, as a decoder of unpadded
+  // text does.
+  const std::size_t tail = text.size() % 4;
+  std::string out(text.size() / 4 * 3 + (tail ? tail - 1 : 0), '\0');
+  char* o = out.data();
+  auto at = [&](std::size_t i) { return static_cast<int>(values[static_cast<unsigned char>(text[i])]); };
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    int a = at(i), b = at(i + 1), c = at(i + 2), d = at(i + 3);
+    if ((a | b | c | d) < 0) return std::nullopt;
+    unsigned v = (unsigned(a) << 18) | (unsigned(b) << 12) | (unsigned(c) << 6) | unsigned(d);
+    *o++ = static_cast<char>(v >> 16);
+    *o++ = static_cast<char>(v >> 8);
+    *o++ = static_cast<char>(v);
+  }
+  if (tail) {
+    int a = at(i), b = at(i + 1), c = tail == 3 ? at(i + 2) : 0;
+    if ((a | b | c) < 0) return std::nullopt;
+    unsigned v = (unsigned(a) << 18) | (unsigned(b) << 12) | (unsigned(c) << 6);
+    *o++ = static_cast<char>(v >> 16);
+    if (tail == 3) *o++ = static_cast<char>(v >> 8);
   }
   return out;
 }
@@ -193,7 +201,7 @@ std::string signJwt(const nlohmann::json& payload, std::string_view secret) {
   return input + "." + base64UrlEncode(hmacSha256(secret, input));
 }
 
-std::optional<nlohmann::json> verifyJwt(std::string_view token, std::string_view secret, std::string* payloadText) {
+std::optional<std::string> verifiedJwtPayload(std::string_view token, std::string_view secret) {
   auto d1 = token.find('.');
   if (d1 == std::string_view::npos) return std::nullopt;
   auto d2 = token.find('.', d1 + 1);
@@ -209,11 +217,14 @@ std::optional<nlohmann::json> verifyJwt(std::string_view token, std::string_view
     auto h = nlohmann::json::parse(*head, nullptr, false);
     if (!h.is_object() || h.value("alg", "") != "HS256") return std::nullopt;
   }
-  auto body = base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1));
+  return base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1));
+}
+
+std::optional<nlohmann::json> verifyJwt(std::string_view token, std::string_view secret) {
+  auto body = verifiedJwtPayload(token, secret);
   if (!body) return std::nullopt;
   auto p = nlohmann::json::parse(*body, nullptr, false);
   if (!p.is_object()) return std::nullopt;
-  if (payloadText) *payloadText = std::move(*body);
   return p;
 }
 

@@ -342,6 +342,75 @@ bool Gateway::run(const std::function<void(int)>& ready) {
   return server_.listen_after_bind();
 }
 
+namespace {
+
+// The claims a user token is checked by, read from its payload as it is
+// parsed, without building a tree of it. Of a key given twice the last
+// counts; a value of another kind reads as missing.
+struct TokenClaims final : json::json_sax_t {
+  enum Field { Role, Aud, Sub, Session, Email, Exp, None };
+  std::string text[Exp];  // empty: missing or not a string
+  std::optional<double> exp;
+  bool object = false;  // the payload is an object
+
+  bool null() override { return other(); }
+  bool boolean(bool) override { return other(); }
+  bool number_integer(number_integer_t v) override { return number(static_cast<double>(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return number(static_cast<double>(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return number(v); }
+  bool string(string_t& v) override {
+    if (depth_ == 1 && field_ < Exp) text[field_] = std::move(v);
+    else other();
+    return true;
+  }
+  bool binary(binary_t&) override { return other(); }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) object = true;
+    other();
+    ++depth_;
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (depth_ != 1) return true;
+    static constexpr const char* names[] = {"role", "aud", "sub", "session_id", "email", "exp"};
+    field_ = None;
+    for (int i = 0; i < None; ++i)
+      if (k == names[i]) field_ = static_cast<Field>(i);
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    other();
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool number(double v) {
+    if (depth_ == 1 && field_ == Exp) exp = v;
+    else other();
+    return true;
+  }
+  // A value that is neither a string nor, for "exp", a number.
+  bool other() {
+    if (depth_ == 1 && field_ < Exp) text[field_].clear();
+    else if (depth_ == 1 && field_ == Exp) exp.reset();
+    return true;
+  }
+  int depth_ = 0;
+  Field field_ = None;
+};
+
+}  // namespace
+
 TokenCheck Gateway::checkCaller(const httplib::Request& req, Caller& out, bool requireApiKey) const {
   if (requireApiKey) {
     if (!req.has_header("apikey")) return TokenCheck::MissingApiKey;
@@ -352,31 +421,23 @@ TokenCheck Gateway::checkCaller(const httplib::Request& req, Caller& out, bool r
     out = Caller{};
     return TokenCheck::Ok;
   }
-  std::string claimsText;
-  auto claims = verifyJwt(token, config_.jwtSecret, &claimsText);
-  if (!claims) return TokenCheck::BadToken;
-  const json& c = *claims;
-  auto str = [&](const char* k) -> const std::string* {
-    auto it = c.find(k);
-    return it != c.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
-  };
+  auto payload = verifiedJwtPayload(token, config_.jwtSecret);
+  TokenClaims claims;
+  if (!payload || !json::sax_parse(*payload, &claims) || !claims.object) return TokenCheck::BadToken;
   static const std::string authenticated = "authenticated";
-  const std::string *role = str("role"), *aud = str("aud"), *sub = str("sub"), *session = str("session_id");
-  if (!role || *role != authenticated || !aud || *aud != authenticated || !sub || !isUuid(*sub) || !session ||
-      !isUuid(*session)) {
+  if (claims.text[TokenClaims::Role] != authenticated || claims.text[TokenClaims::Aud] != authenticated ||
+      !isUuid(claims.text[TokenClaims::Sub]) || !isUuid(claims.text[TokenClaims::Session])) {
     return TokenCheck::BadToken;
   }
-  auto exp = c.find("exp");
-  if (exp == c.end() || !exp->is_number()) return TokenCheck::BadToken;
-  if (exp->get<double>() <= static_cast<double>(nowSeconds())) return TokenCheck::Expired;
+  if (!claims.exp) return TokenCheck::BadToken;
+  if (*claims.exp <= static_cast<double>(nowSeconds())) return TokenCheck::Expired;
   out.user = true;
-  out.userId = *sub;
-  out.sessionId = *session;
-  const std::string* email = str("email");
-  out.email = email ? *email : std::string();
+  out.userId = std::move(claims.text[TokenClaims::Sub]);
+  out.sessionId = std::move(claims.text[TokenClaims::Session]);
+  out.email = std::move(claims.text[TokenClaims::Email]);
   // The payload as signed is what the database reads the claims from: this
   // gateway wrote it, so it is the claims' own JSON text.
-  out.claims = std::move(claimsText);
+  out.claims = std::move(*payload);
   return TokenCheck::Ok;
 }
 
