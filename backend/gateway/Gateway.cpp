@@ -409,6 +409,53 @@ struct TokenClaims final : json::json_sax_t {
   Field field_ = None;
 };
 
+// The payload in the form this gateway signs it, told to `sax`: one flat
+// object without white space, keys and strings printable ASCII without
+// escapes, numbers whole. False at anything else, which the JSON parser
+// then reads instead.
+bool plainClaims(std::string_view t, json::json_sax_t& sax) {
+  std::size_t i = 0;
+  auto text = [&](std::string& out) {
+    if (i >= t.size() || t[i] != '"') return false;
+    const std::size_t begin = ++i;
+    for (; i < t.size() && t[i] != '"'; ++i) {
+      const auto c = static_cast<unsigned char>(t[i]);
+      if (c == '\\' || c < 0x20 || c >= 0x7f) return false;
+    }
+    if (i >= t.size()) return false;
+    out.assign(t.data() + begin, i - begin);
+    ++i;
+    return true;
+  };
+  if (t.size() < 2 || t[0] != '{' || t[1] == '}') return false;
+  ++i;
+  sax.start_object(std::size_t(-1));
+  std::string k, v;
+  for (;;) {
+    if (!text(k) || i >= t.size() || t[i] != ':') return false;
+    ++i;
+    sax.key(k);
+    if (i < t.size() && t[i] == '"') {
+      if (!text(v)) return false;
+      sax.string(v);
+    } else {
+      const bool negative = i < t.size() && t[i] == '-';
+      if (negative) ++i;
+      const std::size_t digits = i;
+      long long n = 0;
+      for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) n = n * 10 + (t[i] - '0');
+      const std::size_t count = i - digits;
+      if (count == 0 || count > 18 || (count > 1 && t[digits] == '0')) return false;
+      sax.number_integer(negative ? -n : n);
+    }
+    if (i >= t.size()) return false;
+    if (t[i] == '}') break;
+    if (t[i++] != ',') return false;
+  }
+  sax.end_object();
+  return i + 1 == t.size();
+}
+
 }  // namespace
 
 TokenCheck Gateway::checkCaller(const httplib::Request& req, Caller& out, bool requireApiKey) const {
@@ -422,8 +469,12 @@ TokenCheck Gateway::checkCaller(const httplib::Request& req, Caller& out, bool r
     return TokenCheck::Ok;
   }
   auto payload = verifiedJwtPayload(token, config_.jwtSecret);
+  if (!payload) return TokenCheck::BadToken;
   TokenClaims claims;
-  if (!payload || !json::sax_parse(*payload, &claims) || !claims.object) return TokenCheck::BadToken;
+  if (!plainClaims(*payload, claims)) {
+    claims = TokenClaims{};
+    if (!json::sax_parse(*payload, &claims) || !claims.object) return TokenCheck::BadToken;
+  }
   static const std::string authenticated = "authenticated";
   if (claims.text[TokenClaims::Role] != authenticated || claims.text[TokenClaims::Aud] != authenticated ||
       !isUuid(claims.text[TokenClaims::Sub]) || !isUuid(claims.text[TokenClaims::Session])) {
