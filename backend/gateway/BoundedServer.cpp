@@ -498,6 +498,9 @@ struct BoundedServer::Client {
   bool handshaken = false;
   bool wantWrite = false;
   bool idle = true;  // no byte of a next request yet
+  // Its socket is in the lobby's epoll set: armed while it waits there,
+  // disarmed (one-shot) since its last event. Closing the socket takes it out.
+  bool registered = false;
   Clock::time_point deadline;
   std::string in;
   // Where the scan of `in` for the end of the head stands.
@@ -553,10 +556,8 @@ class BoundedServer::Lobby {
       std::lock_guard lock(waitMutex_);
       const std::uint64_t id = nextId_++;
       Client& in = waiting_.emplace(id, std::move(c)).first->second;
-      epoll_event ev{};
-      ev.events = in.wantWrite ? EPOLLOUT : EPOLLIN;
-      ev.data.u64 = id;
-      if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, in.sock, &ev) != 0) in.deadline = Clock::time_point{};  // dropped at once
+      if (arm(in, id, in.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD)) in.registered = true;
+      else in.deadline = Clock::time_point{};  // dropped at once
       sooner = in.deadline < sweepAt_;
     }
     // Only a deadline before the lobby's next look needs it awake.
@@ -655,13 +656,23 @@ class BoundedServer::Lobby {
     return false;
   }
 
+  // One event of `c` at most, then it is disarmed: a connection that goes
+  // to a worker needs no call to leave the set, and one that comes back one
+  // to be armed again.
+  bool arm(const Client& c, std::uint64_t id, int op) {
+    epoll_event ev{};
+    ev.events = (c.wantWrite ? EPOLLOUT : EPOLLIN) | EPOLLONESHOT;
+    ev.data.u64 = id;
+    return ::epoll_ctl(epoll_, op, c.sock, &ev) == 0;
+  }
+
   // Takes a client out of the wait set: it goes to a worker or is dropped.
+  // Its socket, disarmed since its event, stays registered.
   Client leave(std::uint64_t id) {
     std::lock_guard lock(waitMutex_);
     auto it = waiting_.find(id);
     Client c = std::move(it->second);
     waiting_.erase(it);
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.sock, nullptr);
     return c;
   }
 
@@ -694,7 +705,6 @@ class BoundedServer::Lobby {
           if (it == waiting_.end()) continue;
           c = &it->second;
         }
-        const bool wantedWrite = c->wantWrite;
         Step step = listening ? progress(*c) : Step::Drop;
         if (step == Step::Wait) {
           {
@@ -702,11 +712,10 @@ class BoundedServer::Lobby {
             std::lock_guard lock(waitMutex_);
             sweepAt_ = std::min(sweepAt_, c->deadline);
           }
-          if (c->wantWrite != wantedWrite) {
-            epoll_event ev{};
-            ev.events = c->wantWrite ? EPOLLOUT : EPOLLIN;
-            ev.data.u64 = id;
-            ::epoll_ctl(epoll_, EPOLL_CTL_MOD, c->sock, &ev);
+          // Its event disarmed it; a socket that cannot be armed again ends.
+          if (!arm(*c, id, EPOLL_CTL_MOD)) {
+            Client out = leave(id);
+            drop(out);
           }
           continue;
         }
