@@ -680,12 +680,9 @@ class BoundedServer::Lobby {
     std::array<epoll_event, 64> events;
     for (;;) {
       const bool listening = server_.svr_sock_ != INVALID_SOCKET;
-      long long waitMs;
-      {
-        std::lock_guard lock(waitMutex_);
-        if (stopping_) break;
-        waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(sweepAt_ - Clock::now()).count() + 1;
-      }
+      if (stopping_) break;
+      // Only this thread writes sweepAt_ (under the lock, for the workers).
+      long long waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(sweepAt_ - Clock::now()).count() + 1;
       // Short slices once the server stops listening, so waiting clients go soon.
       if (!listening) waitMs = std::min<long long>(waitMs, 100);
       int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()),
@@ -697,33 +694,33 @@ class BoundedServer::Lobby {
           (void)!::read(wake_, &v, sizeof v);
           continue;
         }
-        Client* c;
+        // Out of the wait set while it is read: one that goes on to a
+        // worker, the most common case, takes the lock once.
+        Client c;
         {
-          // Only this thread takes clients out, so the entry stays put.
           std::lock_guard lock(waitMutex_);
           auto it = waiting_.find(id);
           if (it == waiting_.end()) continue;
-          c = &it->second;
+          c = std::move(it->second);
+          waiting_.erase(it);
         }
-        Step step = listening ? progress(*c) : Step::Drop;
+        Step step = listening ? progress(c) : Step::Drop;
         if (step == Step::Wait) {
-          {
-            // A head under way has its own deadline from its first byte.
-            std::lock_guard lock(waitMutex_);
-            sweepAt_ = std::min(sweepAt_, c->deadline);
-          }
           // Its event disarmed it; a socket that cannot be armed again ends.
-          if (!arm(*c, id, EPOLL_CTL_MOD)) {
-            Client out = leave(id);
-            drop(out);
+          if (!arm(c, id, EPOLL_CTL_MOD)) {
+            drop(c);
+            continue;
           }
+          // A head under way has its own deadline from its first byte.
+          std::lock_guard lock(waitMutex_);
+          sweepAt_ = std::min(sweepAt_, c.deadline);
+          waiting_.emplace(id, std::move(c));
           continue;
         }
-        Client out = leave(id);
-        if (step == Step::Serve) serve(std::move(out));
-        else drop(out);
+        if (step == Step::Serve) serve(std::move(c));
+        else drop(c);
       }
-      if (!listening || Clock::now() >= sweepAt()) sweep(listening);
+      if (!listening || Clock::now() >= sweepAt_) sweep(listening);
     }
     std::vector<std::uint64_t> ids;
     {
@@ -736,10 +733,6 @@ class BoundedServer::Lobby {
     }
   }
 
-  Clock::time_point sweepAt() {
-    std::lock_guard lock(waitMutex_);
-    return sweepAt_;
-  }
 
   // Ends the connections past their deadlines (all, once the server stops
   // listening) and sets when to look again.
