@@ -142,12 +142,14 @@ class Connection final : public httplib::Stream {
   __attribute__((noinline)) ssize_t readChecked(char* ptr, size_t size) {
     if (refusal_) return -1;
     if (size == 0) return 0;
+    // The head ended at the last byte handed on; what follows is no head's,
+    // in this block or the next.
+    if (inHead_ && off_ == headEnd_) inHead_ = false;
     if (!out_.empty() && !flush()) return -1;
     if (off_ == len_) {
       ssize_t n = fill();
       if (n <= 0) return n;
     }
-    if (inHead_ && off_ == headEnd_) inHead_ = false;
     size_t stop = len_;
     if (inHead_) {
       // The head's bytes are counted ahead of the library, and a refusal
@@ -732,7 +734,6 @@ class BoundedServer::Lobby {
       drop(c);
     }
   }
-
 
   // Ends the connections past their deadlines (all, once the server stops
   // listening) and sets when to look again.

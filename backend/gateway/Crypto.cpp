@@ -132,7 +132,7 @@ EVP_MAC_CTX* hmacFor(std::string_view key) {
   state.ctx = mac ? EVP_MAC_CTX_new(mac) : nullptr;
   if (!state.ctx) return nullptr;
   char digest[] = "SHA256";
-  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0), OSSL_PARAM_construct_end()};
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
   // An empty key is a key too; a null pointer would mean "the one set before".
   static const unsigned char none = 0;
   const auto* k = key.empty() ? &none : reinterpret_cast<const unsigned char*>(key.data());

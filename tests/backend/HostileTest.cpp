@@ -311,6 +311,27 @@ TEST_F(Hostile, PipelinedHeadsMeetTheLimitsToTheByte) {
   expectAlive();
 }
 
+// The worker reads a connection in blocks of its own: a head that ends right
+// at a block's end is followed by its body, read as a body (a long line with
+// no line end is no header line), wherever the blocks fall.
+TEST_F(Hostile, ABodyAfterAHeadEndingAtABlockIsReadAsABody) {
+  const std::string body = R"({"email":"not-an-address","password":")" + std::string(12000, 'p') + R"("})";
+  for (std::size_t size : {4095u, 4096u, 4097u, 8192u}) {
+    std::string head = headers("POST", "/auth/v1/signup", true) + "Content-Length: " + std::to_string(body.size()) +
+                       "\r\n";
+    const std::size_t pad = size - head.size() - std::string("X-Pad: \r\n\r\n").size();
+    head += "X-Pad: " + std::string(pad, 'x') + "\r\n\r\n";
+    ASSERT_EQ(head.size(), size);
+    RawConnection conn(gateway_->url());
+    ASSERT_TRUE(conn.open());
+    ASSERT_TRUE(conn.send(head + body));
+    std::string reply = conn.receive();
+    EXPECT_EQ(RawConnection::status(reply), 400) << size << ": " << reply.substr(0, 300);
+    EXPECT_NE(reply.find("Unable to validate email address"), std::string::npos) << size << ": " << reply.substr(0, 300);
+  }
+  expectAlive();
+}
+
 // A request the gateway refuses, or whose end it cannot be sure of, ends the
 // connection after its one reply: the bytes behind it are never answered as
 // a request of their own.
