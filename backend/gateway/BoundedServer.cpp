@@ -105,6 +105,8 @@ class Connection final : public httplib::Stream {
     line_.clear();
     framingBad_ = false;
     lengths_ = codings_ = 0;
+    scanned_ = ready_ = off_;
+    headEnd_ = refuseAt_ = kNone;
   }
 
   void setDeadline(Clock::time_point t) { deadline_ = t; }
@@ -114,7 +116,7 @@ class Connection final : public httplib::Stream {
   std::string takeBuffered() {
     std::string out(buf_.data() + off_, len_ - off_);
     out.append(early_, earlyOff_);
-    off_ = len_ = earlyOff_ = 0;
+    off_ = len_ = earlyOff_ = ready_ = 0;
     early_.clear();
     return out;
   }
@@ -127,24 +129,40 @@ class Connection final : public httplib::Stream {
   bool is_writable() const override { return out_.size() < kOutCap || waitFor(sock_, POLLOUT, writeMs_); }
 
   ssize_t read(char* ptr, size_t size) override {
+    // The library reads a request head a byte at a time: bytes counted
+    // already, with no reply waiting to go out, are handed on at once.
+    if (size == 1 && off_ < ready_) {
+      *ptr = buf_[off_++];
+      return 1;
+    }
+    return readChecked(ptr, size);
+  }
+
+  // Out of line, so the per-byte path above saves no registers.
+  __attribute__((noinline)) ssize_t readChecked(char* ptr, size_t size) {
     if (refusal_) return -1;
     if (size == 0) return 0;
+    // The head ended at the last byte handed on; what follows is no head's,
+    // in this block or the next.
+    if (inHead_ && off_ == headEnd_) inHead_ = false;
     if (!out_.empty() && !flush()) return -1;
     if (off_ == len_) {
       ssize_t n = fill();
       if (n <= 0) return n;
     }
-    size_t n = std::min(size, len_ - off_);
+    size_t stop = len_;
     if (inHead_) {
-      // The library reads the head a byte at a time; count what it takes.
-      for (size_t i = 0; i < n; ++i) {
-        if (!countHeadByte(buf_[off_ + i])) return -1;
-        if (!inHead_) {
-          n = i + 1;
-          break;
-        }
+      // The head's bytes are counted ahead of the library, and a refusal
+      // comes when it reaches the byte that passed a limit.
+      if (off_ == scanned_ && refuseAt_ == kNone) scanHead();
+      if (off_ == refuseAt_) {
+        refusal_ = refuseStatus_;
+        return -1;
       }
+      stop = refuseAt_ != kNone ? refuseAt_ : headEnd_ != kNone ? headEnd_ : scanned_;
     }
+    ready_ = stop;
+    size_t n = std::min(size, stop - off_);
     std::memcpy(ptr, buf_.data() + off_, n);
     off_ += n;
     return static_cast<ssize_t>(n);
@@ -155,6 +173,7 @@ class Connection final : public httplib::Stream {
   // and the client wakes once.
   ssize_t write(const char* ptr, size_t size) override {
     if (refusal_ || failed_) return -1;
+    ready_ = 0;  // a read sends this first
     out_.append(ptr, size);
     if (out_.size() >= kOutCap && !flush()) return -1;
     return static_cast<ssize_t>(size);
@@ -222,35 +241,59 @@ class Connection final : public httplib::Stream {
   }
 
  private:
-  bool countHeadByte(char ch) {
-    ++headBytes_;
-    ++lineBytes_;
-    if (!firstLine_) line_ += ch;
-    if (ch == '\n') {
-      bool empty = lineBytes_ <= 2;  // "\n" or "\r\n"
+  // Counts the unread bytes from scanned_ on as the head's, a line at a
+  // time, up to where the head ends or the byte that passes a limit.
+  void scanHead() {
+    size_t i = scanned_;
+    while (i < len_) {
+      const char* p = buf_.data() + i;
+      const auto* nl = static_cast<const char*>(std::memchr(p, '\n', len_ - i));
+      const size_t text = nl ? static_cast<size_t>(nl - p) : len_ - i;  // bytes before the line end
+      // The first of them that would pass the line's limit (the line end
+      // still to come would) or the head's.
+      const size_t lineLimit = firstLine_ ? limits_.requestLine : limits_.headerLine;
+      const size_t lineCut = lineBytes_ + 1 >= lineLimit ? 0 : lineLimit - lineBytes_ - 1;
+      const size_t headCut = headBytes_ >= limits_.head ? 0 : limits_.head - headBytes_;
+      if (std::min(lineCut, headCut) < text) {
+        refuseAt_ = i += std::min(lineCut, headCut);
+        refuseStatus_ = lineCut <= headCut && firstLine_ ? 414 : 431;
+        break;
+      }
+      if (!firstLine_) line_.append(p, text);
+      lineBytes_ += text;
+      headBytes_ += text;
+      i += text;
+      if (!nl) break;
+      ++lineBytes_;
+      ++headBytes_;
+      bool ended = false;
       if (firstLine_) {
         firstLine_ = false;
-      } else if (empty) {
-        inHead_ = false;
+      } else if (lineBytes_ <= 2) {  // "\n" or "\r\n"
+        ended = true;
         if (!framingSound()) {
-          refusal_ = 400;
-          return false;
+          refuseAt_ = i;
+          refuseStatus_ = 400;
+          break;
         }
       } else {
+        line_ += '\n';
         noteHeader();
       }
       line_.clear();
       lineBytes_ = 0;
-    } else if (firstLine_ ? lineBytes_ >= limits_.requestLine : lineBytes_ >= limits_.headerLine) {
-      // The line end still to come would pass the limit.
-      refusal_ = firstLine_ ? 414 : 431;
-      return false;
+      if (headBytes_ > limits_.head) {
+        refuseAt_ = i;
+        refuseStatus_ = 431;
+        break;
+      }
+      ++i;
+      if (ended) {
+        headEnd_ = i;
+        break;
+      }
     }
-    if (headBytes_ > limits_.head) {
-      refusal_ = 431;
-      return false;
-    }
-    return true;
+    scanned_ = i;
   }
 
   // How the body is framed, as RFC 9112 has a server check it: a length
@@ -288,7 +331,7 @@ class Connection final : public httplib::Stream {
   }
 
   ssize_t fill() {
-    off_ = len_ = 0;
+    off_ = len_ = scanned_ = ready_ = 0;
     if (earlyOff_ < early_.size()) {
       len_ = std::min(buf_.size(), early_.size() - earlyOff_);
       std::memcpy(buf_.data(), early_.data() + earlyOff_, len_);
@@ -363,6 +406,12 @@ class Connection final : public httplib::Stream {
   Clock::time_point deadline_;
   bool inHead_ = false, firstLine_ = true;
   size_t lineBytes_ = 0, headBytes_ = 0;
+  static constexpr size_t kNone = ~size_t{0};
+  // In buf_: where the count of head bytes stands, one past the head's last
+  // byte, and the byte the head is refused at (kNone: not seen yet).
+  size_t scanned_ = 0, headEnd_ = kNone, refuseAt_ = kNone;
+  int refuseStatus_ = 0;
+  size_t ready_ = 0;  // bytes before this go to the library unchecked
   std::string line_;  // the header line being read
   bool framingBad_ = false;
   int lengths_ = 0, codings_ = 0;
@@ -451,6 +500,9 @@ struct BoundedServer::Client {
   bool handshaken = false;
   bool wantWrite = false;
   bool idle = true;  // no byte of a next request yet
+  // Its socket is in the lobby's epoll set: armed while it waits there,
+  // disarmed (one-shot) since its last event. Closing the socket takes it out.
+  bool registered = false;
   Clock::time_point deadline;
   std::string in;
   // Where the scan of `in` for the end of the head stands.
@@ -506,10 +558,8 @@ class BoundedServer::Lobby {
       std::lock_guard lock(waitMutex_);
       const std::uint64_t id = nextId_++;
       Client& in = waiting_.emplace(id, std::move(c)).first->second;
-      epoll_event ev{};
-      ev.events = in.wantWrite ? EPOLLOUT : EPOLLIN;
-      ev.data.u64 = id;
-      if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, in.sock, &ev) != 0) in.deadline = Clock::time_point{};  // dropped at once
+      if (arm(in, id, in.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD)) in.registered = true;
+      else in.deadline = Clock::time_point{};  // dropped at once
       sooner = in.deadline < sweepAt_;
     }
     // Only a deadline before the lobby's next look needs it awake.
@@ -587,27 +637,44 @@ class BoundedServer::Lobby {
   // refuses at once).
   bool headIn(Client& c) const {
     const HeadLimits& l = server_.limits;
-    for (; c.scanned < c.in.size(); ++c.scanned) {
-      size_t lineBytes = c.scanned - c.lineStart + 1;
-      if (c.scanned + 1 > l.head) return true;
-      if (c.in[c.scanned] == '\n') {
-        if (!c.firstLine && lineBytes <= 2) return true;
-        c.firstLine = false;
-        c.lineStart = c.scanned + 1;
-      } else if (lineBytes >= (c.firstLine ? l.requestLine : l.headerLine)) {
-        return true;
+    while (c.scanned < c.in.size()) {
+      const char* data = c.in.data();
+      const auto* nl = static_cast<const char*>(std::memchr(data + c.scanned, '\n', c.in.size() - c.scanned));
+      const size_t end = nl ? static_cast<size_t>(nl - data) : c.in.size();  // the line end, or what is in
+      // The first byte before the line end that passes the line's limit
+      // (with the line end still to come) or the head's.
+      const size_t lineLimit = c.firstLine ? l.requestLine : l.headerLine;
+      const size_t lineCut = c.lineStart + std::max<size_t>(lineLimit, 1) - 1;
+      if (std::min(lineCut, l.head) < end) return true;
+      if (!nl) {
+        c.scanned = end;
+        return false;
       }
+      if (end + 1 > l.head) return true;
+      if (!c.firstLine && end - c.lineStart + 1 <= 2) return true;
+      c.firstLine = false;
+      c.lineStart = c.scanned = end + 1;
     }
     return false;
   }
 
+  // One event of `c` at most, then it is disarmed: a connection that goes
+  // to a worker needs no call to leave the set, and one that comes back one
+  // to be armed again.
+  bool arm(const Client& c, std::uint64_t id, int op) {
+    epoll_event ev{};
+    ev.events = (c.wantWrite ? EPOLLOUT : EPOLLIN) | EPOLLONESHOT;
+    ev.data.u64 = id;
+    return ::epoll_ctl(epoll_, op, c.sock, &ev) == 0;
+  }
+
   // Takes a client out of the wait set: it goes to a worker or is dropped.
+  // Its socket, disarmed since its event, stays registered.
   Client leave(std::uint64_t id) {
     std::lock_guard lock(waitMutex_);
     auto it = waiting_.find(id);
     Client c = std::move(it->second);
     waiting_.erase(it);
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.sock, nullptr);
     return c;
   }
 
@@ -615,12 +682,9 @@ class BoundedServer::Lobby {
     std::array<epoll_event, 64> events;
     for (;;) {
       const bool listening = server_.svr_sock_ != INVALID_SOCKET;
-      long long waitMs;
-      {
-        std::lock_guard lock(waitMutex_);
-        if (stopping_) break;
-        waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(sweepAt_ - Clock::now()).count() + 1;
-      }
+      if (stopping_) break;
+      // Only this thread writes sweepAt_ (under the lock, for the workers).
+      long long waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(sweepAt_ - Clock::now()).count() + 1;
       // Short slices once the server stops listening, so waiting clients go soon.
       if (!listening) waitMs = std::min<long long>(waitMs, 100);
       int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()),
@@ -632,35 +696,33 @@ class BoundedServer::Lobby {
           (void)!::read(wake_, &v, sizeof v);
           continue;
         }
-        Client* c;
+        // Out of the wait set while it is read: one that goes on to a
+        // worker, the most common case, takes the lock once.
+        Client c;
         {
-          // Only this thread takes clients out, so the entry stays put.
           std::lock_guard lock(waitMutex_);
           auto it = waiting_.find(id);
           if (it == waiting_.end()) continue;
-          c = &it->second;
+          c = std::move(it->second);
+          waiting_.erase(it);
         }
-        const bool wantedWrite = c->wantWrite;
-        Step step = listening ? progress(*c) : Step::Drop;
+        Step step = listening ? progress(c) : Step::Drop;
         if (step == Step::Wait) {
-          {
-            // A head under way has its own deadline from its first byte.
-            std::lock_guard lock(waitMutex_);
-            sweepAt_ = std::min(sweepAt_, c->deadline);
+          // Its event disarmed it; a socket that cannot be armed again ends.
+          if (!arm(c, id, EPOLL_CTL_MOD)) {
+            drop(c);
+            continue;
           }
-          if (c->wantWrite != wantedWrite) {
-            epoll_event ev{};
-            ev.events = c->wantWrite ? EPOLLOUT : EPOLLIN;
-            ev.data.u64 = id;
-            ::epoll_ctl(epoll_, EPOLL_CTL_MOD, c->sock, &ev);
-          }
+          // A head under way has its own deadline from its first byte.
+          std::lock_guard lock(waitMutex_);
+          sweepAt_ = std::min(sweepAt_, c.deadline);
+          waiting_.emplace(id, std::move(c));
           continue;
         }
-        Client out = leave(id);
-        if (step == Step::Serve) serve(std::move(out));
-        else drop(out);
+        if (step == Step::Serve) serve(std::move(c));
+        else drop(c);
       }
-      if (!listening || Clock::now() >= sweepAt()) sweep(listening);
+      if (!listening || Clock::now() >= sweepAt_) sweep(listening);
     }
     std::vector<std::uint64_t> ids;
     {
@@ -671,11 +733,6 @@ class BoundedServer::Lobby {
       Client c = leave(id);
       drop(c);
     }
-  }
-
-  Clock::time_point sweepAt() {
-    std::lock_guard lock(waitMutex_);
-    return sweepAt_;
   }
 
   // Ends the connections past their deadlines (all, once the server stops

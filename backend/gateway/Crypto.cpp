@@ -2,11 +2,13 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/core_names.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <sodium.h>
 
+#include <array>
 #include <semaphore>
 #include <stdexcept>
 
@@ -60,27 +62,34 @@ std::string base64UrlEncode(std::string_view data) {
 }
 
 std::optional<std::string> base64UrlDecode(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '-') return 62;
-    if (c == '_') return 63;
-    return -1;
-  };
+  static constexpr auto values = [] {
+    std::array<signed char, 256> v{};
+    v.fill(-1);
+    for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
+    return v;
+  }();
   if (text.size() % 4 == 1) return std::nullopt;
-  std::string out;
-  unsigned acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    int v = value(c);
-    if (v < 0) return std::nullopt;
-    acc = (acc << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
+  // Bits past the last whole byte are dropped, as a decoder of unpadded
+  // text does.
+  const std::size_t tail = text.size() % 4;
+  std::string out(text.size() / 4 * 3 + (tail ? tail - 1 : 0), '\0');
+  char* o = out.data();
+  auto at = [&](std::size_t i) { return static_cast<int>(values[static_cast<unsigned char>(text[i])]); };
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    int a = at(i), b = at(i + 1), c = at(i + 2), d = at(i + 3);
+    if ((a | b | c | d) < 0) return std::nullopt;
+    unsigned v = (unsigned(a) << 18) | (unsigned(b) << 12) | (unsigned(c) << 6) | unsigned(d);
+    *o++ = static_cast<char>(v >> 16);
+    *o++ = static_cast<char>(v >> 8);
+    *o++ = static_cast<char>(v);
+  }
+  if (tail) {
+    int a = at(i), b = at(i + 1), c = tail == 3 ? at(i + 2) : 0;
+    if ((a | b | c) < 0) return std::nullopt;
+    unsigned v = (unsigned(a) << 18) | (unsigned(b) << 12) | (unsigned(c) << 6);
+    *o++ = static_cast<char>(v >> 16);
+    if (tail == 3) *o++ = static_cast<char>(v >> 8);
   }
   return out;
 }
@@ -97,11 +106,53 @@ std::string sha256Hex(std::string_view data) {
   return out;
 }
 
+namespace {
+
+// A thread's HMAC-SHA256 state for the key it used last: the algorithm is
+// fetched and the key's pads hashed once, not at every token check.
+struct HmacState {
+  EVP_MAC_CTX* ctx = nullptr;
+  std::string key;
+  ~HmacState() {
+    EVP_MAC_CTX_free(ctx);
+    OPENSSL_cleanse(key.data(), key.size());
+  }
+};
+
+EVP_MAC_CTX* hmacFor(std::string_view key) {
+  static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  thread_local HmacState state;
+  if (state.ctx && constantTimeEquals(state.key, key)) {
+    // Starts again from the key's pads.
+    return EVP_MAC_init(state.ctx, nullptr, 0, nullptr) == 1 ? state.ctx : nullptr;
+  }
+  EVP_MAC_CTX_free(state.ctx);
+  OPENSSL_cleanse(state.key.data(), state.key.size());
+  state.key.clear();
+  state.ctx = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+  if (!state.ctx) return nullptr;
+  char digest[] = "SHA256";
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+  // An empty key is a key too; a null pointer would mean "the one set before".
+  static const unsigned char none = 0;
+  const auto* k = key.empty() ? &none : reinterpret_cast<const unsigned char*>(key.data());
+  if (EVP_MAC_init(state.ctx, k, key.size(), params) != 1) {
+    EVP_MAC_CTX_free(state.ctx);
+    state.ctx = nullptr;
+    return nullptr;
+  }
+  state.key.assign(key);
+  return state.ctx;
+}
+
+}  // namespace
+
 std::string hmacSha256(std::string_view key, std::string_view data) {
+  EVP_MAC_CTX* ctx = hmacFor(key);
   unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-            reinterpret_cast<const unsigned char*>(data.data()), data.size(), mac, &len)) {
+  size_t len = 0;
+  if (!ctx || EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1 ||
+      EVP_MAC_final(ctx, mac, &len, sizeof mac) != 1) {
     throw std::runtime_error("HMAC failed");
   }
   return std::string(reinterpret_cast<char*>(mac), len);
@@ -141,14 +192,16 @@ bool isUuid(std::string_view t) {
   return true;
 }
 
+namespace {
+constexpr std::string_view kJwtHead = R"({"alg":"HS256","typ":"JWT"})";
+}
+
 std::string signJwt(const nlohmann::json& payload, std::string_view secret) {
-  std::string head = base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})");
-  std::string body = base64UrlEncode(payload.dump());
-  std::string input = head + "." + body;
+  std::string input = base64UrlEncode(kJwtHead) + "." + base64UrlEncode(payload.dump());
   return input + "." + base64UrlEncode(hmacSha256(secret, input));
 }
 
-std::optional<nlohmann::json> verifyJwt(std::string_view token, std::string_view secret) {
+std::optional<std::string> verifiedJwtPayload(std::string_view token, std::string_view secret) {
   auto d1 = token.find('.');
   if (d1 == std::string_view::npos) return std::nullopt;
   auto d2 = token.find('.', d1 + 1);
@@ -156,11 +209,20 @@ std::optional<nlohmann::json> verifyJwt(std::string_view token, std::string_view
   std::string_view input = token.substr(0, d2);
   auto sig = base64UrlDecode(token.substr(d2 + 1));
   if (!sig || !constantTimeEquals(*sig, hmacSha256(secret, input))) return std::nullopt;
-  auto head = base64UrlDecode(token.substr(0, d1));
-  auto body = base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1));
-  if (!head || !body) return std::nullopt;
-  auto h = nlohmann::json::parse(*head, nullptr, false);
-  if (!h.is_object() || h.value("alg", "") != "HS256") return std::nullopt;
+  // The head this gateway signs needs no parsing.
+  static const std::string ownHead = base64UrlEncode(kJwtHead);
+  if (token.substr(0, d1) != ownHead) {
+    auto head = base64UrlDecode(token.substr(0, d1));
+    if (!head) return std::nullopt;
+    auto h = nlohmann::json::parse(*head, nullptr, false);
+    if (!h.is_object() || h.value("alg", "") != "HS256") return std::nullopt;
+  }
+  return base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1));
+}
+
+std::optional<nlohmann::json> verifyJwt(std::string_view token, std::string_view secret) {
+  auto body = verifiedJwtPayload(token, secret);
+  if (!body) return std::nullopt;
   auto p = nlohmann::json::parse(*body, nullptr, false);
   if (!p.is_object()) return std::nullopt;
   return p;

@@ -22,9 +22,12 @@ bool isUuid(std::string_view text);
 
 // HS256 JSON Web Tokens.
 std::string signJwt(const nlohmann::json& payload, std::string_view secret);
-// The payload when the signature is valid and the header names HS256;
-// expiry is checked by the caller.
+// The payload when the signature is valid, the header names HS256 and it
+// is a JSON object; expiry is checked by the caller.
 std::optional<nlohmann::json> verifyJwt(std::string_view token, std::string_view secret);
+// The payload's text as signed, when the signature is valid and the header
+// names HS256; whether it is JSON is the caller's to check.
+std::optional<std::string> verifiedJwtPayload(std::string_view token, std::string_view secret);
 
 // argon2id password hashes (libsodium's string form).
 struct PasswordHashCost {

@@ -32,7 +32,7 @@ bool RateLimiter::allow(const std::string& key, const RateLimit& limit) {
 
 DbRole Caller::dbRole() const {
   if (!user) return DbRole{"anon", R"({"role":"anon"})", {}, {}};
-  return DbRole{"authenticated", claims.dump(), userId, sessionId};
+  return DbRole{"authenticated", claims, userId, sessionId};
 }
 
 void replyJson(httplib::Response& res, int status, const json& body) {
@@ -313,11 +313,14 @@ Gateway::Gateway(Config config) : config_(std::move(config)), db_(config_) {
     }
   });
 
+  // The library tries the routes in turn, a regular expression each: the
+  // REST tables, asked most often, come first (no other route's paths
+  // begin with theirs).
+  routeRest();
   server_.Get("/health", [](const httplib::Request&, httplib::Response& res) {
     replyJson(res, 200, json{{"status", "ok"}});
   });
   routeAuth();
-  routeRest();
   routeFunctions();
   routeStorage();
 }
@@ -339,6 +342,122 @@ bool Gateway::run(const std::function<void(int)>& ready) {
   return server_.listen_after_bind();
 }
 
+namespace {
+
+// The claims a user token is checked by, read from its payload as it is
+// parsed, without building a tree of it. Of a key given twice the last
+// counts; a value of another kind reads as missing.
+struct TokenClaims final : json::json_sax_t {
+  enum Field { Role, Aud, Sub, Session, Email, Exp, None };
+  std::string text[Exp];  // empty: missing or not a string
+  std::optional<double> exp;
+  bool object = false;  // the payload is an object
+
+  bool null() override { return other(); }
+  bool boolean(bool) override { return other(); }
+  bool number_integer(number_integer_t v) override { return number(static_cast<double>(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return number(static_cast<double>(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return number(v); }
+  bool string(string_t& v) override {
+    if (depth_ == 1 && field_ < Exp) text[field_] = std::move(v);
+    else other();
+    return true;
+  }
+  bool binary(binary_t&) override { return other(); }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) object = true;
+    other();
+    ++depth_;
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (depth_ != 1) return true;
+    static constexpr const char* names[] = {"role", "aud", "sub", "session_id", "email", "exp"};
+    field_ = None;
+    for (int i = 0; i < None; ++i)
+      if (k == names[i]) field_ = static_cast<Field>(i);
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    other();
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool number(double v) {
+    if (depth_ == 1 && field_ == Exp) exp = v;
+    else other();
+    return true;
+  }
+  // A value that is neither a string nor, for "exp", a number.
+  bool other() {
+    if (depth_ == 1 && field_ < Exp) text[field_].clear();
+    else if (depth_ == 1 && field_ == Exp) exp.reset();
+    return true;
+  }
+  int depth_ = 0;
+  Field field_ = None;
+};
+
+// The payload in the form this gateway signs it, told to `sax`: one flat
+// object without white space, keys and strings printable ASCII without
+// escapes, numbers whole. False at anything else, which the JSON parser
+// then reads instead.
+bool plainClaims(std::string_view t, json::json_sax_t& sax) {
+  std::size_t i = 0;
+  auto text = [&](std::string& out) {
+    if (i >= t.size() || t[i] != '"') return false;
+    const std::size_t begin = ++i;
+    for (; i < t.size() && t[i] != '"'; ++i) {
+      const auto c = static_cast<unsigned char>(t[i]);
+      if (c == '\\' || c < 0x20 || c >= 0x7f) return false;
+    }
+    if (i >= t.size()) return false;
+    out.assign(t.data() + begin, i - begin);
+    ++i;
+    return true;
+  };
+  if (t.size() < 2 || t[0] != '{' || t[1] == '}') return false;
+  ++i;
+  sax.start_object(std::size_t(-1));
+  std::string k, v;
+  for (;;) {
+    if (!text(k) || i >= t.size() || t[i] != ':') return false;
+    ++i;
+    sax.key(k);
+    if (i < t.size() && t[i] == '"') {
+      if (!text(v)) return false;
+      sax.string(v);
+    } else {
+      const bool negative = i < t.size() && t[i] == '-';
+      if (negative) ++i;
+      const std::size_t digits = i;
+      long long n = 0;
+      for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) n = n * 10 + (t[i] - '0');
+      const std::size_t count = i - digits;
+      if (count == 0 || count > 18 || (count > 1 && t[digits] == '0')) return false;
+      sax.number_integer(negative ? -n : n);
+    }
+    if (i >= t.size()) return false;
+    if (t[i] == '}') break;
+    if (t[i++] != ',') return false;
+  }
+  sax.end_object();
+  return i + 1 == t.size();
+}
+
+}  // namespace
+
 TokenCheck Gateway::checkCaller(const httplib::Request& req, Caller& out, bool requireApiKey) const {
   if (requireApiKey) {
     if (!req.has_header("apikey")) return TokenCheck::MissingApiKey;
@@ -349,25 +468,27 @@ TokenCheck Gateway::checkCaller(const httplib::Request& req, Caller& out, bool r
     out = Caller{};
     return TokenCheck::Ok;
   }
-  auto claims = verifyJwt(token, config_.jwtSecret);
-  if (!claims) return TokenCheck::BadToken;
-  const json& c = *claims;
-  auto str = [&](const char* k) -> std::string {
-    auto it = c.find(k);
-    return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
-  if (str("role") != "authenticated" || str("aud") != "authenticated" || !isUuid(str("sub")) ||
-      !isUuid(str("session_id"))) {
+  auto payload = verifiedJwtPayload(token, config_.jwtSecret);
+  if (!payload) return TokenCheck::BadToken;
+  TokenClaims claims;
+  if (!plainClaims(*payload, claims)) {
+    claims = TokenClaims{};
+    if (!json::sax_parse(*payload, &claims) || !claims.object) return TokenCheck::BadToken;
+  }
+  static const std::string authenticated = "authenticated";
+  if (claims.text[TokenClaims::Role] != authenticated || claims.text[TokenClaims::Aud] != authenticated ||
+      !isUuid(claims.text[TokenClaims::Sub]) || !isUuid(claims.text[TokenClaims::Session])) {
     return TokenCheck::BadToken;
   }
-  auto exp = c.find("exp");
-  if (exp == c.end() || !exp->is_number()) return TokenCheck::BadToken;
-  if (exp->get<double>() <= static_cast<double>(nowSeconds())) return TokenCheck::Expired;
+  if (!claims.exp) return TokenCheck::BadToken;
+  if (*claims.exp <= static_cast<double>(nowSeconds())) return TokenCheck::Expired;
   out.user = true;
-  out.userId = str("sub");
-  out.sessionId = str("session_id");
-  out.email = str("email");
-  out.claims = c;
+  out.userId = std::move(claims.text[TokenClaims::Sub]);
+  out.sessionId = std::move(claims.text[TokenClaims::Session]);
+  out.email = std::move(claims.text[TokenClaims::Email]);
+  // The payload as signed is what the database reads the claims from: this
+  // gateway wrote it, so it is the claims' own JSON text.
+  out.claims = std::move(*payload);
   return TokenCheck::Ok;
 }
 

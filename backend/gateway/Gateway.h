@@ -35,7 +35,7 @@ struct Caller {
   std::string userId;
   std::string sessionId;
   std::string email;
-  json claims;
+  std::string claims;  // the verified token's payload, JSON text
 
   DbRole dbRole() const;
 };

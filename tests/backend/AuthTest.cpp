@@ -164,6 +164,30 @@ TEST(Auth, TokensAreVerified) {
   tampered[tampered.find('.') + 5] ^= 1;
   std::string unsignedToken = brevanto::backend::base64UrlEncode(R"({"alg":"none","typ":"JWT"})") + "." +
                               brevanto::backend::base64UrlEncode(claims.dump()) + ".";
+  // Payloads as text, for what a JSON library would not write.
+  auto signText = [&](const std::string& payload) {
+    std::string input = brevanto::backend::base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + "." +
+                        brevanto::backend::base64UrlEncode(payload);
+    return input + "." + brevanto::backend::base64UrlEncode(brevanto::backend::hmacSha256(secret, input));
+  };
+  std::string text = claims.dump();
+  json stringExp = claims;
+  stringExp["exp"] = std::to_string(now + 600);
+  json fractionExp = claims;
+  fractionExp["exp"] = static_cast<double>(now) + 600.5;
+  auto withExp = [&](const std::string& exp) {
+    json c = claims;
+    c["exp"] = 0;
+    std::string t = c.dump();
+    return t.replace(t.find("\"exp\":0"), 7, "\"exp\":" + exp);
+  };
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string t = text;
+    return t.replace(t.find(from), from.size(), to);
+  };
+  json nestedRole = claims;
+  nestedRole.erase("role");
+  nestedRole["app_metadata"] = json{{"role", "authenticated"}};
 
   struct Case {
     const char* name;
@@ -177,6 +201,19 @@ TEST(Auth, TokensAreVerified) {
       {"alg none", unsignedToken, 401},
       {"service role claim", brevanto::backend::signJwt(serviceClaims, secret), 401},
       {"garbage", "abc.def", 401},
+      {"as text", signText(text), 200},
+      {"role given again, last as service role", signText(text.substr(0, text.size() - 1) + R"(,"role":"service_role"})"), 401},
+      {"expiry as a string", brevanto::backend::signJwt(stringExp, secret), 401},
+      {"role only inside another claim", brevanto::backend::signJwt(nestedRole, secret), 401},
+      {"payload an array", signText("[" + text + "]"), 401},
+      {"payload not JSON", signText(text.substr(0, text.size() - 1)), 401},
+      {"white space", signText(claims.dump(2)), 200},
+      {"an escape in the role", signText(replaced(R"("role":"authenticated")", R"("role":"authentic\u0061ted")")), 200},
+      {"expiry as a fraction", brevanto::backend::signJwt(fractionExp, secret), 200},
+      {"expiry with a leading zero", signText(withExp("0" + std::to_string(now + 600))), 401},
+      {"expiry past whole numbers", signText(withExp("1" + std::string(20, '0'))), 200},
+      {"white space after", signText(text + " "), 200},
+      {"bytes after", signText(text + "x"), 401},
   };
   for (const auto& c : cases) {
     Api api = backend().api();

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace brevanto::testing {
 namespace {
@@ -256,6 +257,77 @@ TEST_F(Hostile, OverLongHeadsAreRefusedAtOnce) {
     ASSERT_TRUE(conn.send(head));
     std::string reply = conn.receive();
     EXPECT_EQ(RawConnection::status(reply), 200) << reply.substr(0, 200);
+  }
+  expectAlive();
+}
+
+// A head that comes in behind another one is counted by the worker serving
+// the first, not the lobby: the same limits, to the byte, across its reads.
+TEST_F(Hostile, PipelinedHeadsMeetTheLimitsToTheByte) {
+  const std::string first = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto requestLine = [](std::size_t n) {
+    std::string l = "GET /health?pad=";
+    return l + std::string(n - l.size() - 11, 'a') + " HTTP/1.1\r\n";
+  };
+  auto headerLine = [](std::size_t n) { return "X-Pad: " + std::string(n - 9, 'b') + "\r\n"; };
+  const std::string plain = "GET /health HTTP/1.1\r\n";
+  const std::string rest = "Host: x\r\nConnection: close\r\n";
+  // A whole head of `n` bytes, in header lines of at most 1000.
+  auto headOf = [&](std::size_t n) {
+    std::string h = plain + rest;
+    std::size_t left = n - h.size() - 2;
+    while (left > 0) {
+      std::size_t line = left > 2000 ? 1000 : left;
+      h += headerLine(line);
+      left -= line;
+    }
+    return h + "\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string head;
+    int status;
+  };
+  const Case cases[] = {
+      {"request line at the limit", requestLine(8192) + rest + "\r\n", 200},
+      {"request line a byte over", requestLine(8193) + rest + "\r\n", 414},
+      {"header line at the limit", plain + rest + headerLine(8192) + "\r\n", 200},
+      {"header line a byte over", plain + rest + headerLine(8193) + "\r\n", 431},
+      {"head at the limit", headOf(64 * 1024), 200},
+      {"head a byte over", headOf(64 * 1024 + 1), 431},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn(gateway_->url());
+    ASSERT_TRUE(conn.open());
+    ASSERT_TRUE(conn.send(first + c.head)) << c.what;
+    bool closed = false;
+    std::string replies = conn.receiveAll(closed);
+    std::vector<int> statuses;
+    for (auto at = replies.find("HTTP/1.1 "); at != std::string::npos; at = replies.find("HTTP/1.1 ", at + 1))
+      statuses.push_back(RawConnection::status(replies.substr(at)));
+    EXPECT_EQ(statuses, (std::vector<int>{200, c.status})) << c.what << ": " << replies.substr(0, 300);
+    EXPECT_TRUE(closed) << c.what;
+  }
+  expectAlive();
+}
+
+// The worker reads a connection in blocks of its own: a head that ends right
+// at a block's end is followed by its body, read as a body (a long line with
+// no line end is no header line), wherever the blocks fall.
+TEST_F(Hostile, ABodyAfterAHeadEndingAtABlockIsReadAsABody) {
+  const std::string body = R"({"email":"not-an-address","password":")" + std::string(12000, 'p') + R"("})";
+  for (std::size_t size : {4095u, 4096u, 4097u, 8192u}) {
+    std::string head = headers("POST", "/auth/v1/signup", true) + "Content-Length: " + std::to_string(body.size()) +
+                       "\r\n";
+    const std::size_t pad = size - head.size() - std::string("X-Pad: \r\n\r\n").size();
+    head += "X-Pad: " + std::string(pad, 'x') + "\r\n\r\n";
+    ASSERT_EQ(head.size(), size);
+    RawConnection conn(gateway_->url());
+    ASSERT_TRUE(conn.open());
+    ASSERT_TRUE(conn.send(head + body));
+    std::string reply = conn.receive();
+    EXPECT_EQ(RawConnection::status(reply), 400) << size << ": " << reply.substr(0, 300);
+    EXPECT_NE(reply.find("Unable to validate email address"), std::string::npos) << size << ": " << reply.substr(0, 300);
   }
   expectAlive();
 }
