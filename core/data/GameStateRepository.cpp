@@ -220,19 +220,6 @@ async::Future<std::int64_t> GameStateRepository::recordAnswer(std::string questi
     });
 }
 
-template <class F>
-auto GameStateRepository::readAfterWriters(F read) -> async::Future<std::invoke_result_t<F>> {
-    using R = std::invoke_result_t<F>;
-    async::Promise<R> promise;
-    auto future = promise.future();
-    // Waits for the writes queued before, then reads without the lock.
-    mutex_.acquire(pool_, [this, promise, read = std::move(read)]() mutable {
-        mutex_.release();
-        promise.fulfil(read);
-    });
-    return future;
-}
-
 async::Future<std::vector<std::string>> GameStateRepository::recentlyAnsweredIds(std::int32_t limit) {
     try {
         requireLimit(limit);

@@ -69,13 +69,26 @@ public:
     // Synchronous read of the tables in one snapshot (used by the above).
     static GameState readState(db::PalomirDatabaseQueries& queries);
 
+    // Runs `read` on the pool once the writes queued before it are done,
+    // without holding the lock while it runs: a read of the history through
+    // other means then sees every answer recorded before the call.
+    template <class F>
+    auto readAfterWriters(F read) -> async::Future<std::invoke_result_t<F>> {
+        using R = std::invoke_result_t<F>;
+        async::Promise<R> promise;
+        auto future = promise.future();
+        mutex_.acquire(pool_, [this, promise, read = std::move(read)]() mutable {
+            mutex_.release();
+            promise.fulfil(read);
+        });
+        return future;
+    }
+
 private:
     void writeToDb(const GameState& state);
     void saveFromServerInternal(const GameState& state, const std::optional<GameState>& localBase);
     void wipeInternal();
     std::optional<GameState> readStored(const char* key);
-    template <class F>
-    auto readAfterWriters(F read) -> async::Future<std::invoke_result_t<F>>;
 
     std::shared_ptr<db::PalomirDatabase> db_;
     db::PalomirDatabaseQueries& queries_;

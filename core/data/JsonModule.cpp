@@ -156,6 +156,18 @@ public:
         if (!eat('"')) return false;
         out.clear();
         while (p_ < end_) {
+            // Plain ASCII runs, most of a catalogue's text, go over at once.
+            const char* run = p_;
+            while (run < end_) {
+                const auto b = static_cast<unsigned char>(*run);
+                if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+                ++run;
+            }
+            if (run != p_) {
+                out.append(p_, run);
+                p_ = run;
+                continue;
+            }
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
                 ++p_;

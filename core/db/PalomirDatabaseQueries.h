@@ -51,6 +51,8 @@ enum class Stmt : int {
     clearQuestions = 100, insertQuestion, upsertQuestion, deleteNonFreeQuestions, upsertSetting, deleteSetting,
     upsertSubjectStats, unlockBadge, recordAnswer, pruneAnswerHistoryBefore, upsertGameState,
     resetGameState1, resetGameState2, resetGameState3, resetGameState4, wipeUserProgress3, pruneAnswerHistoryBatch,
+    // The round start's light reads, run on every start.
+    questionKeysOpenSnapshot = 200, questionKeysAnswersBefore, questionKeysRowidOf,
 };
 
 // The one object through which the core reads and writes the local database.

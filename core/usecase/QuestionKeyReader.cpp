@@ -43,6 +43,9 @@ std::string_view sql(std::string_view file) {
     return *text;
 }
 
+// The history is read backwards a page at a time: a few dozen rows usually
+// hold the mistakes asked for, so the pages start small and grow.
+constexpr std::int64_t FIRST_PAGE = 32;
 constexpr std::int64_t PAGE = 256;
 constexpr std::string_view TABLE = "QuestionEntity";
 
@@ -241,7 +244,8 @@ void QuestionKeyReader::snapshot(const std::function<void()>& body) const {
         } restore{outer};
         if (stamp) {
             const auto opener = "QuestionKeys_openSnapshot.sql";
-            driver.query(db::SqliteDriver::kNoCache, opener, sql(opener), {}, [](const db::SqlRow&) {});
+            driver.query(static_cast<int>(db::Stmt::questionKeysOpenSnapshot), opener, sql(opener), {},
+                         [](const db::SqlRow&) {});
             if (driver.tableStamp(TABLE) != stamp) stamp.reset();
         }
         open = OpenSnapshot{this, stamp};
@@ -313,7 +317,8 @@ std::vector<QuestionKeyTable::Row> QuestionKeyReader::rowsOf(const QuestionKeyTa
     std::vector<QuestionKeyTable::Row> out;
     const auto text = sql("QuestionKeys_rowidOf.sql");
     for (const auto& id : ids) {
-        db_->driver().query(db::SqliteDriver::kNoCache, "rowidOf", text, {id}, [&](const db::SqlRow& r) {
+        db_->driver().query(static_cast<int>(db::Stmt::questionKeysRowidOf), "rowidOf", text, {id},
+                            [&](const db::SqlRow& r) {
             if (auto row = table.rowOfRowid(r.int64(0))) out.push_back(*row);
         });
     }
@@ -329,9 +334,10 @@ std::vector<std::string> QuestionKeyReader::recentIncorrectIds(std::int32_t limi
     std::int64_t before = std::numeric_limits<std::int64_t>::max();
     const auto text = sql("QuestionKeys_answersBefore.sql");
     db_->driver().readTransaction([&] {
-        for (;;) {
+        for (std::int64_t page = FIRST_PAGE;; page = std::min(page * 2, PAGE)) {
             std::int64_t rows = 0;
-            db_->driver().query(db::SqliteDriver::kNoCache, "answersBefore", text, {before, PAGE},
+            db_->driver().query(static_cast<int>(db::Stmt::questionKeysAnswersBefore), "answersBefore", text,
+                                {before, page},
                                 [&](const db::SqlRow& r) {
                                     ++rows;
                                     before = r.int64(0);
@@ -340,7 +346,7 @@ std::vector<std::string> QuestionKeyReader::recentIncorrectIds(std::int32_t limi
                                     const bool wrong = r.int64(2) == 0;
                                     if (seen.insert(qid).second && wrong) out.push_back(std::move(qid));
                                 });
-            if (rows < PAGE || static_cast<std::int32_t>(out.size()) >= limit) break;
+            if (rows < page || static_cast<std::int32_t>(out.size()) >= limit) break;
         }
     });
     return out;

@@ -7,7 +7,6 @@
 #include "core/domain/LicenseCatalog.h"
 #include "core/usecase/Chain.h"
 #include "core/usecase/RadioAreas.h"
-#include "core/util/async/WorkerPool.h"
 
 namespace palomir::trainer::usecase {
 
@@ -274,66 +273,57 @@ RoundState StartRoundUseCase::Parts::assembleLight(std::vector<Key> pool, std::o
     return firstRound(subject, std::move(questions), config, snap);
 }
 
-// A read of no rows through the repository's history lock, so answers queued
-// before this start are in the history the light reads see.
-static async::Future<std::vector<std::string>> afterQueuedWrites(data::GameStateRepository& state) {
-    return state.recentIncorrectIds(0);
-}
-
+// The light reads run through the repository's history lock, once the
+// answers queued before this start are written, so the history they walk
+// holds them; they run in the lock's own pool job, with no second hand-off.
 async::Future<RoundState> StartRoundUseCase::Parts::invokeLight(std::optional<Subject> subject, RoundConfig config,
                                                                 std::optional<std::string> license) {
-    return chain::then(afterQueuedWrites(*state), [self = shared_from_this(), subject, config,
-                                                   license](const std::vector<std::string>&) {
-        return async::WorkerPool::shared().submit([self, subject, config, license] {
-            RoundState out;
-            self->keys->snapshot([&] {
-                auto table = self->keys->keys(subject);
-                std::optional<Subject> rowsSubject = subject;
-                if (needsSubjectFallback(subject, subject ? table->rowsOf(*subject).size() : table->size(), license)) {
-                    table = self->keys->keys();
-                    rowsSubject.reset();
-                }
-                // The filtered pool is kept with the table, per question of it.
-                const std::string memoKey = std::string(rowsSubject ? domain::storageId(*rowsSubject) : "*") + '|' +
-                                            (license ? "=" + *license : std::string("-")) + '|' +
-                                            std::string(subject ? domain::storageId(*subject) : "*");
-                const auto pool = table->memo(memoKey, [&] { return filteredRows(*table, rowsSubject, license, subject); });
-                if (pool->empty()) throw domain::ArgumentError(EMPTY_POOL);
-                // Mistakes told by row: the pool runs to a million rows, the mistakes to 20.
-                auto mistakes = self->keys->rowsOf(*table, self->keys->recentIncorrectIds(RECENT_MISTAKES));
-                std::sort(mistakes.begin(), mistakes.end());
-                mistakes.erase(std::unique(mistakes.begin(), mistakes.end()), mistakes.end());
-                const auto picked = chooseRows(
-                    *pool, mistakes, [&](QuestionKeyTable::Row r) { return table->id(r); }, config, *self->random);
-                std::vector<std::string> ids;
-                ids.reserve(picked.size());
-                for (auto r : picked) ids.emplace_back(table->id(r));
-                auto questions = self->keys->questionsByIds(ids);
-                auto snap = data::GameStateRepository::readState(self->keys->database().palomirDatabaseQueries());
-                out = firstRound(subject, std::move(questions), config, snap);
-            });
-            return out;
+    return state->readAfterWriters([self = shared_from_this(), subject, config, license] {
+        RoundState out;
+        self->keys->snapshot([&] {
+            auto table = self->keys->keys(subject);
+            std::optional<Subject> rowsSubject = subject;
+            if (needsSubjectFallback(subject, subject ? table->rowsOf(*subject).size() : table->size(), license)) {
+                table = self->keys->keys();
+                rowsSubject.reset();
+            }
+            // The filtered pool is kept with the table, per question of it.
+            const std::string memoKey = std::string(rowsSubject ? domain::storageId(*rowsSubject) : "*") + '|' +
+                                        (license ? "=" + *license : std::string("-")) + '|' +
+                                        std::string(subject ? domain::storageId(*subject) : "*");
+            const auto pool = table->memo(memoKey, [&] { return filteredRows(*table, rowsSubject, license, subject); });
+            if (pool->empty()) throw domain::ArgumentError(EMPTY_POOL);
+            // Mistakes told by row: the pool runs to a million rows, the mistakes to 20.
+            auto mistakes = self->keys->rowsOf(*table, self->keys->recentIncorrectIds(RECENT_MISTAKES));
+            std::sort(mistakes.begin(), mistakes.end());
+            mistakes.erase(std::unique(mistakes.begin(), mistakes.end()), mistakes.end());
+            const auto picked = chooseRows(
+                *pool, mistakes, [&](QuestionKeyTable::Row r) { return table->id(r); }, config, *self->random);
+            std::vector<std::string> ids;
+            ids.reserve(picked.size());
+            for (auto r : picked) ids.emplace_back(table->id(r));
+            auto questions = self->keys->questionsByIds(ids);
+            auto snap = data::GameStateRepository::readState(self->keys->database().palomirDatabaseQueries());
+            out = firstRound(subject, std::move(questions), config, snap);
         });
+        return out;
     });
 }
 
 async::Future<RoundState> StartRoundUseCase::Parts::forRadioAreaLight(std::optional<std::string> areaId,
                                                                       std::string license, RoundConfig config) {
-    return chain::then(afterQueuedWrites(*state), [self = shared_from_this(), areaId, license,
-                                                   config](const std::vector<std::string>&) {
-        return async::WorkerPool::shared().submit([self, areaId, license, config] {
-            RoundState out;
-            self->keys->snapshot([&] {
-                auto pool = radioFilter(self->keys->bySubject(Subject::COMMUNICATION), areaId, license);
-                const auto mistakeIds = self->keys->recentIncorrectIds(RECENT_MISTAKES);
-                const std::unordered_set<std::string_view> mistakes(mistakeIds.begin(), mistakeIds.end());
-                out = self->assembleLight(
-                    std::move(pool), Subject::COMMUNICATION, config,
-                    [&](const QuestionKey& k) { return mistakes.count(k.id) > 0; },
-                    [](const QuestionKey& k) -> std::string_view { return k.id; });
-            });
-            return out;
+    return state->readAfterWriters([self = shared_from_this(), areaId, license, config] {
+        RoundState out;
+        self->keys->snapshot([&] {
+            auto pool = radioFilter(self->keys->bySubject(Subject::COMMUNICATION), areaId, license);
+            const auto mistakeIds = self->keys->recentIncorrectIds(RECENT_MISTAKES);
+            const std::unordered_set<std::string_view> mistakes(mistakeIds.begin(), mistakeIds.end());
+            out = self->assembleLight(
+                std::move(pool), Subject::COMMUNICATION, config,
+                [&](const QuestionKey& k) { return mistakes.count(k.id) > 0; },
+                [](const QuestionKey& k) -> std::string_view { return k.id; });
         });
+        return out;
     });
 }
 

@@ -122,20 +122,51 @@ bool RandomSource::remainders(const std::uint64_t* bits, std::size_t bound, std:
     return scaledPicks(bits, bound, 0, count, picks);
 }
 
+namespace {
+
+// The picks and bitmap of a big pool's prefix, kept from one call to the
+// next: fresh ones are mapped and faulted in page by page on every round
+// start (2 MB at a million questions). One set is kept, as large as the
+// largest pool yet; a call that finds it in use takes its own.
+struct PrefixScratch {
+    std::mutex mutex;
+    std::vector<std::uint32_t> picks;
+    std::vector<std::uint64_t> tracked;
+};
+
+PrefixScratch& prefixScratch() {
+    static auto& scratch = *new PrefixScratch;
+    return scratch;
+}
+
+}  // namespace
+
 std::vector<std::size_t> RandomSource::shuffledPrefix(std::size_t size, std::size_t count) {
     count = std::min(count, size);
     std::vector<std::size_t> from(count);
     for (std::size_t p = 0; p < count; ++p) from[p] = p;
     if (size < 2) return from;
-    // The picks are kept (4 bytes each, in draw order, left uninitialised:
-    // each is written before it is read) and walked back from the last
-    // one, following only the positions asked for: a bitmap of the tracked
-    // positions stays in the cache where the items would not.
-    std::unique_ptr<std::uint32_t[]> picks(new std::uint32_t[size - 1]);
+    // The picks are kept (4 bytes each, in draw order; each is written
+    // before it is read) and walked back from the last one, following only
+    // the positions asked for: a bitmap of the tracked positions stays in
+    // the cache where the items would not.
+    auto& scratch = prefixScratch();
+    std::unique_lock kept(scratch.mutex, std::try_to_lock);
+    std::unique_ptr<std::uint32_t[]> ownPicks;
+    std::vector<std::uint64_t> ownTracked;
+    std::uint32_t* picks = nullptr;
+    if (kept) {
+        if (scratch.picks.size() < size - 1) scratch.picks.resize(size - 1);
+        picks = scratch.picks.data();
+    } else {
+        ownPicks.reset(new std::uint32_t[size - 1]);
+        picks = ownPicks.get();
+    }
+    auto& tracked = kept ? scratch.tracked : ownTracked;
+    tracked.assign((size + 63) / 64, 0);
     drawPicks(
-        size, [&](std::size_t d) { return picks.get() + d; }, [](std::size_t, std::size_t) {});
+        size, [&](std::size_t d) { return picks + d; }, [](std::size_t, std::size_t) {});
     auto swapWith = [&](std::size_t position) -> std::size_t { return picks[size - 1 - position]; };
-    std::vector<std::uint64_t> tracked((size + 63) / 64);
     auto mark = [&](std::size_t p, bool on) {
         if (on) tracked[p / 64] |= std::uint64_t{1} << (p % 64);
         else tracked[p / 64] &= ~(std::uint64_t{1} << (p % 64));

@@ -209,3 +209,30 @@ TEST(StartRoundReads, LightAndRepositoryReadsBuildTheSameRound) {
     EXPECT_EQ(f.keys->recentIncorrectIds(20), f.state->recentIncorrectIds(20).get());
     EXPECT_EQ(f.keys->recentIncorrectIds(500), f.state->recentIncorrectIds(500).get());
 }
+
+// The backward walk reads the history a page at a time, the pages growing:
+// mistakes that lie far back, behind many right answers and repeats, are
+// found as the repository's query finds them.
+TEST(StartRoundReads, MistakesFarBackInTheHistoryAreFoundAsTheRepositoryFindsThem) {
+    struct Case {
+        const char* name;
+        int answers;
+        int wrongEvery;  // every n-th answer wrong
+        int questions;   // answered round-robin
+    };
+    const std::vector<Case> cases = {
+        {"a few wrong among many right", 700, 23, 400},
+        {"repeats hide older mistakes", 600, 7, 12},
+        {"every answer wrong", 90, 1, 90},
+        {"none wrong", 300, 0, 50},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.store(numbered("q", c.questions, Subject::METEOROLOGY));
+        for (int i = 0; i < c.answers; ++i)
+            f.answer("q" + std::to_string(i % c.questions), !(c.wrongEvery && i % c.wrongEvery == 0));
+        for (std::int32_t limit : {1, 20, 33, 500})
+            EXPECT_EQ(f.keys->recentIncorrectIds(limit), f.state->recentIncorrectIds(limit).get())
+                << c.name << " limit " << limit;
+    }
+}

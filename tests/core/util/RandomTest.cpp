@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -174,4 +175,35 @@ TEST(Random, shuffledPrefixNamesWhatTheShufflePutsFirst) {
             EXPECT_EQ(a.nextBits(), b.nextBits()) << n << " " << count;
         }
     }
+}
+
+// The prefix's scratch is kept between calls and taken by one call at a
+// time: a smaller pool after a larger one, and calls from several threads
+// at once (all but one on scratch of their own), name what one shuffle does.
+TEST(Random, shuffledPrefixKeepsToItsOwnPoolAcrossCallsAndThreads) {
+    auto expected = [](std::size_t n, std::uint64_t seed) {
+        SeededRandomSource s(seed);
+        std::vector<std::size_t> items(n);
+        std::iota(items.begin(), items.end(), std::size_t{0});
+        shuffleOneByOne(s, items);
+        items.resize(std::min<std::size_t>(8, n));
+        return items;
+    };
+    const std::vector<std::size_t> sizes = {70000, 600, 70000, 2, 9000};
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        SeededRandomSource s(k);
+        EXPECT_EQ(s.shuffledPrefix(sizes[k], 8), expected(sizes[k], k)) << sizes[k];
+    }
+    std::vector<std::vector<std::size_t>> got(6);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                SeededRandomSource s(100 + t);
+                got[t] = s.shuffledPrefix(20000 + 1000 * t, 8);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (std::size_t t = 0; t < got.size(); ++t) EXPECT_EQ(got[t], expected(20000 + 1000 * t, 100 + t)) << t;
 }
