@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QDBusConnection>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QImageReader>
 #include <QThreadPool>
 #include <QLocale>
@@ -78,13 +77,11 @@ void connectSessionBusAhead() {
 }
 // The first font registered makes Qt read every system font first: a worker
 // registers the bundled ones beside the start of the core; the window waits for it.
-// Registering drops Qt's list of families; the worker reads it again, so the
-// first text measured on the GUI thread does not.
+// Registering drops Qt's list of families; the worker reads it again (inside
+// the once, so the window waits for that too), and the first text measured
+// on the GUI thread does not.
 void registerFontsAhead() {
-    QThreadPool::globalInstance()->start([] {
-        MacApp::registerFontsOnce();
-        QFontDatabase::families();
-    });
+    QThreadPool::globalInstance()->start([] { MacApp::registerFontsOnce(); });
 }
 // The core started by startBrevanto, on a thread of its own.
 struct CoreAhead {

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPointer>
@@ -94,7 +95,14 @@ void MacApp::requestQuit() {
 
 void MacApp::registerFontsOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { MacFonts::registerFonts(); });
+    // The family list is read inside the once too: Qt fills its font
+    // database on that first read, and a family lookup on another thread
+    // meanwhile (the first widget's font probe) reads it half-filled and
+    // crashes. A caller that comes second waits until it is whole.
+    std::call_once(once, [] {
+        MacFonts::registerFonts();
+        QFontDatabase::families();
+    });
 }
 
 std::vector<std::string> MacApp::menuSubjects() {
