@@ -78,6 +78,20 @@ struct World : Fixture {
     }
 };
 
+// Answers per subject since `since`, counted row by row over the join: what
+// every faster read must give.
+std::vector<domain::SubjectPoint> countedBySubject(db::SqliteDriver& d, const std::string& since) {
+    std::vector<domain::SubjectPoint> out;
+    for (auto& r : rowsOf(d,
+                          "SELECT q.subjectId, COUNT(*), SUM(h.wasCorrect) FROM AnswerHistoryEntity h "
+                          "JOIN QuestionEntity q ON q.id = h.questionId WHERE h.answeredAt >= ? "
+                          "GROUP BY q.subjectId ORDER BY q.subjectId",
+                          {since}))
+        if (auto s = domain::subjectFromStorageId(r[0]))
+            out.push_back(domain::SubjectPoint{*s, std::stoi(r[1]), std::stoi(r[2]), std::nullopt});
+    return out;
+}
+
 }  // namespace
 
 TEST(CoveringIndexes, EachReadUsesOne) {
@@ -229,17 +243,7 @@ TEST(CoveringIndexes, SubjectCountsGiveWhatTheJoinsGave) {
     World w(true);
     auto& d = *w.t.driver;
     data::StatsRepository stats{w.t.database, w.t.driver, std::make_shared<FixedClock>(kNow, minutes{90})};
-    auto bySubjectBefore = [&](std::int32_t days) {
-        std::vector<domain::SubjectPoint> out;
-        for (auto& r : rowsOf(d,
-                              "SELECT q.subjectId, COUNT(*), CAST(SUM(h.wasCorrect) AS INTEGER) "
-                              "FROM AnswerHistoryEntity h JOIN QuestionEntity q ON q.id = h.questionId "
-                              "WHERE h.answeredAt >= ? GROUP BY q.subjectId",
-                              {stats.sinceIso(days)}))
-            if (auto s = domain::subjectFromStorageId(r[0]))
-                out.push_back(domain::SubjectPoint{*s, std::stoi(r[1]), std::stoi(r[2]), std::nullopt});
-        return out;
-    };
+    auto bySubjectBefore = [&](std::int32_t days) { return countedBySubject(d, stats.sinceIso(days)); };
     auto coverageBefore = [&](const std::optional<std::string>& license) {
         const std::string answeredSql =
             "SELECT q.subjectId, COUNT(DISTINCT h.questionId) FROM AnswerHistoryEntity h "
@@ -419,15 +423,7 @@ TEST(CoveringIndexes, SubjectTalliesGiveWhatAPlainCountGives) {
         add(id, kNow - hours{5} + minutes{44}, 0);
     }
     auto plain = [&](std::int32_t days, const data::StatsRepository& stats) {
-        std::vector<domain::SubjectPoint> out;
-        for (auto& r : rowsOf(d,
-                              "SELECT q.subjectId, COUNT(*), SUM(h.wasCorrect) FROM AnswerHistoryEntity h "
-                              "JOIN QuestionEntity q ON q.id = h.questionId WHERE h.answeredAt >= ? "
-                              "GROUP BY q.subjectId ORDER BY q.subjectId",
-                              {stats.sinceIso(days)}))
-            if (auto s = domain::subjectFromStorageId(r[0]))
-                out.push_back(domain::SubjectPoint{*s, std::stoi(r[1]), std::stoi(r[2]), std::nullopt});
-        return out;
+        return countedBySubject(d, stats.sinceIso(days));
     };
     // Coverage, too, from one store that keeps each licence's questions
     // between reads while the question table stays as it was.
