@@ -286,10 +286,12 @@ TEST(SeedCatalogue, everyTranslationHasTextAndFourDistinctOptions) {
                 // One figure alone may differ by a word ("rises", "falls"),
                 // unless the option is nothing but that figure.
                 if (stated.size() < 2 && !(stated.size() == 1 && onlyADistance(text.options[i]))) continue;
-                for (std::size_t j = i + 1; j < text.options.size(); ++j)
-                    if (stated.size() >= 2 || onlyADistance(text.options[j]))
+                for (std::size_t j = i + 1; j < text.options.size(); ++j) {
+                    if (stated.size() >= 2 || onlyADistance(text.options[j])) {
                         EXPECT_NE(stated, distancesIn(text.options[j]))
                             << q.id() << " " << lang << ": options " << i << " and " << j << " state the same distances";
+                    }
+                }
             }
         }
         EXPECT_NE(q.explanation().find_first_not_of(" \n\t"), std::string::npos)
