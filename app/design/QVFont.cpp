@@ -1,5 +1,6 @@
 #include "app/design/QVFont.h"
 
+#include "app/design/FontMatch.h"
 #include "app/platform/ResourceDir.h"
 
 #include <QDir>
@@ -157,6 +158,7 @@ QFont QVTextStyle::caption2(QFont::Weight w) { return systemStyle(10, w); }
 QString MacFonts::defaultFolder() { return QString::fromStdString(resourceRoot() + "/fonts"); }
 
 int MacFonts::registerFonts(const QString& folder) {
+    font_match::link();
     int registered = 0;
     const QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
