@@ -1,5 +1,6 @@
 #include "app/design/QVFont.h"
 
+#include "app/design/FontMatch.h"
 #include "app/platform/ResourceDir.h"
 
 #include <QDir>
@@ -8,6 +9,10 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <future>
+#include <mutex>
+
+#include <fontconfig/fontconfig.h>
 
 namespace brevanto::app {
 namespace {
@@ -154,9 +159,35 @@ QFont QVTextStyle::footnote(QFont::Weight w) { return systemStyle(10, w); }
 QFont QVTextStyle::caption(QFont::Weight w) { return systemStyle(10, w); }
 QFont QVTextStyle::caption2(QFont::Weight w) { return systemStyle(10, w); }
 
+namespace {
+// Fontconfig loads its configuration once per process; two threads that
+// start it at the same time each read it all.
+std::mutex aheadMutex;
+std::shared_future<void>& systemFontsAhead() {
+    static std::shared_future<void> ahead;
+    return ahead;
+}
+void waitForSystemFonts() {
+    std::shared_future<void> ahead;
+    {
+        std::lock_guard lock(aheadMutex);
+        ahead = systemFontsAhead();
+    }
+    if (ahead.valid()) ahead.wait();
+}
+}  // namespace
+
+void MacFonts::readSystemFontsAhead() {
+    std::lock_guard lock(aheadMutex);
+    if (systemFontsAhead().valid()) return;
+    systemFontsAhead() = std::async(std::launch::async, [] { FcInit(); }).share();
+}
+
 QString MacFonts::defaultFolder() { return QString::fromStdString(resourceRoot() + "/fonts"); }
 
 int MacFonts::registerFonts(const QString& folder) {
+    font_match::link();
+    waitForSystemFonts();
     int registered = 0;
     const QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {

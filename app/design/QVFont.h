@@ -42,6 +42,9 @@ struct QVTextStyle {
 struct MacFonts {
     static QString defaultFolder();  // <resources>/fonts
     static int registerFonts(const QString& folder = defaultFolder());  // number of files registered
+    // Starts reading the system's font configuration and font list on a thread of its own, which
+    // needs no application yet; registerFonts waits for it.
+    static void readSystemFontsAhead();
 };
 
 }  // namespace brevanto::app

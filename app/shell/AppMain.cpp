@@ -22,6 +22,7 @@
 #include "app/platform/AuthLinks.h"
 #include "app/platform/SecretStore.h"
 #include "app/design/FocusRing.h"
+#include "app/design/QVFont.h"
 #include "app/shell/DatabaseCheck.h"
 #include "app/shell/MacApp.h"
 #include "app/shell/PalomirAppCoreFacade.h"
@@ -75,14 +76,6 @@ void warmPicturePlugin() {
 void connectSessionBusAhead() {
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 }
-// The first font registered makes Qt read every system font first: a worker
-// registers the bundled ones beside the start of the core; the window waits for it.
-// Registering drops Qt's list of families; the worker reads it again (inside
-// the once, so the window waits for that too), and the first text measured
-// on the GUI thread does not.
-void registerFontsAhead() {
-    QThreadPool::globalInstance()->start([] { MacApp::registerFontsOnce(); });
-}
 // The core started by startBrevanto, on a thread of its own.
 struct CoreAhead {
     std::thread thread;
@@ -121,6 +114,10 @@ std::optional<int> startBrevanto(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     QLocale::system();
     holdSecretsUntilApplication();
+    // Fontconfig's configuration and the system's font list take about as
+    // long as making the application: read beside it, so the registration
+    // of the bundled fonts that the window waits for finds them read.
+    MacFonts::readSystemFontsAhead();
     ahead.thread = std::thread([&ahead] {
         try {
             PalomirAppHolder::shared();
@@ -143,7 +140,11 @@ int runBrevanto(QApplication& qapp, const std::function<void(MacApp&)>& shown) {
     FocusRing::install();
     warmPicturePlugin();
     connectSessionBusAhead();
-    registerFontsAhead();
+    // The bundled fonts are registered while the core may still be starting:
+    // the system's fonts were read beside the making of the application, and
+    // the window needs both. Registering drops Qt's list of families, which
+    // is read again inside the once, so the first text measured does not.
+    MacApp::registerFontsOnce();
     // The core first: when it cannot start, nothing else may touch it.
     try {
         if (coreAhead()) {

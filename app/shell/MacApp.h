@@ -56,7 +56,7 @@ public:
     // The subjects of the selected licence, as storage ids, in menu order.
     static std::vector<std::string> menuSubjects();
     // The bundled fonts, registered once per process; a second caller waits
-    // for the first (start-up runs it on a worker, buildWindow waits for it).
+    // for the first (start-up runs it before the core is joined).
     static void registerFontsOnce();
 
 private:

@@ -45,11 +45,24 @@ bool answerTalliesKept(SqliteDriver& driver) {
     return all;
 }
 
+namespace {
+bool anyMoved(SqliteDriver& driver) {
+    const auto any = embeddedSql("Stats_anyMoved.sql");
+    if (!any) return true;
+    bool moved = true;
+    driver.query(SqliteDriver::kNoCache, "anyMoved", *any, {}, [&](const SqlRow& r) { moved = r.int64(0) != 0; });
+    return moved;
+}
+}  // namespace
+
 void settleMovedQuestions(SqliteDriver& driver) {
     const auto settle = embeddedSql("Stats_settleMoved.sql");
     if (!settle) return;
+    // With nothing to move the script changes no row, but emptying the empty
+    // list still rewrites its page: every start would commit and sync a
+    // write of the log before the core is up.
     driver.transaction([&] {
-        if (answerTalliesKept(driver)) driver.executeScript(*settle);
+        if (answerTalliesKept(driver) && anyMoved(driver)) driver.executeScript(*settle);
     });
 }
 

@@ -225,3 +225,31 @@ TEST(Schema, DamageFoundLaterFailsNamingTheFileAndChangesNothing) {
     d.reset();
     EXPECT_TRUE(bytesOf(path) == bytes);
 }
+
+// Settling moved questions' tallies (each open does) commits only when some
+// wait: with none, another connection sees no change, where emptying the
+// empty list rewrote its page and every start synced a write of the log.
+TEST(Schema, SettlingCommitsOnlyWhenMovedQuestionsWait) {
+    for (const bool waiting : {false, true}) {
+        TestDb t;
+        if (waiting) t.exec("INSERT INTO QuestionMovedEntity(questionId) VALUES ('q1')");
+        sqlite3* watcher = nullptr;
+        ASSERT_EQ(sqlite3_open(t.path.c_str(), &watcher), SQLITE_OK);
+        auto dataVersion = [&] {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(watcher, "PRAGMA data_version", -1, &st, nullptr);
+            sqlite3_step(st);
+            const auto v = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            return v;
+        };
+        // The first write after the file was made starts the log afresh,
+        // which the watcher counts as a change: an empty one takes that turn.
+        t.driver->transaction([] {});
+        const auto before = dataVersion();
+        settleMovedQuestions(*t.driver);
+        EXPECT_EQ(count(*t.driver, "QuestionMovedEntity"), 0) << waiting;
+        EXPECT_EQ(dataVersion() != before, waiting);
+        sqlite3_close(watcher);
+    }
+}
