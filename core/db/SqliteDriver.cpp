@@ -478,14 +478,66 @@ std::optional<std::string> SqliteDriver::checkOn(Connection& c) {
     return checkVerdict(lines);
 }
 
+namespace {
+
+// Creates the schema and nothing else (no indexes or extras of opening).
+class CreateOnly final : public SqlSchema {
+public:
+    explicit CreateOnly(std::shared_ptr<const SqlSchema> schema) : schema_(std::move(schema)) {}
+    std::int64_t version() const override { return schema_->version(); }
+    void create(SqliteDriver& driver) const override { schema_->create(driver); }
+    void migrate(SqliteDriver&, std::int64_t, std::int64_t, const std::vector<AfterVersion>&) const override {}
+
+private:
+    std::shared_ptr<const SqlSchema> schema_;
+};
+
+}  // namespace
+
+// A file of the current version lacking a table or column its version
+// promises was changed outside the app: every read or write of it would fail
+// on its own. The tables a new file gets, made in memory, are the measure.
+std::optional<std::string> SqliteDriver::missingFromSchema(Connection& c) {
+    if (!schema_) return std::nullopt;
+    SqliteDriver reference(":memory:", std::make_shared<CreateOnly>(schema_), 0);
+    std::vector<std::pair<std::string, std::vector<std::string>>> tables;
+    reference.transaction([&] {
+        reference.query(kNoCache, "schemaTables",
+                        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name",
+                        {}, [&](const SqlRow& r) { tables.push_back({r.text(0), {}}); });
+        for (auto& [table, columns] : tables)
+            reference.query(kNoCache, "schemaColumns", "SELECT name FROM pragma_table_info(?)", {table},
+                            [&](const SqlRow& r) { columns.push_back(r.text(0)); });
+    });
+    std::vector<std::string> missing;
+    for (const auto& [table, wanted] : tables) {
+        std::unordered_set<std::string> found;
+        RowHandler read = [&](const SqlRow& r) { found.insert(r.text(0)); };
+        run(c, kNoCache, "fileColumns", "SELECT name FROM pragma_table_info(?)", {table}, &read);
+        if (found.empty()) {
+            missing.push_back("table " + table);
+            continue;
+        }
+        for (const auto& column : wanted)
+            if (!found.count(column)) missing.push_back("column " + table + "." + column);
+    }
+    if (missing.empty()) return std::nullopt;
+    std::string out = "missing from the file: ";
+    for (std::size_t i = 0; i < missing.size(); ++i) out += (i ? ", " : "") + missing[i];
+    return out;
+}
+
 std::optional<std::string> SqliteDriver::quickCheck() {
     try {
         ensureOpen();
+        bool checked = false;
         {
             // The check made on opening the file is the first answer.
             std::lock_guard lock(stopMutex_);
-            if (auto first = std::exchange(openCheck_, std::nullopt))
-                return first->empty() ? std::nullopt : std::optional<std::string>(*first);
+            if (auto first = std::exchange(openCheck_, std::nullopt)) {
+                if (!first->empty()) return *first;
+                checked = true;
+            }
         }
         // The check reads every page once. On the reading connection they
         // would stay in its large cache (megabytes kept for nothing while
@@ -493,7 +545,9 @@ std::optional<std::string> SqliteDriver::quickCheck() {
         // only a few, and closes with them.
         auto probe = connect(SQLITE_OPEN_READONLY);
         probe->exec("PRAGMA cache_size=-256");
-        return checkOn(*probe);
+        if (!checked)
+            if (auto damage = checkOn(*probe)) return damage;
+        return missingFromSchema(*probe);
     } catch (const std::exception& e) {
         return std::string(e.what());
     }

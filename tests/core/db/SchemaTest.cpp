@@ -225,3 +225,39 @@ TEST(Schema, DamageFoundLaterFailsNamingTheFileAndChangesNothing) {
     d.reset();
     EXPECT_TRUE(bytesOf(path) == bytes);
 }
+
+// A file of the right version whose tables were changed outside the app (by
+// hand, another program, an old copy): the check names what is missing and
+// stops writes, where reads of the progress had failed one by one unexplained.
+TEST(Schema, CheckNamesATableOrColumnMissingFromAVersionedFile) {
+    struct Case {
+        const char* name;
+        const char* change;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"table dropped", "DROP TABLE GameStateEntity", "table GameStateEntity"},
+        {"column dropped", "ALTER TABLE GameStateEntity DROP COLUMN powerUpDoubleXp", "GameStateEntity.powerUpDoubleXp"},
+        {"table of another shape",
+         "DROP TABLE SubjectStatsEntity; CREATE TABLE SubjectStatsEntity(subject TEXT, answered, correct)",
+         "SubjectStatsEntity.subjectId"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto path = dir.file("palomir.db");
+        { storetest::openDriver(path)->open(); }
+        stampVersion(path, 1, c.change);
+        auto d = storetest::openDriver(path);
+        const auto problem = d->quickCheck();
+        ASSERT_TRUE(problem) << c.name;
+        EXPECT_NE(problem->find(c.named), std::string::npos) << c.name << ": " << *problem;
+        EXPECT_NE(problem->find("missing"), std::string::npos) << c.name << ": " << *problem;
+    }
+    // A sound file: indexes and the tallies are the app's own to rebuild.
+    TempDir dir;
+    const auto path = dir.file("palomir.db");
+    { storetest::openDriver(path)->open(); }
+    stampVersion(path, 1, "DROP TABLE AnswerQuarterEntity; DROP INDEX QuestionEntity_subject");
+    auto d = storetest::openDriver(path);
+    EXPECT_EQ(d->quickCheck(), std::nullopt);
+}
