@@ -1,7 +1,9 @@
 #include "core/db/SqliteDriver.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -176,6 +178,23 @@ bool rewrittenByOpening(const std::string& path) {
     return !sqlite || header[18] != 2 || header[19] != 2;
 }
 
+// Why the app could not save into the file, when it could not: the file, or
+// the folder that takes its journal, is not writable to this user. SQLite
+// would open such a file for reading alone, or fail with "unable to open
+// database file", and every save would fail later.
+std::optional<std::string> unwritable(const std::string& path) {
+    if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return std::nullopt;
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int error = 0;
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) error = errno;
+    else if (::access(folder.c_str(), W_OK) != 0) error = errno;
+    // A missing folder fails at opening, naming the file.
+    if (error == 0 || error == ENOENT) return std::nullopt;
+    return "the file or its folder is read-only for Brevanto (" + std::string(std::strerror(error)) +
+           "), so nothing could be saved";
+}
+
 }  // namespace
 
 std::unique_ptr<SqliteDriver::Connection> SqliteDriver::connect(int flags) const {
@@ -212,6 +231,7 @@ void SqliteDriver::openLocked() {
     // is then opened read-only, with writes stopped, and left as it was. A
     // file in WAL already is not rewritten by opening: the check after the
     // start finds its faults, and the start does not wait for it.
+    if (auto why = unwritable(path_)) throw DatabaseOpenError(path_, *why);
     std::optional<std::string> damage;
     if (rewrittenByOpening(path_)) {
         auto probe = openConnection(SQLITE_OPEN_READONLY);
@@ -238,6 +258,8 @@ void SqliteDriver::openLocked() {
     }
 
     writer_ = openConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (sqlite3_db_readonly(writer_->db, "main") == 1)
+        throw DatabaseOpenError(path_, "the file is read-only for Brevanto, so nothing could be saved");
     // Told at every prepare which tables a statement writes, whatever the
     // caller; stamps of those tables are what caches of their rows check.
     sqlite3_set_authorizer(writer_->db, &SqliteDriver::authorize, this);

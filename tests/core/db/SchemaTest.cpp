@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -260,4 +266,46 @@ TEST(Schema, CheckNamesATableOrColumnMissingFromAVersionedFile) {
     stampVersion(path, 1, "DROP TABLE AnswerQuarterEntity; DROP INDEX QuestionEntity_subject");
     auto d = storetest::openDriver(path);
     EXPECT_EQ(d->quickCheck(), std::nullopt);
+}
+
+// A file the app cannot write (left read-only, owned by another user after a
+// run with sudo, on a read-only disk) is refused at the start with that
+// reason: it had opened, and every round then ended in a notice blaming a
+// full disk, with nothing saved. Root writes past file modes, so as root the
+// file lies on a tmpfs mounted read-only.
+TEST(Schema, AFileThatCannotBeWrittenIsRefusedSayingSo) {
+    TempDir dir;
+    const auto folder = dir.path() / "data";
+    std::filesystem::create_directory(folder);
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8m") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        mounted = true;
+    }
+    struct Unmount {
+        const std::filesystem::path& folder;
+        bool on;
+        ~Unmount() {
+            if (on) ::umount2(folder.c_str(), MNT_DETACH);
+        }
+    } unmount{folder, mounted};
+    const auto path = (folder / "palomir.db").string();
+    {
+        auto d = storetest::openDriver(path);
+        PalomirDatabaseQueries(d).upsertSetting("displayLanguage", "DE");
+    }
+    if (mounted) ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=8m"), 0);
+    else ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const std::string before = bytesOf(path);
+    auto d = storetest::openDriver(path);
+    try {
+        d->open();
+        FAIL() << "opened a file it cannot write";
+    } catch (const DatabaseOpenError& e) {
+        EXPECT_EQ(e.path(), path);
+        EXPECT_NE(e.reason().find("read-only"), std::string::npos) << e.reason();
+    }
+    d.reset();
+    EXPECT_TRUE(bytesOf(path) == before);
 }
