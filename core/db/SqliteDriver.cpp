@@ -1,7 +1,9 @@
 #include "core/db/SqliteDriver.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -176,6 +178,23 @@ bool rewrittenByOpening(const std::string& path) {
     return !sqlite || header[18] != 2 || header[19] != 2;
 }
 
+// Why the app could not save into the file, when it could not: the file, or
+// the folder that takes its journal, is not writable to this user. SQLite
+// would open such a file for reading alone, or fail with "unable to open
+// database file", and every save would fail later.
+std::optional<std::string> unwritable(const std::string& path) {
+    if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return std::nullopt;
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int error = 0;
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) error = errno;
+    else if (::access(folder.c_str(), W_OK) != 0) error = errno;
+    // A missing folder fails at opening, naming the file.
+    if (error == 0 || error == ENOENT) return std::nullopt;
+    return "the file or its folder is read-only for Brevanto (" + std::string(std::strerror(error)) +
+           "), so nothing could be saved";
+}
+
 }  // namespace
 
 std::unique_ptr<SqliteDriver::Connection> SqliteDriver::connect(int flags) const {
@@ -212,6 +231,7 @@ void SqliteDriver::openLocked() {
     // is then opened read-only, with writes stopped, and left as it was. A
     // file in WAL already is not rewritten by opening: the check after the
     // start finds its faults, and the start does not wait for it.
+    if (auto why = unwritable(path_)) throw DatabaseOpenError(path_, *why);
     std::optional<std::string> damage;
     if (rewrittenByOpening(path_)) {
         auto probe = openConnection(SQLITE_OPEN_READONLY);
@@ -238,6 +258,8 @@ void SqliteDriver::openLocked() {
     }
 
     writer_ = openConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (sqlite3_db_readonly(writer_->db, "main") == 1)
+        throw DatabaseOpenError(path_, "the file is read-only for Brevanto, so nothing could be saved");
     // Told at every prepare which tables a statement writes, whatever the
     // caller; stamps of those tables are what caches of their rows check.
     sqlite3_set_authorizer(writer_->db, &SqliteDriver::authorize, this);
@@ -478,14 +500,66 @@ std::optional<std::string> SqliteDriver::checkOn(Connection& c) {
     return checkVerdict(lines);
 }
 
+namespace {
+
+// Creates the schema and nothing else (no indexes or extras of opening).
+class CreateOnly final : public SqlSchema {
+public:
+    explicit CreateOnly(std::shared_ptr<const SqlSchema> schema) : schema_(std::move(schema)) {}
+    std::int64_t version() const override { return schema_->version(); }
+    void create(SqliteDriver& driver) const override { schema_->create(driver); }
+    void migrate(SqliteDriver&, std::int64_t, std::int64_t, const std::vector<AfterVersion>&) const override {}
+
+private:
+    std::shared_ptr<const SqlSchema> schema_;
+};
+
+}  // namespace
+
+// A file of the current version lacking a table or column its version
+// promises was changed outside the app: every read or write of it would fail
+// on its own. The tables a new file gets, made in memory, are the measure.
+std::optional<std::string> SqliteDriver::missingFromSchema(Connection& c) {
+    if (!schema_) return std::nullopt;
+    SqliteDriver reference(":memory:", std::make_shared<CreateOnly>(schema_), 0);
+    std::vector<std::pair<std::string, std::vector<std::string>>> tables;
+    reference.transaction([&] {
+        reference.query(kNoCache, "schemaTables",
+                        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name",
+                        {}, [&](const SqlRow& r) { tables.push_back({r.text(0), {}}); });
+        for (auto& [table, columns] : tables)
+            reference.query(kNoCache, "schemaColumns", "SELECT name FROM pragma_table_info(?)", {table},
+                            [&](const SqlRow& r) { columns.push_back(r.text(0)); });
+    });
+    std::vector<std::string> missing;
+    for (const auto& [table, wanted] : tables) {
+        std::unordered_set<std::string> found;
+        RowHandler read = [&](const SqlRow& r) { found.insert(r.text(0)); };
+        run(c, kNoCache, "fileColumns", "SELECT name FROM pragma_table_info(?)", {table}, &read);
+        if (found.empty()) {
+            missing.push_back("table " + table);
+            continue;
+        }
+        for (const auto& column : wanted)
+            if (!found.count(column)) missing.push_back("column " + table + "." + column);
+    }
+    if (missing.empty()) return std::nullopt;
+    std::string out = "missing from the file: ";
+    for (std::size_t i = 0; i < missing.size(); ++i) out += (i ? ", " : "") + missing[i];
+    return out;
+}
+
 std::optional<std::string> SqliteDriver::quickCheck() {
     try {
         ensureOpen();
+        bool checked = false;
         {
             // The check made on opening the file is the first answer.
             std::lock_guard lock(stopMutex_);
-            if (auto first = std::exchange(openCheck_, std::nullopt))
-                return first->empty() ? std::nullopt : std::optional<std::string>(*first);
+            if (auto first = std::exchange(openCheck_, std::nullopt)) {
+                if (!first->empty()) return *first;
+                checked = true;
+            }
         }
         // The check reads every page once. On the reading connection they
         // would stay in its large cache (megabytes kept for nothing while
@@ -493,7 +567,9 @@ std::optional<std::string> SqliteDriver::quickCheck() {
         // only a few, and closes with them.
         auto probe = connect(SQLITE_OPEN_READONLY);
         probe->exec("PRAGMA cache_size=-256");
-        return checkOn(*probe);
+        if (!checked)
+            if (auto damage = checkOn(*probe)) return damage;
+        return missingFromSchema(*probe);
     } catch (const std::exception& e) {
         return std::string(e.what());
     }

@@ -114,8 +114,9 @@ public:
     // whose reads see rows not yet committed.
     std::optional<TableStamp> tableStamp(std::string_view table);
 
-    // SQLite's quick check of the whole file on the read connection: none
-    // when it is sound, else what is wrong. Reads only. A file that opening
+    // SQLite's quick check of the whole file on the read connection, then
+    // the tables and columns the schema creates: none when it is sound and
+    // whole, else what is wrong. Reads only. A file that opening
     // would rewrite (not in WAL yet) is checked before it is opened for
     // writing; the first call then answers with that check.
     std::optional<std::string> quickCheck();
@@ -131,6 +132,7 @@ private:
     void openLocked();
     std::unique_ptr<Connection> connect(int flags) const;
     std::optional<std::string> checkOn(Connection& c);
+    std::optional<std::string> missingFromSchema(Connection& c);
     void closeConnections();
     bool ownsWrite() const;
     bool ownsRead() const;

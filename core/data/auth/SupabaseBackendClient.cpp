@@ -214,7 +214,8 @@ void SupabaseBackendClient::raiseAuthError(const http::HttpResponse& r) {
 Json SupabaseBackendClient::authCall(const std::string& method, const std::string& pathAndQuery,
                                      const std::optional<Json>& body, const std::optional<std::string>& bearer) {
     auto r = send(method, "/auth/v1" + pathAndQuery, body ? dumpJson(*body) : std::string(), Auth::Session, bearer);
-    if (r.status >= 400) raiseAuthError(r);
+    // Only a 2xx reply is an answer: a redirect (never followed) stored nothing.
+    if (r.status < 200 || r.status >= 300) raiseAuthError(r);
     if (r.body.empty()) return Json::object();
     return parseReply(r.body, method + " /auth/v1" + pathAndQuery.substr(0, pathAndQuery.find('?')));
 }
@@ -223,7 +224,7 @@ Json SupabaseBackendClient::restCall(const std::string& method, const std::strin
                                      const std::string& body) {
     auto r = send(method, "/rest/v1" + pathAndQuery, body, Auth::Session);
     std::string path = "/rest/v1" + pathAndQuery.substr(0, pathAndQuery.find('?'));
-    if (r.status >= 400) {
+    if (r.status < 200 || r.status >= 300) {
         std::string message = reasonPhrase(r.status), details;
         if (auto j = parseOrNone(r.body); j && j->is_object()) {
             if (auto it = j->find("message"); it != j->end() && it->is_string()) message = it->get<std::string>();

@@ -44,7 +44,8 @@ void writeNow(auth::SupabaseClient& client, const std::string& table, const std:
     } catch (const std::exception& e) {
         throw auth::BackendTransportError(http::describeRequest(request) + ": " + e.what());
     }
-    if (r.status < 400) return;
+    // A redirect is not followed, so it stored nothing.
+    if (r.status >= 200 && r.status < 300) return;
     std::string message = "HTTP " + std::to_string(r.status), details;
     try {
         Json j = parseJson(r.body);

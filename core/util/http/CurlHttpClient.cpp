@@ -84,9 +84,26 @@ const CurlApi& curlApi() {
     return api;
 }
 
+// The body so far, up to its bound; a write past it stops the transfer.
+struct Collected {
+    std::string& body;
+    std::size_t max;
+    bool over = false;
+};
+
 size_t collect(char* data, size_t size, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(data, size * n);
+    auto& c = *static_cast<Collected*>(out);
+    if (size * n > c.max - c.body.size()) {
+        c.over = true;
+        return 0;
+    }
+    c.body.append(data, size * n);
     return size * n;
+}
+
+std::string mebibytes(std::size_t bytes) {
+    if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 // Transfers share one connection cache (with the name and TLS session
@@ -138,7 +155,8 @@ public:
         curl_->easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
         curl_->easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
         curl_->easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-        curl_->easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+        Collected collected{response.body, options_.maxReplyBytes};
+        curl_->easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
         // Every socket is known, so that abortAll can end a transfer that
         // waits on a silent peer at once.
         curl_->easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
@@ -155,6 +173,8 @@ public:
         curl_->slist_free_all(headers);
         give(curl);
         if (rc != CURLE_OK && aborted_) throw TransportError(describeRequest(request) + ": the program is ending");
+        if (collected.over)
+            throw TransportError(describeRequest(request) + ": reply larger than " + mebibytes(options_.maxReplyBytes));
         if (rc != CURLE_OK) throw TransportError(describeRequest(request) + ": " + curl_->easy_strerror(rc));
         response.status = static_cast<int>(status);
         response.connectionsOpened = static_cast<int>(connects);

@@ -2,6 +2,7 @@
 // A small blocking HTTP interface, so the account layer can be tested with a
 // fake transport. Error texts never hold bodies, headers or tokens.
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,12 @@ struct CurlOptions {
     // PEM file of the certificate authorities to trust instead of the
     // system's (a private or test backend); empty: the system's store.
     std::string caBundle;
+    // A reply body past this many bytes ends the transfer with a
+    // TransportError: a server sending without end would otherwise fill
+    // memory until the time-out (gigabytes within seconds on a fast link).
+    // The largest reply, the whole catalogue, stays far below it even at
+    // 30,000 questions in seven languages.
+    std::size_t maxReplyBytes = std::size_t{1} << 30;
 };
 
 // libcurl; TLS peer and host verification stay on, whatever the options.

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -252,4 +258,82 @@ TEST(Schema, SettlingCommitsOnlyWhenMovedQuestionsWait) {
         EXPECT_EQ(dataVersion() != before, waiting);
         sqlite3_close(watcher);
     }
+}
+
+// A file of the right version whose tables were changed outside the app (by
+// hand, another program, an old copy): the check names what is missing and
+// stops writes, where reads of the progress had failed one by one unexplained.
+TEST(Schema, CheckNamesATableOrColumnMissingFromAVersionedFile) {
+    struct Case {
+        const char* name;
+        const char* change;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"table dropped", "DROP TABLE GameStateEntity", "table GameStateEntity"},
+        {"column dropped", "ALTER TABLE GameStateEntity DROP COLUMN powerUpDoubleXp", "GameStateEntity.powerUpDoubleXp"},
+        {"table of another shape",
+         "DROP TABLE SubjectStatsEntity; CREATE TABLE SubjectStatsEntity(subject TEXT, answered, correct)",
+         "SubjectStatsEntity.subjectId"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto path = dir.file("palomir.db");
+        { storetest::openDriver(path)->open(); }
+        stampVersion(path, 1, c.change);
+        auto d = storetest::openDriver(path);
+        const auto problem = d->quickCheck();
+        ASSERT_TRUE(problem) << c.name;
+        EXPECT_NE(problem->find(c.named), std::string::npos) << c.name << ": " << *problem;
+        EXPECT_NE(problem->find("missing"), std::string::npos) << c.name << ": " << *problem;
+    }
+    // A sound file: indexes and the tallies are the app's own to rebuild.
+    TempDir dir;
+    const auto path = dir.file("palomir.db");
+    { storetest::openDriver(path)->open(); }
+    stampVersion(path, 1, "DROP TABLE AnswerQuarterEntity; DROP INDEX QuestionEntity_subject");
+    auto d = storetest::openDriver(path);
+    EXPECT_EQ(d->quickCheck(), std::nullopt);
+}
+
+// A file the app cannot write (left read-only, owned by another user after a
+// run with sudo, on a read-only disk) is refused at the start with that
+// reason: it had opened, and every round then ended in a notice blaming a
+// full disk, with nothing saved. Root writes past file modes, so as root the
+// file lies on a tmpfs mounted read-only.
+TEST(Schema, AFileThatCannotBeWrittenIsRefusedSayingSo) {
+    TempDir dir;
+    const auto folder = dir.path() / "data";
+    std::filesystem::create_directory(folder);
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8m") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        mounted = true;
+    }
+    struct Unmount {
+        const std::filesystem::path& folder;
+        bool on;
+        ~Unmount() {
+            if (on) ::umount2(folder.c_str(), MNT_DETACH);
+        }
+    } unmount{folder, mounted};
+    const auto path = (folder / "palomir.db").string();
+    {
+        auto d = storetest::openDriver(path);
+        PalomirDatabaseQueries(d).upsertSetting("displayLanguage", "DE");
+    }
+    if (mounted) ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=8m"), 0);
+    else ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const std::string before = bytesOf(path);
+    auto d = storetest::openDriver(path);
+    try {
+        d->open();
+        FAIL() << "opened a file it cannot write";
+    } catch (const DatabaseOpenError& e) {
+        EXPECT_EQ(e.path(), path);
+        EXPECT_NE(e.reason().find("read-only"), std::string::npos) << e.reason();
+    }
+    d.reset();
+    EXPECT_TRUE(bytesOf(path) == before);
 }

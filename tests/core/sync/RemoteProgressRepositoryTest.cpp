@@ -221,3 +221,28 @@ TEST(RemoteStoreAnswers, MidnightOfTheLocalDayInUtc) {
 }
 
 }  // namespace
+
+// A redirect (a captive portal, a proxy sending the client elsewhere) is no
+// success: the answers and settings it carried were never stored, so the
+// push fails and the sync keeps them for the next try. It had counted as
+// done whenever the redirect came without a body.
+TEST(RemoteStorePush, ARedirectIsNoSuccessOnEveryWritePath) {
+    using data::sync::AnswerEvent;
+    for (const int status : {301, 302, 303, 307, 308}) {
+        for (const char* body : {"", "<html>Moved</html>"}) {
+            Remote r;
+            r.replies["POST /rest/v1/rpc/batch_record_answers"] = {status, body};
+            r.replies["POST /rest/v1/user_settings"] = {status, body};
+            EXPECT_ANY_THROW(r.store.pushAnswerBatch({AnswerEvent("Q1", true, 1.0f, 0, "2026-03-07T10:00:00Z", "a")},
+                                                     "u1").get())
+                << status << " " << body;
+            EXPECT_ANY_THROW(r.store.pushSettings(data::AppSettings{}).get()) << status << " " << body;
+
+            auto http = std::make_shared<FakeHttp>();
+            http->set([&](const http::HttpRequest&) { return http::HttpResponse{status, body}; });
+            auto client = makeClient(http);
+            EXPECT_ANY_THROW(client->signInWithPassword("a@b.de", "secret123")) << status << " " << body;
+            EXPECT_FALSE(client->currentAccessToken()) << status;
+        }
+    }
+}

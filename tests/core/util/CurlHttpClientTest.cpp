@@ -154,3 +154,48 @@ TEST(CurlHttpClient, AbortEndsATransferWaitingOnASilentPeerAndRefusesLaterOnes) 
     silent.stop();
     serving.join();
 }
+
+// A server that answers without end, framed either way: the reply is cut at
+// the client's bound instead of filling memory until the time-out.
+TEST(CurlHttpClient, AReplyPastTheBoundIsATransportErrorSayingSo) {
+    std::atomic<bool> stop{false};
+    httplib::Server endless;
+    const std::string block(64 * 1024, 'x');
+    endless.Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [&](size_t, httplib::DataSink& sink) {
+            return !stop && sink.write(block.data(), block.size());
+        });
+    });
+    endless.Get("/sized", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(std::size_t{1} << 40, "application/json",
+                                 [&](size_t, size_t, httplib::DataSink& sink) {
+                                     return !stop && sink.write(block.data(), block.size());
+                                 });
+    });
+    endless.set_keep_alive_timeout(0);
+    const int port = endless.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { endless.listen_after_bind(); });
+    while (!endless.is_running()) std::this_thread::yield();
+
+    CurlOptions options;
+    options.maxReplyBytes = 1 << 20;
+    auto client = makeCurlHttpClient(options);
+    for (const char* path : {"/chunked", "/sized"}) {
+        HttpRequest r;
+        r.url = "http://127.0.0.1:" + std::to_string(port) + path;
+        r.timeout = std::chrono::milliseconds{120000};
+        try {
+            client->send(r);
+            ADD_FAILURE() << path << ": no error";
+        } catch (const TransportError& e) {
+            EXPECT_NE(std::string(e.what()).find("reply larger than 1 MiB"), std::string::npos) << e.what();
+        }
+    }
+    // The bound covers the body only: a reply under it still arrives whole.
+    Server s;
+    EXPECT_EQ(client->send(s.request("/port")).status, 200);
+    client.reset();  // and the connections it keeps
+    stop = true;
+    endless.stop();
+    serving.join();
+}
