@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -816,6 +817,8 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
     struct Layer {
         QPixmap pixmap;
         qreal opacity;
+        QImage image = {};  // the pixmap's own pixels, shared
+        bool mapped = false;
     };
     std::vector<Layer> layers;
     if (subject_) {
@@ -824,6 +827,13 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
         if (!previous_ || (!waiting_ && t > 0)) layers.push_back({pictureFor(*subject_, px, dpr), previous_ ? t : 1.0});
         layers.erase(std::remove_if(layers.begin(), layers.end(), [](const Layer& l) { return l.pixmap.isNull(); }),
                      layers.end());
+    }
+    int mappedRows = std::numeric_limits<int>::max() / 2;
+    for (Layer& l : layers) {
+        l.image = l.pixmap.toImage();
+        l.mapped = stage_fill_cache::isMapped(l.image);
+        // About 256 KiB of the picture a band.
+        if (l.mapped) mappedRows = std::max(1, int(256 * 1024 / (4.0 * std::max(1, px.width()) * dpr)));
     }
     const QPointF at(0, pictureOffset());
     const QRectF picture(at, QSizeF(px) / dpr);
@@ -855,14 +865,22 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
                 for (const QRect& part : target->allowed & d) fade->write(*target->image, part);
             continue;
         }
-        p.setClipRect(r);
-        if (!opaqueBase || !picture.contains(QRectF(r))) p.fillRect(r, ink);
-        for (const Layer& l : layers) {
-            p.setOpacity(l.opacity);
-            p.drawPixmap(at, l.pixmap, fillCrop(l.pixmap.size(), px));
-        }
-        p.setOpacity(1);
+        const bool inkUnder = !opaqueBase || !picture.contains(QRectF(r));
+        // A picture mapped from its kept file is drawn a band at a time, and
+        // each band's pages are let go once drawn: the window's own image is
+        // then the only whole copy of it in memory, not a second one beside it.
+        paintInBands(p, r, mappedRows, [&] {
+            if (inkUnder) p.fillRect(r, ink);
+            for (const Layer& l : layers) {
+                p.setOpacity(l.opacity);
+                p.drawPixmap(at, l.pixmap, fillCrop(l.pixmap.size(), px));
+                if (l.mapped) stage_fill_cache::release(l.image);
+            }
+            p.setOpacity(1);
+        });
     }
+    for (const Layer& l : layers)
+        if (l.mapped) stage_fill_cache::release(l.image);
     if (!shownOnce_) {
         shownOnce_ = true;
         if (!prepareLater_.empty())

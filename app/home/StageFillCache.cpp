@@ -10,10 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace brevanto::app::stage_fill_cache {
 namespace {
@@ -59,8 +62,23 @@ struct Mapping {
     void* address;
     size_t length;
 };
+// The fills mapped now, so that release() knows a mapped one from another.
+struct Mapped {
+    std::mutex mutex;
+    std::vector<Mapping> live;
+};
+Mapped& mapped() {
+    static Mapped& m = *new Mapped;  // never destroyed: a worker may drop a fill while the process exits
+    return m;
+}
 void unmap(void* info) {
     auto* m = static_cast<Mapping*>(info);
+    {
+        std::lock_guard lock(mapped().mutex);
+        auto& live = mapped().live;
+        live.erase(std::remove_if(live.begin(), live.end(), [&](const Mapping& l) { return l.address == m->address; }),
+                   live.end());
+    }
     ::munmap(m->address, m->length);
     delete m;
 }
@@ -133,9 +151,37 @@ QImage load(const QString& dir, const QString& name, const QString& source, QSiz
     void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (address == MAP_FAILED) return {};
+    // Whole 2 MiB pages would bring in half the picture for one row drawn.
+    ::madvise(address, length, MADV_NOHUGEPAGE);
     auto* mapping = new Mapping{address, length};
+    {
+        std::lock_guard lock(mapped().mutex);
+        mapped().live.push_back(*mapping);
+    }
     return QImage(static_cast<uchar*>(address) + sizeof h, int(h.width), int(h.height), qsizetype(h.bytesPerLine),
                   QImage::Format(h.format), unmap, mapping);
+}
+
+bool isMapped(const QImage& fill) {
+    if (fill.isNull()) return false;
+    const auto* bits = reinterpret_cast<const char*>(fill.constBits());
+    std::lock_guard lock(mapped().mutex);
+    return std::any_of(mapped().live.begin(), mapped().live.end(), [&](const Mapping& m) {
+        const auto* at = static_cast<const char*>(m.address);
+        return bits >= at && bits < at + m.length;
+    });
+}
+
+void release(const QImage& fill) {
+    if (fill.isNull()) return;
+    const auto* bits = reinterpret_cast<const char*>(fill.constBits());
+    std::lock_guard lock(mapped().mutex);
+    for (const Mapping& m : mapped().live) {
+        const auto* at = static_cast<const char*>(m.address);
+        // Nothing writes to a fill, so its pages are the file's: dropped,
+        // they come back from the page cache when next read.
+        if (bits >= at && bits < at + m.length) ::madvise(m.address, m.length, MADV_DONTNEED);
+    }
 }
 
 bool store(const QString& dir, const QString& name, const QString& source, QSize px, const QImage& fill) {

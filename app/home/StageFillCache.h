@@ -19,6 +19,13 @@ QString folder();
 // mapped.
 QImage load(const QString& dir, const QString& name, const QString& source, QSize px);
 
+// Whether `fill` is one load() mapped and still holds.
+bool isMapped(const QImage& fill);
+
+// Lets the pages of a mapped `fill` go from memory; they are read from the
+// file again when next drawn. Nothing for any other image.
+void release(const QImage& fill);
+
 // The size the fill kept for `name` from `source` covers, or an empty size.
 QSize keptSize(const QString& dir, const QString& name, const QString& source);
 
