@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -784,6 +785,36 @@ struct FadeFrame {
         }
     }
 };
+
+// At rest, one opaque picture mapped from its kept file: its rows are read
+// from the file straight into the window's image, the ink written where the
+// scrolling has moved the picture away. Drawn from the mapping, the file's
+// pages came in up to 2 MiB at a time and stayed beside the window's image,
+// a second copy of the picture. An opaque picture's copy is the painter's.
+struct FileFrame {
+    QImage fill;   // mapped; its pages are not read
+    QPoint crop;   // the picture's first shown pixel
+    QRect picture; // where it lies, in device pixels
+    QRgb inkRgb;
+
+    // False when the file could not be read; the ink is written then.
+    bool write(const QImage& dst, const QRect& d) const {
+        const QRect in = d & picture;
+        for (int y = d.top(); y <= d.bottom(); ++y) {
+            auto* out = reinterpret_cast<QRgb*>(const_cast<uchar*>(dst.constScanLine(y)));
+            if (in.isEmpty() || y < in.top() || y > in.bottom()) {
+                std::fill(out + d.left(), out + d.right() + 1, inkRgb);
+                continue;
+            }
+            std::fill(out + d.left(), out + in.left(), inkRgb);
+            std::fill(out + in.right() + 1, out + d.right() + 1, inkRgb);
+        }
+        if (in.isEmpty()) return true;
+        // As FadeFrame writes: a detaching scanLine() could write into a copy.
+        uchar* first = const_cast<uchar*>(dst.constScanLine(in.top())) + 4 * in.left();
+        return stage_fill_cache::readRows(fill, in.translated(crop - picture.topLeft()), first, dst.bytesPerLine());
+    }
+};
 }  // namespace
 
 // The first layout gives the stage its size before the first paint: a
@@ -816,6 +847,8 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
     struct Layer {
         QPixmap pixmap;
         qreal opacity;
+        QImage image = {};  // the pixmap's own pixels, shared
+        bool mapped = false;
     };
     std::vector<Layer> layers;
     if (subject_) {
@@ -824,6 +857,13 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
         if (!previous_ || (!waiting_ && t > 0)) layers.push_back({pictureFor(*subject_, px, dpr), previous_ ? t : 1.0});
         layers.erase(std::remove_if(layers.begin(), layers.end(), [](const Layer& l) { return l.pixmap.isNull(); }),
                      layers.end());
+    }
+    int mappedRows = std::numeric_limits<int>::max() / 2;
+    for (Layer& l : layers) {
+        l.image = l.pixmap.toImage();
+        l.mapped = stage_fill_cache::isMapped(l.image);
+        // About 256 KiB of the picture a band.
+        if (l.mapped) mappedRows = std::max(1, int(256 * 1024 / (4.0 * std::max(1, px.width()) * dpr)));
     }
     const QPointF at(0, pictureOffset());
     const QRectF picture(at, QSizeF(px) / dpr);
@@ -842,6 +882,14 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
                      QRect(origin, px), layers[1].opacity, layers[0].opacity, ink.rgb());
         if (fade->top.format() != QImage::Format_RGB32 || fade->bottom.format() != QImage::Format_RGB32) fade.reset();
     }
+    std::optional<FileFrame> fromFile;
+    if (layers.size() == 1 && layers[0].mapped && layers[0].opacity >= 1 &&
+        layers[0].image.format() == QImage::Format_RGB32 && ink.alpha() == 255 && (target = deviceTarget(p)) &&
+        target->scale == int(dpr) && at.y() * dpr == std::round(at.y() * dpr)) {
+        const QPoint origin = target->origin + QPoint(0, int(at.y() * dpr));
+        fromFile.emplace(FileFrame{layers[0].image, fillCrop(layers[0].pixmap.size(), px).topLeft(), QRect(origin, px),
+                                   ink.rgb() | 0xff000000u});
+    }
     // One rectangle at a time: under a clip of one rectangle the painter
     // fills and copies on this thread, under a clip of many it splits the
     // work over the shared pool and waits for it, and on a loaded machine
@@ -855,14 +903,31 @@ void PaletteStage::paintEvent(QPaintEvent* e) {
                 for (const QRect& part : target->allowed & d) fade->write(*target->image, part);
             continue;
         }
-        p.setClipRect(r);
-        if (!opaqueBase || !picture.contains(QRectF(r))) p.fillRect(r, ink);
-        for (const Layer& l : layers) {
-            p.setOpacity(l.opacity);
-            p.drawPixmap(at, l.pixmap, fillCrop(l.pixmap.size(), px));
+        if (fromFile) {
+            const QRect d = QRect(target->origin + r.topLeft() * target->scale, r.size() * target->scale) &
+                            target->image->rect();
+            bool read = true;
+            if (target->allowed.isEmpty()) read = fromFile->write(*target->image, d);
+            else
+                for (const QRect& part : target->allowed & d) read = fromFile->write(*target->image, part) && read;
+            if (read) continue;
         }
-        p.setOpacity(1);
+        const bool inkUnder = !opaqueBase || !picture.contains(QRectF(r));
+        // A picture mapped from its kept file is drawn a band at a time, and
+        // each band's pages are let go once drawn: the window's own image is
+        // then the only whole copy of it in memory, not a second one beside it.
+        paintInBands(p, r, mappedRows, [&] {
+            if (inkUnder) p.fillRect(r, ink);
+            for (const Layer& l : layers) {
+                p.setOpacity(l.opacity);
+                p.drawPixmap(at, l.pixmap, fillCrop(l.pixmap.size(), px));
+                if (l.mapped) stage_fill_cache::release(l.image);
+            }
+            p.setOpacity(1);
+        });
     }
+    for (const Layer& l : layers)
+        if (l.mapped) stage_fill_cache::release(l.image);
     if (!shownOnce_) {
         shownOnce_ = true;
         if (!prepareLater_.empty())

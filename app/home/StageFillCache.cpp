@@ -8,12 +8,16 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace brevanto::app::stage_fill_cache {
 namespace {
@@ -58,10 +62,27 @@ QString pathFor(const QString& dir, const QString& name) { return dir + QLatin1C
 struct Mapping {
     void* address;
     size_t length;
+    int fd;  // kept open for readRows(): the same file as the mapping
 };
+// The fills mapped now, so that release() knows a mapped one from another.
+struct Mapped {
+    std::mutex mutex;
+    std::vector<Mapping> live;
+};
+Mapped& mapped() {
+    static Mapped& m = *new Mapped;  // never destroyed: a worker may drop a fill while the process exits
+    return m;
+}
 void unmap(void* info) {
     auto* m = static_cast<Mapping*>(info);
+    {
+        std::lock_guard lock(mapped().mutex);
+        auto& live = mapped().live;
+        live.erase(std::remove_if(live.begin(), live.end(), [&](const Mapping& l) { return l.address == m->address; }),
+                   live.end());
+    }
     ::munmap(m->address, m->length);
+    ::close(m->fd);
     delete m;
 }
 
@@ -131,11 +152,87 @@ QImage load(const QString& dir, const QString& name, const QString& source, QSiz
     // touches and never the file. Mapped pages come in many at a time,
     // which fresh memory for a decode and a scaling does not.
     void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (address == MAP_FAILED) return {};
-    auto* mapping = new Mapping{address, length};
+    if (address == MAP_FAILED) {
+        ::close(fd);
+        return {};
+    }
+    // Whole 2 MiB pages would bring in half the picture for one row drawn.
+    ::madvise(address, length, MADV_NOHUGEPAGE);
+    auto* mapping = new Mapping{address, length, fd};
+    {
+        std::lock_guard lock(mapped().mutex);
+        mapped().live.push_back(*mapping);
+    }
     return QImage(static_cast<uchar*>(address) + sizeof h, int(h.width), int(h.height), qsizetype(h.bytesPerLine),
                   QImage::Format(h.format), unmap, mapping);
+}
+
+bool isMapped(const QImage& fill) {
+    if (fill.isNull()) return false;
+    const auto* bits = reinterpret_cast<const char*>(fill.constBits());
+    std::lock_guard lock(mapped().mutex);
+    return std::any_of(mapped().live.begin(), mapped().live.end(), [&](const Mapping& m) {
+        const auto* at = static_cast<const char*>(m.address);
+        return bits >= at && bits < at + m.length;
+    });
+}
+
+void release(const QImage& fill) {
+    if (fill.isNull()) return;
+    const auto* bits = reinterpret_cast<const char*>(fill.constBits());
+    std::lock_guard lock(mapped().mutex);
+    for (const Mapping& m : mapped().live) {
+        const auto* at = static_cast<const char*>(m.address);
+        // Nothing writes to a fill, so its pages are the file's: dropped,
+        // they come back from the page cache when next read.
+        if (bits >= at && bits < at + m.length) ::madvise(m.address, m.length, MADV_DONTNEED);
+    }
+}
+
+bool readRows(const QImage& fill, const QRect& area, uchar* out, qsizetype outStride) {
+    if (fill.isNull() || area.isEmpty() || !fill.rect().contains(area) || fill.depth() != 32) return false;
+    const auto* bits = reinterpret_cast<const char*>(fill.constBits());
+    int fd = -1;
+    off_t offset = 0;
+    {
+        std::lock_guard lock(mapped().mutex);
+        for (const Mapping& m : mapped().live) {
+            const auto* at = static_cast<const char*>(m.address);
+            if (bits >= at && bits < at + m.length) {
+                fd = m.fd;
+                offset = off_t(bits - at);
+            }
+        }
+    }
+    // The caller holds `fill`, so its mapping and descriptor stay open while this reads.
+    if (fd < 0) return false;
+    const size_t row = size_t(area.width()) * 4;
+    const size_t gap = size_t(fill.bytesPerLine()) - row;
+    std::vector<char> skipped(gap);
+    // The rows lie one line apart in the file: one read fills many of them,
+    // the bytes between them going to a scratch line.
+    constexpr int kRowsAtOnce = 256;
+    for (int y = 0; y < area.height(); y += kRowsAtOnce) {
+        const int rows = std::min(kRowsAtOnce, area.height() - y);
+        iovec parts[2 * kRowsAtOnce];
+        int n = 0;
+        size_t expected = 0;
+        for (int r = 0; r < rows; ++r) {
+            parts[n++] = iovec{out + qsizetype(y + r) * outStride, row};
+            expected += row;
+            if (r + 1 < rows && gap > 0) {
+                parts[n++] = iovec{skipped.data(), gap};
+                expected += gap;
+            }
+        }
+        const off_t at = offset + off_t(area.y() + y) * fill.bytesPerLine() + off_t(area.x()) * 4;
+        ssize_t got;
+        do {
+            got = ::preadv(fd, parts, n, at);
+        } while (got < 0 && errno == EINTR);
+        if (got != ssize_t(expected)) return false;
+    }
+    return true;
 }
 
 bool store(const QString& dir, const QString& name, const QString& source, QSize px, const QImage& fill) {

@@ -6,6 +6,7 @@
 // size, source or Qt, a short or damaged file) is a miss, and the file is
 // written again.
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -18,6 +19,18 @@ QString folder();
 // to cover `px` device pixels, or a null image. Its pixels are the file's,
 // mapped.
 QImage load(const QString& dir, const QString& name, const QString& source, QSize px);
+
+// Whether `fill` is one load() mapped and still holds.
+bool isMapped(const QImage& fill);
+
+// Lets the pages of a mapped `fill` go from memory; they are read from the
+// file again when next drawn. Nothing for any other image.
+void release(const QImage& fill);
+
+// Copies `area` of a mapped `fill` from its file into `out` (row r of the
+// area at out + r * outStride), leaving the mapping's pages alone. False
+// when `fill` is not mapped or the file cannot be read.
+bool readRows(const QImage& fill, const QRect& area, uchar* out, qsizetype outStride);
 
 // The size the fill kept for `name` from `source` covers, or an empty size.
 QSize keptSize(const QString& dir, const QString& name, const QString& source);

@@ -10,11 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 
-#ifdef BREVANTO_HAVE_LIBICAL
-#include <libical/ical.h>
-#endif
+#include "app/platform/PlatformModule.h"
 
 namespace brevanto::app {
 
@@ -23,40 +20,27 @@ std::string newEventUid() {
 }
 
 #ifdef BREVANTO_HAVE_LIBICAL
+// libical is reached through its module (app/modules), loaded the first
+// time an event is written.
 namespace {
-icaltimetype floating(const LocalDateTime& t) {
-    icaltimetype v = icaltime_null_time();
-    v.year = t.year;
-    v.month = t.month;
-    v.day = t.day;
-    v.hour = t.hour;
-    v.minute = t.minute;
-    v.second = 0;
-    v.is_date = 0;
-    return v;  // no zone: the same wall-clock time wherever the student is
-}
+struct WallTime {
+    int year, month, day, hour, minute;
+};
+using IcsFn = void (*)(const char* uid, const char* title, const WallTime* start, const WallTime* end,
+                       void (*out)(void* ctx, const char* text), void* ctx);
+WallTime wall(const LocalDateTime& t) { return {t.year, t.month, t.day, t.hour, t.minute}; }
 }  // namespace
 #endif
 
 QByteArray studyEventIcs(const DailyStudyEvent& event, const std::string& uid) {
 #ifdef BREVANTO_HAVE_LIBICAL
-    icalcomponent* cal = icalcomponent_new_vcalendar();
-    icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
-    icalcomponent_add_property(cal, icalproperty_new_prodid("-//Brevanto//Study plan//EN"));
-    icalcomponent_add_property(cal, icalproperty_new_method(ICAL_METHOD_PUBLISH));
-    icalcomponent* ev = icalcomponent_new_vevent();
-    icalcomponent_set_uid(ev, uid.c_str());
-    icalcomponent_add_property(
-        ev, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(std::time(nullptr), 0, icaltimezone_get_utc_timezone())));
-    icalcomponent_set_dtstart(ev, floating(event.start));
-    icalcomponent_set_dtend(ev, floating(event.start.plusMinutes(std::max(event.durationMinutes, 5))));
-    icalcomponent_set_summary(ev, event.title.c_str());
-    icalcomponent_add_property(ev, icalproperty_new_rrule(icalrecurrencetype_from_string("FREQ=DAILY;INTERVAL=1")));
-    icalcomponent_add_component(cal, ev);
-    char* text = icalcomponent_as_ical_string_r(cal);
-    const QByteArray bytes(text ? text : "");
-    if (text) icalmemory_free_buffer(text);
-    icalcomponent_free(cal);
+    auto ics = reinterpret_cast<IcsFn>(platformModuleSymbol("ical", "brevanto_ical_study_event"));
+    if (!ics) return {};
+    const WallTime start = wall(event.start);
+    const WallTime end = wall(event.start.plusMinutes(std::max(event.durationMinutes, 5)));
+    QByteArray bytes;
+    ics(uid.c_str(), event.title.c_str(), &start, &end,
+        [](void* ctx, const char* text) { *static_cast<QByteArray*>(ctx) = QByteArray(text); }, &bytes);
     return bytes;
 #else
     (void)event;

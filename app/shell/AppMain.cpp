@@ -104,12 +104,14 @@ std::optional<int> startBrevanto(int argc, char** argv) {
     // run side by side. The core finds the locale the application sets, and
     // the Secret Service (whose calls need the application) waits for it.
     // A dozen threads each given an arena of its own keep a few MiB of
-    // freed memory apiece; two arenas are enough for what they allocate.
+    // freed memory apiece; even a second arena kept half a MiB of freed
+    // pieces beside the main heap's, and the threads' own caches take the
+    // small allocations without the arena's lock.
     // Pictures and labels are drawn into buffers of a few hundred KiB to a
     // few MiB that live briefly: a fixed threshold keeps each in a mapping
     // of its own, handed back when freed, where the adaptive one would
     // raise itself past them and leave the freed pixels in the heap.
-    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::setlocale(LC_ALL, "");
     QLocale::system();

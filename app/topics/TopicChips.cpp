@@ -181,7 +181,9 @@ void TopicTeaserRow::paintRow(QPainter& p, const QRectF& r, const PalomirThemeCo
                               std::function<void()> whenCut) {
     p.fillRect(QRectF(r.left(), r.top(), r.width(), 1), Color(t.tokens.line));
     const QRectF thumb(r.left(), r.center().y() - 36, 72, 72);
-    paintTopicThumb(p, thumb, e.slug, 10, t, std::move(whenCut));
+    // Of the topic's picture only this cut is shown: the decoded picture
+    // (800 KB) is not kept for other sizes.
+    paintTopicThumb(p, thumb, e.slug, 10, t, std::move(whenCut), false);
     const qreal chevronW = 8;
     const qreal x = thumb.right() + 12;
     const qreal textW = std::max<qreal>(0, r.right() - chevronW - 4 - 12 - x);

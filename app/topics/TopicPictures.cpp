@@ -97,12 +97,12 @@ QImage ResourcePictures::decode(const QString& path) {
     return img;
 }
 
-QImage ResourcePictures::image(const QString& key) {
+QImage ResourcePictures::image(const QString& key, bool keep) {
     if (auto hit = cache_.object(key)) return *hit;
     const auto path = url(key);
     if (!path) return {};
     QImage img = decode(*path);
-    if (img.isNull()) return {};
+    if (img.isNull() || !keep) return img;
     cache_.insert(key, img, ImageCache::costOf(img));
     return img;
 }
@@ -187,13 +187,13 @@ public:
     }
 
     void request(const QString& key, const QString& slug, QSize px, qreal dpr, qreal cornerRadius, QColor line,
-                 std::function<void()> whenCut) {
+                 std::function<void()> whenCut, bool keepSource = true) {
         auto it = waiting_.find(key);
         const bool known = it != waiting_.end();
         if (!known) it = waiting_.insert(key, {});
         if (whenCut) it->push_back(std::move(whenCut));
         if (known) return;
-        queue_.push_back(Job{key, slug, px, dpr, cornerRadius, line});
+        queue_.push_back(Job{key, slug, px, dpr, cornerRadius, line, keepSource});
         pump();
     }
 
@@ -214,6 +214,7 @@ private:
         QSize px;
         qreal dpr, cornerRadius;
         QColor line;
+        bool keepSource;
     };
     // Two cuts at a time, so that they never crowd out the GUI thread; the
     // latest asked for first, as scrolling leaves the earlier ones behind.
@@ -230,7 +231,7 @@ private:
             Job job = std::move(queue_.back());
             queue_.pop_back();
             AppJobs::start([this, &thumbs, job] {
-                const QImage src = thumbs.image(job.slug);
+                const QImage src = thumbs.image(job.slug, job.keepSource);
                 const bool cut = !src.isNull();
                 if (cut)
                     cutCache().insert(job.key, cutThumb(src, job.px, job.dpr, job.cornerRadius, job.line),
@@ -290,7 +291,7 @@ void prepareTopicThumb(QSizeF size, qreal dpr, const std::string& slug, qreal co
 }
 
 bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
-                     const PalomirThemeColors& theme, std::function<void()> whenCut) {
+                     const PalomirThemeColors& theme, std::function<void()> whenCut, bool keepSource) {
     if (rect.width() <= 0 || rect.height() <= 0) return false;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -312,7 +313,7 @@ bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, q
     if (img) {
         p.drawImage(rect.topLeft(), *img);
     } else {
-        if (whenCut) ThumbCuts::shared().request(sk, key, px, dpr, cornerRadius, line, std::move(whenCut));
+        if (whenCut) ThumbCuts::shared().request(sk, key, px, dpr, cornerRadius, line, std::move(whenCut), keepSource);
         const QPainterPath shape = cornerRadius > 0 ? continuousRoundedRect(rect, cornerRadius) : [&] {
             QPainterPath r;
             r.addRect(rect);

@@ -55,7 +55,9 @@ private:
 class ResourcePictures {
 public:
     ResourcePictures(std::string resourceDir, QString folder, int countLimit, qint64 costLimit);
-    QImage image(const QString& key);
+    // Decoded once and kept; with `keep` false one not kept yet is decoded
+    // for this call only.
+    QImage image(const QString& key, bool keep = true);
     std::optional<QString> url(const QString& key) const;
     ImageCache& cache() { return cache_; }
 
@@ -93,8 +95,10 @@ public:
 // the cut runs on a worker: until it is ready the placeholder stands in, and
 // `whenCut` runs on the GUI thread once it is (not when there is no picture).
 // Without it the cut happens at once. Returns whether the picture was painted.
+// A worker's cut keeps the decoded picture for cuts at other sizes unless
+// `keepSource` is false (the home screen's teaser, the one size it shows).
 bool paintTopicThumb(QPainter& p, const QRectF& rect, const std::string& slug, qreal cornerRadius,
-                     const PalomirThemeColors& theme, std::function<void()> whenCut = {});
+                     const PalomirThemeColors& theme, std::function<void()> whenCut = {}, bool keepSource = true);
 // Asks a worker for the cut `paintTopicThumb` will want for a thumbnail of
 // `size` points at `dpr`, unless it is there: a card about to scroll in.
 // `whenCut` as for paintTopicThumb.

@@ -1,11 +1,11 @@
 #include "core/data/SettingsRepository.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <charconv>
 #include <map>
 #include <stdexcept>
+
+#include "core/util/SecureRandom.h"
 
 namespace palomir::trainer::data {
 
@@ -56,7 +56,7 @@ std::int32_t SettingsRepository::parseMinute(const std::string& text) {
 
 std::string SettingsRepository::newUuid() {
     unsigned char b[16];
-    if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("Secure random source failed");
+    if (!secureRandomBytes(b, sizeof b)) throw std::runtime_error("Secure random source failed");
     b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);  // version 4
     b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);  // RFC variant
     static const char* hex = "0123456789abcdef";

@@ -1,7 +1,5 @@
 #include "core/data/auth/AccountOperations.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -9,6 +7,7 @@
 #include "core/data/auth/BackendErrors.h"
 #include "core/data/auth/OAuthCallback.h"
 #include "core/data/auth/Pkce.h"
+#include "core/util/SecureRandom.h"
 
 namespace palomir::trainer::data::auth {
 
@@ -176,7 +175,7 @@ AuthResult<std::string> AccountOperations::startOAuth(domain::AuthProvider provi
         std::string base = auth()->httpBase();
         while (!base.empty() && base.back() == '/') base.pop_back();
         unsigned char bytes[24];
-        if (RAND_bytes(bytes, sizeof bytes) != 1) fail("No random bytes for the sign-in state");
+        if (!secureRandomBytes(bytes, sizeof bytes)) fail("No random bytes for the sign-in state");
         std::string state = base64Url(bytes, sizeof bytes);
         {
             std::lock_guard lock(mutex_);

@@ -1,11 +1,28 @@
 #include "core/data/auth/Pkce.h"
 
-#include <openssl/rand.h>
+#include <dlfcn.h>
 #include <openssl/sha.h>
 
 #include <stdexcept>
 
+#include "core/util/SecureRandom.h"
+
 namespace palomir::trainer::data::auth {
+
+namespace {
+// libcrypto is opened the first time a sign-in needs it: linked into the
+// program, loading and relocating it took about 1.4 MiB at every start.
+using Sha256 = decltype(&::SHA256);
+Sha256 sha256() {
+    // Never closed: the function stays in use until the process ends.
+    static const Sha256 fn = [] {
+        void* lib = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+        return lib ? reinterpret_cast<Sha256>(dlsym(lib, "SHA256")) : nullptr;
+    }();
+    if (!fn) throw std::runtime_error("No SHA-256 for the PKCE challenge: libcrypto.so.3 cannot be opened");
+    return fn;
+}
+}  // namespace
 
 std::string base64Url(const unsigned char* data, std::size_t size) {
     static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -27,13 +44,13 @@ std::string base64Url(const unsigned char* data, std::size_t size) {
 
 std::string pkceChallengeFor(const std::string& verifier) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
+    sha256()(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
     return base64Url(digest, sizeof digest);
 }
 
 PkcePair makePkcePair() {
     unsigned char bytes[48];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("No random bytes for the PKCE verifier");
+    if (!secureRandomBytes(bytes, sizeof bytes)) throw std::runtime_error("No random bytes for the PKCE verifier");
     PkcePair p;
     p.verifier = base64Url(bytes, sizeof bytes);
     p.challenge = pkceChallengeFor(p.verifier);

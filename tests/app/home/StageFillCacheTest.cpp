@@ -70,6 +70,34 @@ TEST(StageFillCache, KeepsTheFillUntilItNoLongerFits) {
     }
 }
 
+// A mapped fill's pixels read from its file are the mapping's, for any part
+// of it; let go, its pages come back as they were. Another image is none.
+TEST(StageFillCache, AMappedFillIsReadFromItsFile) {
+    Folder f;
+    const QImage fill = pattern(5, {70, 40});
+    ASSERT_TRUE(cache::store(f.dir(), "AIR_LAW", f.source, {64, 40}, fill));
+    const QImage back = cache::load(f.dir(), "AIR_LAW", f.source, {64, 40});
+    ASSERT_TRUE(cache::isMapped(back));
+    for (const QRect& area : {QRect(0, 0, 70, 40), QRect(3, 0, 64, 40), QRect(10, 7, 21, 13), QRect(0, 39, 70, 1),
+                              QRect(69, 0, 1, 40)}) {
+        SCOPED_TRACE(QString("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()).toStdString());
+        // Written into a wider image, as into the window's.
+        QImage out(area.width() + 9, area.height(), QImage::Format_RGB32);
+        out.fill(Qt::black);
+        ASSERT_TRUE(cache::readRows(back, area, out.bits() + 4 * 5, out.bytesPerLine()));
+        EXPECT_EQ(out.copy(5, 0, area.width(), area.height()), fill.copy(area));
+        EXPECT_EQ(out.pixel(0, 0), qRgb(0, 0, 0));
+    }
+    QImage out(70, 40, QImage::Format_RGB32);
+    EXPECT_FALSE(cache::readRows(back, QRect(1, 0, 70, 40), out.bits(), out.bytesPerLine()));
+    cache::release(back);
+    EXPECT_EQ(back, fill);
+    EXPECT_FALSE(cache::isMapped(fill));
+    EXPECT_FALSE(cache::readRows(fill, QRect(0, 0, 70, 40), out.bits(), out.bytesPerLine()));
+    cache::release(fill);
+    EXPECT_EQ(fill, pattern(5, {70, 40}));
+}
+
 TEST(StageFillCache, DamagedOrMissingFilesAreMisses) {
     Folder f;
     ASSERT_TRUE(cache::store(f.dir(), "AIR_LAW", f.source, {64, 40}, pattern(1)));

@@ -75,6 +75,13 @@ TEST(ResourcePictures, FolderFirstThenTopLevelMissesNotRemembered) {
     writeFile(dir.path() + "/fog.webp", webp(solid(9, 9)));
     EXPECT_EQ(thumbs.image("fog").size(), QSize(8, 8));
     EXPECT_EQ(thumbs.cache().count(), 2);
+    // Asked not to keep it, a picture not kept yet is decoded for that call
+    // only; one kept already comes from the cache.
+    writeFile(dir.path() + "/TopicThumbs/hail.webp", webp(solid(6, 5)));
+    EXPECT_EQ(thumbs.image("hail", false).size(), QSize(6, 5));
+    EXPECT_FALSE(thumbs.cache().contains("hail"));
+    EXPECT_EQ(thumbs.image("fog", false).size(), QSize(8, 8));
+    EXPECT_EQ(thumbs.cache().count(), 2);
     // A broken file gives nothing and stores nothing.
     writeFile(dir.path() + "/TopicThumbs/broken.webp", "RIFF....WEBPnot really");
     EXPECT_TRUE(thumbs.image("broken").isNull());
