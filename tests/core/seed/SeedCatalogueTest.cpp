@@ -664,6 +664,23 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         }
 }
 
+// The German catalogue speaks to the student as "Sie", as exam papers do; a
+// question in the "du" of the topic articles reads as from another paper.
+TEST(SeedCatalogue, theGermanCatalogueAddressesTheStudentAsSie) {
+    const std::regex du(R"(\b(du|Du|dir|Dir|dich|Dich|dein|Dein|deine|Deine|deiner|deinen|deinem|deines)\b)");
+    std::vector<const Question*> questions;
+    for (const Question& q : seed()) questions.push_back(&q);
+    for (const Question& q : pictureQuestions()) questions.push_back(&q);
+    for (const Question* q : questions) {
+        const QuestionText* text = q->translations().find("DE");
+        if (!text) continue;
+        std::string all = text->q + "\n" + explanationParagraphs(*q).first;
+        for (const std::string& o : text->options) all += "\n" + o;
+        std::smatch m;
+        if (std::regex_search(all, m, du)) ADD_FAILURE() << q->id() << " says \"" << m.str() << "\" to the student";
+    }
+}
+
 // The backend's full catalogue adds the picture questions to the seed; they
 // are played in the same rounds and must hold to the same rules.
 TEST(FullCatalogue, addsItsPictureQuestionsWithoutACue) {
