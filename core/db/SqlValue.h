@@ -15,8 +15,13 @@ struct SqlTextRef {
     std::string_view text;
 };
 
-// A bound parameter: NULL, a signed 64-bit integer, text, or text in place.
-using SqlValue = std::variant<std::monostate, std::int64_t, std::string, SqlTextRef>;
+// Bytes bound as a blob where they lie, under the same rule.
+struct SqlBlobRef {
+    std::string_view bytes;
+};
+
+// A bound parameter: NULL, a signed 64-bit integer, text, text in place, or a blob in place.
+using SqlValue = std::variant<std::monostate, std::int64_t, std::string, SqlTextRef, SqlBlobRef>;
 using SqlParams = std::vector<SqlValue>;
 
 inline SqlValue sqlOptText(std::optional<std::string> v) {

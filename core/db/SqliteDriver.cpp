@@ -427,6 +427,9 @@ std::int64_t SqliteDriver::run(Connection& c, int id, std::string_view label, st
             // An empty view may have no address, which would bind NULL.
             rc = sqlite3_bind_text(stmt, index, r->text.data() ? r->text.data() : "", static_cast<int>(r->text.size()),
                                    SQLITE_STATIC);
+        } else if (auto b = std::get_if<SqlBlobRef>(&params[i])) {
+            rc = sqlite3_bind_blob64(stmt, index, b->bytes.data() ? b->bytes.data() : "",
+                                     static_cast<sqlite3_uint64>(b->bytes.size()), SQLITE_STATIC);
         } else {
             rc = sqlite3_bind_null(stmt, index);
         }
@@ -557,6 +560,30 @@ void SqliteDriver::query(int id, std::string_view label, std::string_view sql, c
     }
     std::lock_guard lock(readMutex_);
     run(*reader_, id, label, sql, params, &onRow);
+}
+
+bool SqliteDriver::readBlob(const char* table, const char* column, std::int64_t rowid,
+                            const std::function<void*(std::size_t)>& into) {
+    ensureOpen();
+    auto read = [&](Connection& c) {
+        sqlite3_blob* blob = nullptr;
+        // No such table (a file from before it), row or blob: nothing to read.
+        if (sqlite3_blob_open(c.db, "main", table, column, rowid, 0, &blob) != SQLITE_OK) {
+            sqlite3_blob_close(blob);
+            return false;
+        }
+        const int size = sqlite3_blob_bytes(blob);
+        void* out = size > 0 ? into(static_cast<std::size_t>(size)) : nullptr;
+        const bool whole = out && sqlite3_blob_read(blob, out, size, 0) == SQLITE_OK;
+        sqlite3_blob_close(blob);
+        return whole;
+    };
+    if (ownsWrite()) {
+        std::lock_guard lock(writeMutex_);
+        return read(*writer_);
+    }
+    std::lock_guard lock(readMutex_);
+    return read(*reader_);
 }
 
 void SqliteDriver::transaction(const std::function<void()>& body, bool noEnclosing) {

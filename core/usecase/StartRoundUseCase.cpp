@@ -38,7 +38,9 @@ std::vector<QuestionKeyTable::Row> filteredRows(const QuestionKeyTable& t, std::
                                                 const std::optional<std::string>& license,
                                                 std::optional<Subject> subject) {
     using Row = QuestionKeyTable::Row;
-    std::vector<Row> rows = rowsSubject ? t.rowsOf(*rowsSubject) : t.allRows();
+    std::vector<Row> rows;
+    if (rowsSubject) rows.assign(t.rowsOf(*rowsSubject).begin(), t.rowsOf(*rowsSubject).end());
+    else rows = t.allRows();
     if (!license) return rows;
     const auto with = t.listsWith(*license);
     const auto kept = static_cast<std::size_t>(
