@@ -132,32 +132,44 @@ void BM_KeyRead(benchmark::State& s, int scale) {
         s, [&] { read(w.withoutIndexes(), w.before()); }, [&] { read(w.withIndexes, w.after); });
 }
 
-// Untimed: the other side's file, with an answer ahead of a start.
-void keyCopyOn(World& w, int side) {
+// Untimed: the other side's file. `launch`: as a launch finds it, the log
+// moved into the file when the last session closed it. The reading
+// connection then parses the changed schema once, as the reads ahead of a
+// start at launch do.
+void keyCopyOn(World& w, int side, bool launch = false) {
     if (side == 0) benchgen::withoutKeyCopy(*w.after.driver);
     else benchgen::withKeyCopy(*w.after.driver);
+    if (launch) w.after.driver->execute(db::SqliteDriver::kNoCache, "PRAGMA wal_checkpoint(TRUNCATE)", {});
+    w.after.driver->query(db::SqliteDriver::kNoCache, "schema", "SELECT COUNT(*) FROM sqlite_master", {},
+                          [](const db::SqlRow&) {});
 }
 
-void BM_FirstMixedStartBeforeWarmUp(benchmark::State& s, int scale) {
+// At launch, and right after the keys were written (their pages still in
+// the log): the start that comes inside the write's own warm-up.
+void BM_FirstMixedStartBeforeWarmUp(benchmark::State& s, int scale, bool launch) {
     auto& w = world(scale);
     auto start = [&] { benchmark::DoNotOptimize(w.withIndexes.freshStart(std::nullopt, w.after)); };
     benchgen::pairedRun(s, start, start, [&](int side) {
         w.answer();
-        keyCopyOn(w, side);
+        keyCopyOn(w, side, launch);
     });
     keyCopyOn(w, 1);
 }
+void BM_FirstMixedStartAtLaunch(benchmark::State& s, int scale) { BM_FirstMixedStartBeforeWarmUp(s, scale, true); }
+void BM_FirstMixedStartAfterWrite(benchmark::State& s, int scale) { BM_FirstMixedStartBeforeWarmUp(s, scale, false); }
 
-void BM_WarmUp(benchmark::State& s, int scale) {
+void BM_WarmUp(benchmark::State& s, int scale, bool launch) {
     auto& w = world(scale);
     const std::atomic<bool> go{false};
     auto warm = [&] {
         usecase::QuestionKeyReader keys(w.after.database, w.withIndexes.questions);
         if (!keys.warm(go)) s.SkipWithError("warm-up stopped");
     };
-    benchgen::pairedRun(s, warm, warm, [&](int side) { keyCopyOn(w, side); });
+    benchgen::pairedRun(s, warm, warm, [&](int side) { keyCopyOn(w, side, launch); });
     keyCopyOn(w, 1);
 }
+void BM_WarmUpAtLaunch(benchmark::State& s, int scale) { BM_WarmUp(s, scale, true); }
+void BM_WarmUpAfterWrite(benchmark::State& s, int scale) { BM_WarmUp(s, scale, false); }
 
 // One question's licences rewritten, as a remote catalogue's change, and the
 // warm-up the facade runs in the same job.
@@ -244,10 +256,13 @@ BENCHMARK_CAPTURE(BM_KeyRead, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWarmUp, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_FirstSubjectStartAfterWarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
-BENCHMARK_CAPTURE(BM_FirstMixedStartBeforeWarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
-BENCHMARK_CAPTURE(BM_FirstMixedStartBeforeWarmUp, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
-BENCHMARK_CAPTURE(BM_WarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
-BENCHMARK_CAPTURE(BM_WarmUp, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_FirstMixedStartAtLaunch, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_FirstMixedStartAtLaunch, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWrite, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWrite, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_WarmUpAtLaunch, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_WarmUpAtLaunch, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_WarmUpAfterWrite, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_CatalogueWrite, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK_CAPTURE(BM_CatalogueWrite, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_PoolDraws)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/db/EmbeddedSql.h"
+#include "core/db/PalomirDatabaseQueries.h"
 #include "core/db/SqlError.h"
 #include "core/domain/Errors.h"
 #include "core/domain/LicenseCatalog.h"
@@ -48,8 +49,6 @@ std::string_view sql(std::string_view file) {
 }
 
 constexpr std::size_t STOP_CHECK_ROWS = 256;
-constexpr const char* SNAPSHOT_TABLE = "QuestionKeySnapshotEntity";
-constexpr std::int64_t SNAPSHOT_ROW = 1;
 // "BVKEYS" and the layout's version, read as a little-endian word.
 constexpr std::uint64_t MAGIC = 0x0100'5359'454B'5642ULL;
 
@@ -338,15 +337,51 @@ std::shared_ptr<QuestionKeyTable> QuestionKeyTable::readRows(db::SqliteDriver& d
     return t;
 }
 
+namespace {
+bool copyKept(db::SqliteDriver& driver) {
+    bool kept = false;
+    driver.query(db::SqliteDriver::kNoCache, "snapshotKept", sql("QuestionKeys_snapshotKept.sql"), {},
+                 [&](const db::SqlRow& r) { kept = r.int64(0) != 0; });
+    return kept;
+}
+}  // namespace
+
 std::shared_ptr<const QuestionKeyTable> QuestionKeyTable::stored(db::SqliteDriver& driver) {
+    // A file whose opening could not add the table has no copy.
+    if (!copyKept(driver)) return nullptr;
     auto t = std::make_shared<QuestionKeyTable>();
-    const bool read = driver.readBlob(SNAPSHOT_TABLE, "keys", SNAPSHOT_ROW, [&](std::size_t bytes) -> void* {
-        if (bytes % 8 || bytes < Layout::HEADER * 8) return nullptr;
-        t->wordCount_ = bytes / 8;
-        t->words_ = std::make_unique_for_overwrite<std::uint64_t[]>(t->wordCount_);
-        return t->words_.get();
+    std::int64_t next = 1;
+    std::size_t at = 0, bytes = 0;
+    bool sound = true;
+    driver.query(db::SqliteDriver::kNoCache, "keyParts", sql("QuestionKeys_parts.sql"), {}, [&](const db::SqlRow& r) {
+        if (!sound) return;
+        const auto part = r.blobView(1);
+        if (r.int64(0) != next++) sound = false;
+        if (sound && !t->words_) {
+            // The header, at the start of the first part, gives the size of
+            // the whole; no more than the parts can hold is taken for it.
+            std::uint64_t h[Layout::HEADER];
+            if (part.size() < sizeof h) {
+                sound = false;
+                return;
+            }
+            std::memcpy(h, part.data(), sizeof h);
+            Layout l{h[1], h[2], h[3], h[4], h[5], h[6], h[7]};
+            const auto parts = static_cast<std::uint64_t>(r.int64(2));
+            sound = h[0] == MAGIC && l.lay() && l.end <= parts * part.size();
+            if (!sound) return;
+            bytes = l.end;
+            t->wordCount_ = bytes / 8;
+            t->words_ = std::make_unique_for_overwrite<std::uint64_t[]>(t->wordCount_);
+        }
+        if (!sound || part.size() > bytes - at) {
+            sound = false;
+            return;
+        }
+        std::memcpy(reinterpret_cast<char*>(t->words_.get()) + at, part.data(), part.size());
+        at += part.size();
     });
-    if (!read) return nullptr;
+    if (!sound || !t->words_ || at != bytes) return nullptr;
     const std::span<const std::uint64_t> words(t->words_.get(), t->wordCount_);
     if (digestOf(words) != words[Layout::HEADER - 1] || !t->place(t->wordCount_)) return nullptr;
     // Checked at both ends against the table: rows renumbered by a rewrite
@@ -366,12 +401,9 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyTable::stored(db::SqliteDrive
 }
 
 void QuestionKeyTable::store(db::SqliteDriver& driver) {
-    // A file whose opening could not add the stored copy gets none.
-    bool kept = false, held = false;
-    driver.query(db::SqliteDriver::kNoCache, "snapshotKept", sql("QuestionKeys_snapshotKept.sql"), {},
-                 [&](const db::SqlRow& r) { kept = r.int64(0) != 0; });
-    if (!kept) return;
+    if (!copyKept(driver)) return;
     // The triggers drop the copy at the first changed row: still there, it holds.
+    bool held = false;
     driver.query(db::SqliteDriver::kNoCache, "snapshotHeld", sql("QuestionKeys_snapshotHeld.sql"), {},
                  [&](const db::SqlRow& r) { held = r.int64(0) != 0; });
     if (held) return;
@@ -380,8 +412,18 @@ void QuestionKeyTable::store(db::SqliteDriver& driver) {
     if (t->unknownSubject_) return;
     const std::span<std::uint64_t> words(t->words_.get(), t->wordCount_);
     words[Layout::HEADER - 1] = digestOf(words);
-    driver.execute(db::SqliteDriver::kNoCache, sql("QuestionKeys_storeSnapshot.sql"),
-                   {SNAPSHOT_ROW, db::SqlBlobRef{t->bytes()}});
+    // Stored in parts that each fit in a page: read back, a part is taken
+    // straight from the mapped file, where one value spilling over pages is
+    // read a page at a time by a system call each.
+    std::int64_t pageSize = 4096;
+    driver.query(db::SqliteDriver::kNoCache, "page_size", "PRAGMA page_size", {},
+                 [&](const db::SqlRow& r) { pageSize = r.int64(0); });
+    const auto part = static_cast<std::size_t>(std::max<std::int64_t>(pageSize - 128, 256)) / 8 * 8;
+    const auto all = t->bytes();
+    const auto text = sql("QuestionKeys_storePart.sql");
+    for (std::size_t k = 0; k * part < all.size(); ++k)
+        driver.execute(static_cast<int>(db::Stmt::questionKeysStorePart), text,
+                       {static_cast<std::int64_t>(k + 1), db::SqlBlobRef{all.substr(k * part, part)}});
 }
 
 std::string_view QuestionKeyTable::id(Row row) const {
@@ -393,9 +435,13 @@ std::span<const QuestionKeyTable::Row> QuestionKeyTable::rowsOf(domain::Subject 
     return bySubject_[static_cast<std::size_t>(domain::position(subject))];
 }
 
-std::vector<QuestionKeyTable::Row> QuestionKeyTable::allRows() const {
+void QuestionKeyTable::checkWhole() const {
     if (!whole_) throw std::logic_error("Keys of one subject read as all keys");
     if (unknownSubject_) unknownSubject(*unknownSubject_);
+}
+
+std::vector<QuestionKeyTable::Row> QuestionKeyTable::allRows() const {
+    checkWhole();
     std::vector<Row> rows(size());
     std::iota(rows.begin(), rows.end(), Row{0});
     return rows;
@@ -404,6 +450,39 @@ std::vector<QuestionKeyTable::Row> QuestionKeyTable::allRows() const {
 std::vector<char> QuestionKeyTable::listsWith(std::string_view license) const {
     std::vector<char> out(lists_.size());
     for (std::size_t i = 0; i < lists_.size(); ++i) out[i] = licenseListContains(lists_[i], license) ? 1 : 0;
+    return out;
+}
+
+// Both walk a million rows at the first start on new keys: no branch on
+// the test, so the kept rows are written whatever it gives.
+std::size_t QuestionKeyTable::countWhere(std::optional<domain::Subject> subject, const std::vector<char>& lists) const {
+    std::size_t kept = 0;
+    if (subject) {
+        for (Row r : rowsOf(*subject)) kept += static_cast<std::size_t>(lists[listOf_[r]] != 0);
+        return kept;
+    }
+    checkWhole();
+    for (std::size_t r = 0; r < n_; ++r) kept += static_cast<std::size_t>(lists[listOf_[r]] != 0);
+    return kept;
+}
+
+std::vector<QuestionKeyTable::Row> QuestionKeyTable::rowsWhere(std::optional<domain::Subject> subject,
+                                                               const std::vector<char>& lists,
+                                                               std::optional<std::size_t> count) const {
+    std::vector<Row> out((count ? *count : countWhere(subject, lists)) + 1);
+    std::size_t k = 0;
+    if (subject) {
+        for (Row r : rowsOf(*subject)) {
+            out[k] = r;
+            k += static_cast<std::size_t>(lists[listOf_[r]] != 0);
+        }
+    } else {
+        for (Row r = 0; r < n_; ++r) {
+            out[k] = r;
+            k += static_cast<std::size_t>(lists[listOf_[r]] != 0);
+        }
+    }
+    out.resize(k);
     return out;
 }
 

@@ -73,6 +73,14 @@ public:
     std::vector<Row> allRows() const;
     // Whether `license` is in a list, for each distinct list (see listOf).
     std::vector<char> listsWith(std::string_view license) const;
+    // Whether a list names no radio licence, for each distinct list.
+    const std::vector<char>& listsWithoutRadio() const { return listWithoutRadio_; }
+    // The rows of `subject` (or every row, failing as allRows does) whose
+    // list is marked in `lists`, in table order, `count` of them when that
+    // is known; and how many there are.
+    std::vector<Row> rowsWhere(std::optional<domain::Subject> subject, const std::vector<char>& lists,
+                               std::optional<std::size_t> count = std::nullopt) const;
+    std::size_t countWhere(std::optional<domain::Subject> subject, const std::vector<char>& lists) const;
     std::uint32_t listOf(Row row) const { return listOf_[row]; }
     // The row of the stored row `rowid`, if the table holds it.
     std::optional<Row> rowOfRowid(std::int64_t rowid) const;
@@ -90,6 +98,7 @@ private:
                                                       const std::atomic<bool>* stop);
     static std::uint64_t digestOf(std::span<const std::uint64_t> words);
     std::string_view bytes() const;
+    void checkWhole() const;
 
     std::unique_ptr<std::uint64_t[]> words_;
     std::size_t wordCount_ = 0;

@@ -45,6 +45,8 @@ public:
     std::string text(int column) const;
     // The text in place, valid until the next step.
     std::string_view textView(int column) const;
+    // The bytes of a blob (or text) in place, valid until the next step.
+    std::string_view blobView(int column) const;
     std::optional<std::int64_t> optInt64(int column) const;
     std::optional<std::string> optText(int column) const;
 

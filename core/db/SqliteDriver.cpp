@@ -39,6 +39,12 @@ std::string_view SqlRow::textView(int column) const {
     return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+std::string_view SqlRow::blobView(int column) const {
+    if (isNull(column)) nullColumn(column);
+    auto p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
 std::optional<std::int64_t> SqlRow::optInt64(int column) const {
     if (isNull(column)) return std::nullopt;
     return sqlite3_column_int64(stmt_, column);
@@ -560,30 +566,6 @@ void SqliteDriver::query(int id, std::string_view label, std::string_view sql, c
     }
     std::lock_guard lock(readMutex_);
     run(*reader_, id, label, sql, params, &onRow);
-}
-
-bool SqliteDriver::readBlob(const char* table, const char* column, std::int64_t rowid,
-                            const std::function<void*(std::size_t)>& into) {
-    ensureOpen();
-    auto read = [&](Connection& c) {
-        sqlite3_blob* blob = nullptr;
-        // No such table (a file from before it), row or blob: nothing to read.
-        if (sqlite3_blob_open(c.db, "main", table, column, rowid, 0, &blob) != SQLITE_OK) {
-            sqlite3_blob_close(blob);
-            return false;
-        }
-        const int size = sqlite3_blob_bytes(blob);
-        void* out = size > 0 ? into(static_cast<std::size_t>(size)) : nullptr;
-        const bool whole = out && sqlite3_blob_read(blob, out, size, 0) == SQLITE_OK;
-        sqlite3_blob_close(blob);
-        return whole;
-    };
-    if (ownsWrite()) {
-        std::lock_guard lock(writeMutex_);
-        return read(*writer_);
-    }
-    std::lock_guard lock(readMutex_);
-    return read(*reader_);
 }
 
 void SqliteDriver::transaction(const std::function<void()>& body, bool noEnclosing) {

@@ -86,12 +86,6 @@ public:
     void query(int id, std::string_view label, std::string_view sql, const SqlParams& params,
                const RowHandler& onRow);
 
-    // Reads the blob of `table`.`column` in row `rowid` whole, as query reads,
-    // into the memory `into` gives for its size. False when there is no such
-    // table, row or blob, or it cannot be read (an empty blob included).
-    bool readBlob(const char* table, const char* column, std::int64_t rowid,
-                  const std::function<void*(std::size_t)>& into);
-
     // Runs `body` in one transaction. A transaction opened while one is open
     // on this thread joins it; only the outermost commits. A failure rolls the
     // outermost transaction back and is passed on.

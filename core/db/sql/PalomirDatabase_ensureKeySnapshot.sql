@@ -1,6 +1,7 @@
--- The round-start keys of every question (ids, subjects, licence lists) in
--- one blob, written in the transaction of each catalogue write, so the first
--- start after launch reads one value instead of every row. Any change to the
+-- The round-start keys of every question (ids, subjects, licence lists) as
+-- one packed value cut in parts (id: the part's place, from 1), written in
+-- the transaction of each catalogue write, so the first start after launch
+-- reads a few megabytes instead of every row. Any change to the
 -- question table by any writer removes it, so a stored one is never stale;
 -- one kept while a trigger was missing might be, and goes too.
 CREATE TABLE IF NOT EXISTS QuestionKeySnapshotEntity (

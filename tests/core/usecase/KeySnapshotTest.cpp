@@ -41,11 +41,18 @@ struct World : Fixture {
         for (int i = 0; i < 25; ++i) answer(std::to_string(700001 + (i * 7) % questions), i % 3 == 0);
     }
     bool holdsCopy() { return QuestionKeyTable::stored(*t.driver) != nullptr; }
+    // The stored copy's parts, joined.
     std::string copy() {
         std::string out;
-        t.driver->query(db::SqliteDriver::kNoCache, "copy", "SELECT keys FROM QuestionKeySnapshotEntity", {},
-                        [&](const db::SqlRow& r) { out = std::string(r.textView(0)); });
+        t.driver->query(db::SqliteDriver::kNoCache, "copy", "SELECT keys FROM QuestionKeySnapshotEntity ORDER BY id",
+                        {}, [&](const db::SqlRow& r) { out += r.blobView(0); });
         return out;
+    }
+    std::int64_t parts() {
+        std::int64_t n = 0;
+        t.driver->query(db::SqliteDriver::kNoCache, "parts", "SELECT COUNT(*) FROM QuestionKeySnapshotEntity", {},
+                        [&](const db::SqlRow& r) { n = r.int64(0); });
+        return n;
     }
     // The same file opened anew, as at the next launch.
     void reopen() {
@@ -54,8 +61,10 @@ struct World : Fixture {
         questions = std::make_shared<data::QuestionRepository>(t.database);
         state = std::make_shared<data::GameStateRepository>(t.database);
     }
+    // `bytes` as the copy, in one part.
     void putCopy(const std::string& bytes) {
-        t.driver->execute(db::SqliteDriver::kNoCache, "UPDATE QuestionKeySnapshotEntity SET keys = ?",
+        t.exec("DELETE FROM QuestionKeySnapshotEntity");
+        t.driver->execute(db::SqliteDriver::kNoCache, "INSERT INTO QuestionKeySnapshotEntity(id, keys) VALUES (1, ?)",
                           {db::SqlBlobRef{bytes}});
     }
 };
@@ -165,12 +174,16 @@ TEST(KeySnapshot, ADamagedCopyIsNeverReadAsKeys) {
     ASSERT_GT(sound.size(), 64u);
     // Every byte of the copy in turn, changed: a subject, a licence list, an
     // id, a count or the digest read wrongly would change the rounds.
-    for (std::size_t at = 0; at < sound.size(); ++at) {
-        auto damaged = sound;
-        damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
-        base.putCopy(damaged);
-        ASSERT_FALSE(base.holdsCopy()) << "byte " << at;
-    }
+    // In one transaction, whose reads see its writes: a commit per byte
+    // would make this the slowest test here.
+    base.t.driver->transaction([&] {
+        for (std::size_t at = 0; at < sound.size(); ++at) {
+            auto damaged = sound;
+            damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+            base.putCopy(damaged);
+            ASSERT_FALSE(base.holdsCopy()) << "byte " << at;
+        }
+    });
     struct Case {
         const char* what;
         std::function<std::string(const std::string&)> damage;
@@ -193,6 +206,25 @@ TEST(KeySnapshot, ADamagedCopyIsNeverReadAsKeys) {
     text.t.exec("UPDATE QuestionKeySnapshotEntity SET keys = 'not keys'");
     EXPECT_FALSE(text.holdsCopy());
     expectRoundsOfTheTable(text, "text in place of the copy");
+    // A copy in parts, one of them lost or moved.
+    const std::vector<std::pair<const char*, const char*>> parts{
+        {"a middle part missing", "DELETE FROM QuestionKeySnapshotEntity WHERE id = 2"},
+        {"the last part missing",
+         "DELETE FROM QuestionKeySnapshotEntity WHERE id = (SELECT MAX(id) FROM QuestionKeySnapshotEntity)"},
+        {"the first part missing", "DELETE FROM QuestionKeySnapshotEntity WHERE id = 1"},
+        {"parts numbered from 1001", "UPDATE QuestionKeySnapshotEntity SET id = id + 1000"},
+        {"two parts swapped",
+         "UPDATE QuestionKeySnapshotEntity SET id = -1 WHERE id = 2;"
+         "UPDATE QuestionKeySnapshotEntity SET id = 2 WHERE id = 3;"
+         "UPDATE QuestionKeySnapshotEntity SET id = 3 WHERE id = -1;"},
+    };
+    for (const auto& [what, damage] : parts) {
+        World w(800);
+        ASSERT_GE(w.parts(), 4) << what;
+        w.t.driver->executeScript(damage);
+        EXPECT_FALSE(w.holdsCopy()) << what;
+        expectRoundsOfTheTable(w, what);
+    }
 }
 
 TEST(KeySnapshot, AFileFromBeforeTheCopyOpensAndGainsOne) {

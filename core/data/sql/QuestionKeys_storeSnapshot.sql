@@ -1,1 +1,0 @@
-INSERT OR REPLACE INTO QuestionKeySnapshotEntity(id, keys) VALUES (?, ?)
