@@ -65,13 +65,12 @@ public:
     std::string_view id(Row row) const;
     domain::Subject subject(Row row) const { return domain::subjectEntries()[subjects_[row]]; }
     std::string_view licenses(Row row) const { return lists_[listOf_[row]]; }
-    bool withoutRadioLicense(Row row) const { return listWithoutRadio_[listOf_[row]] != 0; }
     // Rows of one subject, in table order.
     std::span<const Row> rowsOf(domain::Subject subject) const;
     // Every row, in table order, of a table of every question; fails as the
     // repository's mapping does when a stored row has an unknown subject.
     std::vector<Row> allRows() const;
-    // Whether `license` is in a list, for each distinct list (see listOf).
+    // Whether `license` is in a list, for each distinct list.
     std::vector<char> listsWith(std::string_view license) const;
     // Whether a list names no radio licence, for each distinct list.
     const std::vector<char>& listsWithoutRadio() const { return listWithoutRadio_; }
@@ -81,7 +80,6 @@ public:
     std::vector<Row> rowsWhere(std::optional<domain::Subject> subject, const std::vector<char>& lists,
                                std::optional<std::size_t> count = std::nullopt) const;
     std::size_t countWhere(std::optional<domain::Subject> subject, const std::vector<char>& lists) const;
-    std::uint32_t listOf(Row row) const { return listOf_[row]; }
     // The row of the stored row `rowid`, if the table holds it.
     std::optional<Row> rowOfRowid(std::int64_t rowid) const;
     QuestionKey key(Row row) const;
