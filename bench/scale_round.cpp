@@ -8,6 +8,11 @@
 // after launch or after a catalogue change pays.
 // The round starts are timed at 1M questions too, and the draws of such a
 // start alone.
+// The stored keys: the first start after launch, before any warm-up, and
+// the warm-up itself, on the file without the copy of the keys (as builds
+// before it left it: every row read) next to the file with it; and a
+// catalogue write with the warm-up its job runs after it, the write on the
+// file with the copy storing it too.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -127,6 +132,65 @@ void BM_KeyRead(benchmark::State& s, int scale) {
         s, [&] { read(w.withoutIndexes(), w.before()); }, [&] { read(w.withIndexes, w.after); });
 }
 
+// Untimed: the other side's file. `launch`: as a launch finds it, the log
+// moved into the file when the last session closed it. The reading
+// connection then parses the changed schema once, as the reads ahead of a
+// start at launch do.
+void keyCopyOn(World& w, int side, bool launch = false) {
+    if (side == 0) benchgen::withoutKeyCopy(*w.after.driver);
+    else benchgen::withKeyCopy(*w.after.driver);
+    if (launch) w.after.driver->execute(db::SqliteDriver::kNoCache, "PRAGMA wal_checkpoint(TRUNCATE)", {});
+    w.after.driver->query(db::SqliteDriver::kNoCache, "schema", "SELECT COUNT(*) FROM sqlite_master", {},
+                          [](const db::SqlRow&) {});
+}
+
+// At launch, and right after the keys were written (their pages still in
+// the log): the start that comes inside the write's own warm-up.
+void BM_FirstMixedStartBeforeWarmUp(benchmark::State& s, int scale, bool launch) {
+    auto& w = world(scale);
+    auto start = [&] { benchmark::DoNotOptimize(w.withIndexes.freshStart(std::nullopt, w.after)); };
+    benchgen::pairedRun(s, start, start, [&](int side) {
+        w.answer();
+        keyCopyOn(w, side, launch);
+    });
+    keyCopyOn(w, 1);
+}
+void BM_FirstMixedStartAtLaunch(benchmark::State& s, int scale) { BM_FirstMixedStartBeforeWarmUp(s, scale, true); }
+void BM_FirstMixedStartAfterWrite(benchmark::State& s, int scale) { BM_FirstMixedStartBeforeWarmUp(s, scale, false); }
+
+void BM_WarmUp(benchmark::State& s, int scale, bool launch) {
+    auto& w = world(scale);
+    const std::atomic<bool> go{false};
+    auto warm = [&] {
+        usecase::QuestionKeyReader keys(w.after.database, w.withIndexes.questions);
+        if (!keys.warm(go)) s.SkipWithError("warm-up stopped");
+    };
+    benchgen::pairedRun(s, warm, warm, [&](int side) { keyCopyOn(w, side, launch); });
+    keyCopyOn(w, 1);
+}
+void BM_WarmUpAtLaunch(benchmark::State& s, int scale) { BM_WarmUp(s, scale, true); }
+void BM_WarmUpAfterWrite(benchmark::State& s, int scale) { BM_WarmUp(s, scale, false); }
+
+// One question's licences rewritten, as a remote catalogue's change, and the
+// warm-up the facade runs in the same job.
+void BM_CatalogueWrite(benchmark::State& s, int scale) {
+    auto& w = world(scale);
+    const auto base = benchgen::catalogue(1)[0];
+    int writes = 0;
+    auto write = [&] {
+        std::vector<std::string> licenses{++writes % 2 ? "SPL" : "PPL_A"};
+        w.withIndexes.questions
+            ->addAll({domain::Question(base.id(), base.subject(), base.correctIndex(), base.translations(), licenses,
+                                       base.imageRef(), base.difficulty(), base.isFree(), base.explanation())})
+            .get();
+        const std::atomic<bool> go{false};
+        if (!usecase::QuestionKeyReader(w.after.database, w.withIndexes.questions).warm(go))
+            s.SkipWithError("warm-up stopped");
+    };
+    benchgen::pairedRun(s, write, write, [&](int side) { keyCopyOn(w, side); });
+    keyCopyOn(w, 1);
+}
+
 void BM_FirstStartAfterWarmUp(benchmark::State& s, int scale, std::optional<Subject> subject) {
     auto& w = world(scale);
     std::unique_ptr<usecase::StartRoundUseCase> start;
@@ -192,6 +256,15 @@ BENCHMARK_CAPTURE(BM_KeyRead, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWarmUp, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 BENCHMARK_CAPTURE(BM_FirstSubjectStartAfterWarmUp, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_FirstMixedStartAtLaunch, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_FirstMixedStartAtLaunch, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWrite, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_FirstMixedStartAfterWrite, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_WarmUpAtLaunch, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_WarmUpAtLaunch, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_WarmUpAfterWrite, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK_CAPTURE(BM_CatalogueWrite, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK_CAPTURE(BM_CatalogueWrite, q1M_h3M, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_PoolDraws)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_WarmUpStop, q100k_h3M, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 

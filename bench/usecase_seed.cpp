@@ -214,6 +214,26 @@ void BM_SeedPaired(benchmark::State& s) {
     s.counters["seed_over_bare"] = s.counters["speedup"].value > 0 ? 1.0 / s.counters["speedup"].value : 0;
 }
 
+// The use case's seed on a file without the stored round-start keys (as
+// builds before them wrote it), next to the seed that stores them too.
+void BM_SeedKeyCopyPaired(benchmark::State& s) {
+    auto& seedData = seed();
+    std::unique_ptr<usecase::LoadQuestionsUseCase> useCase;
+    auto run = [&] {
+        if (useCase->invoke(false).get() != static_cast<std::int32_t>(kQuestions))
+            s.SkipWithError("seed did not store every question");
+    };
+    benchgen::pairedRun(s, run, run, [&](int side) {
+        auto database = seedData.freshDatabase(side == 0 ? "seed-without-copy" : "seed-with-copy");
+        database->driver().open();
+        if (side == 0) benchgen::withoutKeyCopy(database->driver());
+        useCase = std::make_unique<usecase::LoadQuestionsUseCase>(
+            std::make_shared<data::QuestionRepository>(database),
+            std::make_shared<data::InMemorySeedSource>(seedData.json));
+    });
+    s.counters["with_over_without"] = s.counters["speedup"].value > 0 ? 1.0 / s.counters["speedup"].value : 0;
+}
+
 void BM_BareSqliteInsert(benchmark::State& s) {
     auto& seedData = seed();
     double total = 0;
@@ -267,6 +287,7 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(BM_ReplaceAllOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FirstStartSeed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SeedKeyCopyPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 BENCHMARK(BM_SeedPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 BENCHMARK(BM_SeedProcessVsSqliteTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/data/QuestionKeyTable.h"
 #include "core/data/QuestionRepository.h"
 #include "core/data/StatsRepository.h"
 #include "core/db/EmbeddedSql.h"
@@ -140,11 +141,28 @@ BenchDatabase withoutCoveringIndexes(const BenchDatabase& b, const std::string& 
                  "DROP INDEX IF EXISTS QuestionEntity_id_subject_licenses;"
                  "DROP INDEX IF EXISTS AnswerHistoryEntity_answeredAt_wasCorrect_questionId;",
                  nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, withoutKeyCopySql(), nullptr, nullptr, nullptr);
     sqlite3_close(raw);
     out.driver = std::make_shared<db::SqliteDriver>(out.path, std::make_shared<SchemaWithoutOpenStep>());
     out.database = db::PalomirDatabase::invoke(out.driver);
     out.driver->open();
     return out;
+}
+
+const char* withoutKeyCopySql() {
+    return "DROP TRIGGER IF EXISTS QuestionEntity_keys_insert;"
+           "DROP TRIGGER IF EXISTS QuestionEntity_keys_delete;"
+           "DROP TRIGGER IF EXISTS QuestionEntity_keys_update;"
+           "DROP TABLE IF EXISTS QuestionKeySnapshotEntity;";
+}
+
+void withoutKeyCopy(db::SqliteDriver& driver) { driver.executeScript(withoutKeyCopySql()); }
+
+void withKeyCopy(db::SqliteDriver& driver) {
+    driver.transaction([&] {
+        driver.executeScript(*db::embeddedSql("PalomirDatabase_ensureKeySnapshot.sql"));
+        data::QuestionKeyTable::store(driver);
+    });
 }
 
 void pairedRun(benchmark::State& s, const std::function<void()>& before, const std::function<void()>& after) {

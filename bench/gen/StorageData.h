@@ -39,8 +39,15 @@ BenchDatabase benchDatabase(const std::string& folder, std::size_t questions, st
                             Clock::Instant now);
 
 // A copy of `b`'s file as builds before the covering indexes left it: those
-// indexes dropped, and opened through a schema that does not add them back.
+// indexes (and the stored keys, which came later) dropped, and opened
+// through a schema that does not add them back.
 BenchDatabase withoutCoveringIndexes(const BenchDatabase& b, const std::string& name);
+
+// The file as builds before the stored round-start keys left it (no copy,
+// no triggers that drop it), and back with the copy of the table as it is.
+const char* withoutKeyCopySql();
+void withoutKeyCopy(db::SqliteDriver& driver);
+void withKeyCopy(db::SqliteDriver& driver);
 
 // Runs `before` and `after` alternately, once each per iteration, so load on
 // the machine hits both alike; reports the medians of each (wall and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/data/QuestionKeyTable.h"
 #include "core/domain/Errors.h"
 #include "core/util/Trim.h"
 
@@ -72,6 +73,14 @@ std::vector<const QuestionRepository::Question*> QuestionRepository::firstOfEach
     return kept;
 }
 
+void QuestionRepository::settled() {
+    auto& driver = db_->driver();
+    db::settleMovedQuestions(driver);
+    // In the write's own transaction: the stored keys and the rows they
+    // copy are committed together or not at all.
+    QuestionKeyTable::store(driver);
+}
+
 async::Future<std::int64_t> QuestionRepository::count() {
     return pool_.submit([this] { return queries_.countQuestions().executeAsOne(); });
 }
@@ -100,7 +109,7 @@ async::Future<void> QuestionRepository::deleteNonFree() {
     return pool_.submit([this] {
         queries_.transaction([&] {
             queries_.deleteNonFreeQuestions();
-            db::settleMovedQuestions(db_->driver());
+            settled();
         });
         written();
     });
@@ -131,7 +140,7 @@ void QuestionRepository::replaceAllNow(const std::function<void()>& insertRows, 
             queries_.clearQuestions();
             insertRows();
             if (seedRecord) queries_.upsertSetting(KEY_SEED, *seedRecord);
-            db::settleMovedQuestions(driver);
+            settled();
         } catch (...) {
             setCache(cache);
             throw;
@@ -176,7 +185,7 @@ async::Future<void> QuestionRepository::mergeRemoteCatalog(std::vector<Question>
         queries_.transaction([&] {
             queries_.deleteNonFreeQuestions();
             for (const Question* q : kept) queries_.upsertQuestion(toEntity(*q));
-            db::settleMovedQuestions(db_->driver());
+            settled();
         });
         written();
     });
@@ -187,7 +196,7 @@ async::Future<void> QuestionRepository::addAll(std::vector<Question> questions) 
         auto kept = firstOfEachId(questions);
         queries_.transaction([&] {
             for (const Question* q : kept) queries_.upsertQuestion(toEntity(*q));
-            db::settleMovedQuestions(db_->driver());
+            settled();
         });
         written();
     });

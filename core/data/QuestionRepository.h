@@ -66,6 +66,8 @@ private:
     void replaceAllNow(const std::function<void()>& insertRows, const std::string* seedRecord);
     void replaceAllNow(const std::vector<Question>& questions, const std::string* seedRecord);
     static std::vector<const Question*> firstOfEachId(const std::vector<Question>& questions);
+    // Ends every catalogue write, inside its transaction.
+    void settled();
 
     std::shared_ptr<db::PalomirDatabase> db_;
     db::PalomirDatabaseQueries& queries_;

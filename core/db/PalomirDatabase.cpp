@@ -23,6 +23,12 @@ public:
             if (auto text = embeddedSql("PalomirDatabase_ensureCoveringIndexes.sql")) driver.executeScript(*text);
         } catch (...) {
         }
+        // And the stored round-start keys: without them a start reads every row.
+        try {
+            if (auto text = embeddedSql("PalomirDatabase_ensureKeySnapshot.sql"))
+                driver.transaction([&] { driver.executeScript(*text); });
+        } catch (...) {
+        }
         // So do the answer tallies: without them the statistics count rows.
         try {
             const auto build = embeddedSql("PalomirDatabase_buildAnswerTallies.sql");

@@ -53,6 +53,8 @@ enum class Stmt : int {
     resetGameState1, resetGameState2, resetGameState3, resetGameState4, wipeUserProgress3, pruneAnswerHistoryBatch,
     // The round start's light reads, run on every start.
     questionKeysOpenSnapshot = 200, questionKeysAnswersBefore, questionKeysRowidOf,
+    // A part of the stored round-start keys: thousands per catalogue write.
+    questionKeysStorePart,
 };
 
 // The one object through which the core reads and writes the local database.

@@ -15,8 +15,13 @@ struct SqlTextRef {
     std::string_view text;
 };
 
-// A bound parameter: NULL, a signed 64-bit integer, text, or text in place.
-using SqlValue = std::variant<std::monostate, std::int64_t, std::string, SqlTextRef>;
+// Bytes bound as a blob where they lie, under the same rule.
+struct SqlBlobRef {
+    std::string_view bytes;
+};
+
+// A bound parameter: NULL, a signed 64-bit integer, text, text in place, or a blob in place.
+using SqlValue = std::variant<std::monostate, std::int64_t, std::string, SqlTextRef, SqlBlobRef>;
 using SqlParams = std::vector<SqlValue>;
 
 inline SqlValue sqlOptText(std::optional<std::string> v) {
@@ -40,6 +45,8 @@ public:
     std::string text(int column) const;
     // The text in place, valid until the next step.
     std::string_view textView(int column) const;
+    // The bytes of a blob (or text) in place, valid until the next step.
+    std::string_view blobView(int column) const;
     std::optional<std::int64_t> optInt64(int column) const;
     std::optional<std::string> optText(int column) const;
 

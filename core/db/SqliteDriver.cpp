@@ -41,6 +41,12 @@ std::string_view SqlRow::textView(int column) const {
     return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+std::string_view SqlRow::blobView(int column) const {
+    if (isNull(column)) nullColumn(column);
+    auto p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
 std::optional<std::int64_t> SqlRow::optInt64(int column) const {
     if (isNull(column)) return std::nullopt;
     return sqlite3_column_int64(stmt_, column);
@@ -449,6 +455,9 @@ std::int64_t SqliteDriver::run(Connection& c, int id, std::string_view label, st
             // An empty view may have no address, which would bind NULL.
             rc = sqlite3_bind_text(stmt, index, r->text.data() ? r->text.data() : "", static_cast<int>(r->text.size()),
                                    SQLITE_STATIC);
+        } else if (auto b = std::get_if<SqlBlobRef>(&params[i])) {
+            rc = sqlite3_bind_blob64(stmt, index, b->bytes.data() ? b->bytes.data() : "",
+                                     static_cast<sqlite3_uint64>(b->bytes.size()), SQLITE_STATIC);
         } else {
             rc = sqlite3_bind_null(stmt, index);
         }

@@ -37,19 +37,16 @@ bool withoutRadioLicense(const Question& q) {
 std::vector<QuestionKeyTable::Row> filteredRows(const QuestionKeyTable& t, std::optional<Subject> rowsSubject,
                                                 const std::optional<std::string>& license,
                                                 std::optional<Subject> subject) {
-    using Row = QuestionKeyTable::Row;
-    std::vector<Row> rows = rowsSubject ? t.rowsOf(*rowsSubject) : t.allRows();
-    if (!license) return rows;
-    const auto with = t.listsWith(*license);
-    const auto kept = static_cast<std::size_t>(
-        std::count_if(rows.begin(), rows.end(), [&](Row r) { return with[t.listOf(r)] != 0; }));
-    if (kept >= StartRoundUseCase::FALLBACK_BELOW ||
-        (LicenseCatalog::isRadio(*license) && subject == Subject::COMMUNICATION)) {
-        std::erase_if(rows, [&](Row r) { return with[t.listOf(r)] == 0; });
-        return rows;
+    if (!license) {
+        if (!rowsSubject) return t.allRows();
+        return {t.rowsOf(*rowsSubject).begin(), t.rowsOf(*rowsSubject).end()};
     }
-    std::erase_if(rows, [&](Row r) { return !t.withoutRadioLicense(r); });
-    return rows;
+    const auto with = t.listsWith(*license);
+    const auto kept = t.countWhere(rowsSubject, with);
+    if (kept >= StartRoundUseCase::FALLBACK_BELOW ||
+        (LicenseCatalog::isRadio(*license) && subject == Subject::COMMUNICATION))
+        return t.rowsWhere(rowsSubject, with, kept);
+    return t.rowsWhere(rowsSubject, t.listsWithoutRadio());
 }
 
 template <class Item>

@@ -58,19 +58,21 @@ TEST(Schema, FreshFileHasSixEmptyTablesTheTalliesTheirIndexesAndVersionOne) {
     EXPECT_EQ(names(*t.driver, "table"),
               (std::vector<std::string>{"AnswerHistoryEntity", "AnswerQuarterEntity", "AnswerQuarterSubjectEntity",
                                         "AnsweredQuestionEntity", "GameStateEntity", "QuestionEntity",
-                                        "QuestionMovedEntity", "SettingEntity", "SubjectStatsEntity",
-                                        "UnlockedBadgeEntity"}));
+                                        "QuestionKeySnapshotEntity", "QuestionMovedEntity", "SettingEntity",
+                                        "SubjectStatsEntity", "UnlockedBadgeEntity"}));
     EXPECT_EQ(names(*t.driver, "trigger"),
               (std::vector<std::string>{"AnswerHistoryEntity_tally_delete", "AnswerHistoryEntity_tally_insert",
-                                        "AnswerHistoryEntity_tally_update", "QuestionEntity_tally_delete",
-                                        "QuestionEntity_tally_insert", "QuestionEntity_tally_update"}));
+                                        "AnswerHistoryEntity_tally_update", "QuestionEntity_keys_delete",
+                                        "QuestionEntity_keys_insert", "QuestionEntity_keys_update",
+                                        "QuestionEntity_tally_delete", "QuestionEntity_tally_insert",
+                                        "QuestionEntity_tally_update"}));
     EXPECT_EQ(names(*t.driver, "index"),
               (std::vector<std::string>{"AnswerHistoryEntity_answeredAt_wasCorrect_questionId",
                                         "AnswerHistoryEntity_question", "QuestionEntity_id_subject_licenses",
                                         "QuestionEntity_subject", "QuestionEntity_subject_id_licenses"}));
     for (auto table : {"AnswerHistoryEntity", "AnswerQuarterEntity", "AnswerQuarterSubjectEntity",
-                       "AnsweredQuestionEntity", "GameStateEntity", "QuestionEntity", "QuestionMovedEntity",
-                       "SettingEntity", "SubjectStatsEntity", "UnlockedBadgeEntity"})
+                       "AnsweredQuestionEntity", "GameStateEntity", "QuestionEntity", "QuestionKeySnapshotEntity",
+                       "QuestionMovedEntity", "SettingEntity", "SubjectStatsEntity", "UnlockedBadgeEntity"})
         EXPECT_EQ(count(*t.driver, table), 0) << table;
     std::string mode;
     t.driver->query(SqliteDriver::kNoCache, "mode", "PRAGMA journal_mode", {},

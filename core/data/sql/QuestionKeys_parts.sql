@@ -1,0 +1,1 @@
+SELECT id, keys, (SELECT MAX(id) FROM QuestionKeySnapshotEntity) FROM QuestionKeySnapshotEntity ORDER BY id
