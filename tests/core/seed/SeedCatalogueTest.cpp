@@ -590,6 +590,8 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"IC", "rifband", "rifuspjald"},
         {"IC", "kveikjulog", "kveikilogi"},
         {"IC", "fyllingarrör", "fyllingarháls"},
+        {"IC", "fallhlífarventil", "fallhlífarloki"},
+        {"NL", "parachuteklep", "parachuteventiel"},
         {"IC", "áfyllingarháls", "fyllingarháls"},
         {"IC", "”", "“"},
         {"SL", "kurz", "smer letenja"},
