@@ -669,9 +669,12 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
             EXPECT_EQ(wording(*text).find(t.avoid), std::string::npos)
                 << q.id() << " " << t.lang << " says \"" << t.avoid << "\" where the catalogue says \"" << t.use << "\"";
         }
-    // After a figure a unit is its symbol, as m, km, kt and hPa are.
+    // After a figure a unit is its symbol, as m, km, kt and hPa are; French
+    // groups the thousands of a quantity but not of a pressure setting.
     const std::vector<Term> afterAFigure = {
-        {"IC", "[0-9]( |\xC2\xA0|\xE2\x80\xAF)?fet", "ft"},
+        {"IC", "[0-9]( |\xC2\xA0|\xE2\x80\xAF)?fet", "1000 ft"},
+        {"FR", "(^|[^0-9A-Za-z.,:/])[0-9]{4,}(,[0-9]+)? ?(ft|km|kg|m|NM|Nm|N|Pa|tr/min|l|L|USG)\\b", "3 000 ft"},
+        {"FR", "[0-9] [0-9]{3}(,[0-9]+)? hPa", "1013 hPa"},
     };
     for (const Term& t : afterAFigure) {
         const std::regex avoid(t.avoid);
@@ -679,8 +682,8 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
             const QuestionText* text = q->translations().find(t.lang);
             if (!text) continue;
             EXPECT_FALSE(std::regex_search(wording(*text), avoid))
-                << q->id() << " " << t.lang << " writes a figure with \"" << t.avoid << "\" where the catalogue writes \""
-                << t.use << "\"";
+                << q->id() << " " << t.lang << " writes a figure unlike the catalogue's \"" << t.use << "\" ("
+                << t.avoid << ")";
         }
     }
 }
