@@ -129,6 +129,13 @@ bool onlyADistance(const std::string& text) {
     return std::regex_match(text, distance);
 }
 
+// A translation's question and options, one per line.
+std::string wording(const QuestionText& text) {
+    std::string all = text.q;
+    for (const std::string& o : text.options) all += "\n" + o;
+    return all;
+}
+
 bool isRadioQuestion(const Question& q) {
     return std::any_of(q.licenses().begin(), q.licenses().end(),
                        [](const std::string& l) { return LicenseCatalog::isRadio(l); });
@@ -590,6 +597,8 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"IC", "rifband", "rifuspjald"},
         {"IC", "kveikjulog", "kveikilogi"},
         {"IC", "fyllingarrör", "fyllingarháls"},
+        {"IC", "fallhlífarventil", "fallhlífarloki"},
+        {"NL", "parachuteklep", "parachuteventiel"},
         {"IC", "áfyllingarháls", "fyllingarháls"},
         {"IC", "”", "“"},
         {"SL", "kurz", "smer letenja"},
@@ -657,11 +666,26 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
             const Question& q = *question;
             const QuestionText* text = q.translations().find(t.lang);
             if (!text) continue;
-            std::string all = text->q;
-            for (const std::string& o : text->options) all += "\n" + o;
-            EXPECT_EQ(all.find(t.avoid), std::string::npos)
+            EXPECT_EQ(wording(*text).find(t.avoid), std::string::npos)
                 << q.id() << " " << t.lang << " says \"" << t.avoid << "\" where the catalogue says \"" << t.use << "\"";
         }
+    // After a figure a unit is its symbol, as m, km, kt and hPa are; French
+    // groups the thousands of a quantity but not of a pressure setting.
+    const std::vector<Term> afterAFigure = {
+        {"IC", "[0-9]( |\xC2\xA0|\xE2\x80\xAF)?fet", "1000 ft"},
+        {"FR", "(^|[^0-9A-Za-z.,:/])[0-9]{4,}(,[0-9]+)? ?(ft|km|kg|m|NM|Nm|N|Pa|tr/min|l|L|USG)\\b", "3 000 ft"},
+        {"FR", "[0-9] [0-9]{3}(,[0-9]+)? hPa", "1013 hPa"},
+    };
+    for (const Term& t : afterAFigure) {
+        const std::regex avoid(t.avoid);
+        for (const Question* q : questions) {
+            const QuestionText* text = q->translations().find(t.lang);
+            if (!text) continue;
+            EXPECT_FALSE(std::regex_search(wording(*text), avoid))
+                << q->id() << " " << t.lang << " writes a figure unlike the catalogue's \"" << t.use << "\" ("
+                << t.avoid << ")";
+        }
+    }
 }
 
 // The German catalogue speaks to the student as "Sie", as exam papers do; a
