@@ -19,10 +19,7 @@ namespace brevanto::app {
 using palomir::trainer::data::SchoolArt;
 
 namespace {
-QFont withKerning(QFont f, qreal points) {
-    f.setLetterSpacing(QFont::AbsoluteSpacing, points);
-    return f;
-}
+QFont withKerning(QFont f, qreal points) { return QVFont::tracked(f, points); }
 }  // namespace
 
 QColor schoolDotColor(const std::string& kind) {
