@@ -26,7 +26,7 @@ class TranslatedBadge : public QWidget {
 public:
     TranslatedBadge(const QString& text, QWidget* parent) : QWidget(parent), text_(text.toUpper()) {
         font_ = QVFont::mono(9, QFont::DemiBold);
-        font_.setLetterSpacing(QFont::AbsoluteSpacing, 3.15);
+        font_ = QVFont::tracked(font_, 3.15);
         QFontMetricsF fm(font_);
         setFixedSize(int(std::ceil(fm.horizontalAdvance(text_) + 14)), int(std::ceil(fm.height() + 6)));
         setObjectName("translatedBadge");
@@ -52,8 +52,7 @@ private:
 };
 
 QFont actionFont() {
-    QFont f = QVFont::mono(10, QFont::DemiBold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 3.5);
+    QFont f = QVFont::tracked(QVFont::mono(10, QFont::DemiBold), 3.5);
     f.setCapitalization(QFont::AllUppercase);
     return f;
 }

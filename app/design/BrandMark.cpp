@@ -111,9 +111,7 @@ QFont QVBrandLockup::baseWordFont() const {
 }
 
 QFont QVBrandLockup::sublineFont() const {
-    QFont f = QVFont::mono(10, QFont::Normal);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 4);
-    return f;
+    return QVFont::tracked(QVFont::mono(10, QFont::Normal), 4);
 }
 
 qreal QVBrandLockup::wordHeight() const { return QFontMetricsF(baseWordFont()).height(); }

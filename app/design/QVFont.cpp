@@ -36,6 +36,11 @@ QHash<QString, bool>& probes() {
     return cache;
 }
 
+std::function<std::string()>& languageSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+
 QSet<QString>& missingForTests() {
     static QSet<QString> set;
     return set;
@@ -138,6 +143,16 @@ QFont QVFont::display(qreal size) {
     f.setStretch(QFont::ExtraCondensed);
     return sized(f, size);
 }
+
+QFont QVFont::tracked(QFont f, qreal points) {
+    // Of the display languages only Arabic writes its letters joined.
+    const auto& source = languageSource();
+    if (source && source() == "AR") points = 0;
+    f.setLetterSpacing(QFont::AbsoluteSpacing, points);
+    return f;
+}
+
+void QVFont::setLanguageSource(std::function<std::string()> source) { languageSource() = std::move(source); }
 
 namespace {
 QFont systemStyle(qreal size, QFont::Weight weight) {

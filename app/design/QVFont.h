@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <string>
+
 namespace brevanto::app {
 
 // The two faces the screens use besides the system font. Sizes are in logical pixels (points).
@@ -13,6 +16,11 @@ struct QVFont {
     static QFont mono(qreal size, QFont::Weight weight);
     // Anton; else the system font, black, compressed.
     static QFont display(qreal size);
+    // `f` with `points` of letter spacing, or none while the display language
+    // joins its letters (Arabic): spaced out, the joined letters fall apart.
+    static QFont tracked(QFont f, qreal points);
+    // Where `tracked` reads the display language; none means Latin spacing.
+    static void setLanguageSource(std::function<std::string()> source);
 
     // Whether a face is available under its PostScript name. Cached until the fonts change.
     static bool probe(const QString& postScriptName);

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "app/design/QVFont.h"
+
 namespace brevanto::app {
 
 QVText::QVText(const QString& text, const QFont& font, ColorRole color, QWidget* parent)
@@ -44,7 +46,7 @@ QString QVText::shownText() const { return upper_ ? text_.toUpper() : text_; }
 
 QFont QVText::textFont() const {
     QFont f = font_;
-    if (kerning_ != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, kerning_);
+    if (kerning_ != 0) f = QVFont::tracked(f, kerning_);
     return f;
 }
 

@@ -83,9 +83,7 @@ QColor QVStatTile::arrowColor(const PalomirThemeColors& theme) const {
 }
 
 QFont QVStatTile::labelFont() const {
-    QFont f = QVFont::mono(9, QFont::DemiBold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, kLabelKerning);
-    return f;
+    return QVFont::tracked(QVFont::mono(9, QFont::DemiBold), kLabelKerning);
 }
 
 qreal QVStatTile::labelScale(qreal width) const {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/design/QVFont.h"
 #include "core/i18n/UiStrings.h"
 
 namespace brevanto::app::home_text {
@@ -28,10 +29,7 @@ QFont headline(QFont::Weight w) { return sys(13, w); }
 QFont title3() { return sys(15, QFont::Normal); }
 QFont caption(QFont::Weight w) { return sys(10, w); }
 
-QFont spaced(QFont font, qreal points) {
-    font.setLetterSpacing(QFont::AbsoluteSpacing, points);
-    return font;
-}
+QFont spaced(QFont font, qreal points) { return QVFont::tracked(font, points); }
 
 QFont scaled(QFont font, qreal scale) {
     if (font.pixelSize() > 0) font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * scale))));

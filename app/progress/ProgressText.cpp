@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/design/QVFont.h"
 #include "app/home/HomeArt.h"
 #include "app/home/HomeText.h"
 
@@ -39,10 +40,7 @@ QFont body(QFont::Weight w) { return sys(13, w); }
 QFont headline(QFont::Weight w) { return sys(13, w); }
 QFont title3(QFont::Weight w) { return sys(15, w); }
 QFont title(QFont::Weight w) { return sys(22, w); }
-QFont spaced(QFont font, qreal points) {
-    font.setLetterSpacing(QFont::AbsoluteSpacing, points);
-    return font;
-}
+QFont spaced(QFont font, qreal points) { return QVFont::tracked(font, points); }
 
 }  // namespace progress_text
 

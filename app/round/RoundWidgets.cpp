@@ -11,6 +11,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "app/design/QVFont.h"
+
 namespace brevanto::app {
 
 void slimScrollIndicator(QAbstractScrollArea* area, const PalomirThemeColors& theme) {
@@ -61,10 +63,7 @@ QFont caption(QFont::Weight w) { return sys(10, w); }
 QFont caption2() { return sys(10, QFont::Normal); }
 }  // namespace rstyle
 
-QFont withSpacing(QFont f, qreal points) {
-    f.setLetterSpacing(QFont::AbsoluteSpacing, points);
-    return f;
-}
+QFont withSpacing(QFont f, qreal points) { return QVFont::tracked(f, points); }
 
 // ---- symbols ----
 

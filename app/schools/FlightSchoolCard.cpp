@@ -16,10 +16,7 @@ namespace brevanto::app {
 namespace dt = palomir::trainer::data;
 
 namespace {
-QFont kerned(QFont f, qreal k) {
-    f.setLetterSpacing(QFont::AbsoluteSpacing, k);
-    return f;
-}
+QFont kerned(QFont f, qreal k) { return QVFont::tracked(f, k); }
 }  // namespace
 
 QString FlightSchoolCard::placeLine(const FlightSchool& s, const std::string& lang) {

@@ -34,10 +34,7 @@ namespace {
 // The close span a street map would open at; the outline map widens it.
 constexpr double kMiniMapSpan = 0.08;
 
-QFont kerned(QFont f, qreal k) {
-    f.setLetterSpacing(QFont::AbsoluteSpacing, k);
-    return f;
-}
+QFont kerned(QFont f, qreal k) { return QVFont::tracked(f, k); }
 
 std::optional<QUrl> asUrl(const std::optional<std::string>& link) {
     if (!link) return std::nullopt;

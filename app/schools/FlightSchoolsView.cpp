@@ -35,10 +35,7 @@ namespace dt = palomir::trainer::data;
 
 namespace {
 
-QFont kerned(QFont f, qreal k) {
-    f.setLetterSpacing(QFont::AbsoluteSpacing, k);
-    return f;
-}
+QFont kerned(QFont f, qreal k) { return QVFont::tracked(f, k); }
 
 QVText* eyebrow(const QString& text, QWidget* parent) {
     auto* t = new QVText(text, kerned(QVFont::mono(11, QFont::DemiBold), 3.85), role::softText, parent);

@@ -4,8 +4,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +19,7 @@ namespace brevanto::app {
 using palomir::trainer::data::SchoolArt;
 
 namespace {
-QFont withKerning(QFont f, qreal points) {
-    f.setLetterSpacing(QFont::AbsoluteSpacing, points);
-    return f;
-}
+QFont withKerning(QFont f, qreal points) { return QVFont::tracked(f, points); }
 }  // namespace
 
 QColor schoolDotColor(const std::string& kind) {
@@ -281,90 +276,6 @@ QSize SchoolGlyph::sizeHint() const { return QSize(int(std::ceil(size_)), int(st
 void SchoolGlyph::paintEvent(QPaintEvent*) {
     QPainter p(this);
     schools::paintSymbol(p, symbol_, QRectF(rect()), color_(palomirTheme(this)), std::max<qreal>(1.2, size_ / 9));
-}
-
-// ---- ChipRow ----
-
-namespace {
-
-// The arrow at one end of a chip row: a small disc over the chips.
-class RowArrow : public QAbstractButton {
-public:
-    RowArrow(bool left, QWidget* parent) : QAbstractButton(parent), left_(left) {
-        setFocusPolicy(Qt::NoFocus);  // the chips themselves take Tab
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(left ? "more.before" : "more.after");
-        setAccessibleName(left ? QStringLiteral("‹") : QStringLiteral("›"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& t = palomirTheme(this).tokens;
-        const QRectF disc = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(Color(t.line), 1));
-        QColor fill = Color(t.cardBg);
-        fill.setAlpha(255);
-        p.setBrush(fill);
-        p.drawEllipse(disc);
-        schools::paintSymbol(p, left_ ? "chevron.left" : "chevron.right", disc.adjusted(8, 8, -8, -8), Color(t.text));
-    }
-
-private:
-    bool left_;
-};
-
-}  // namespace
-
-ChipRow::ChipRow(QWidget* content, QWidget* parent) : QScrollArea(parent) {
-    setWidget(content);
-    before_ = new RowArrow(true, this);
-    after_ = new RowArrow(false, this);
-    connect(before_, &QAbstractButton::clicked, this, [this] { page(-1); });
-    connect(after_, &QAbstractButton::clicked, this, [this] { page(1); });
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ChipRow::updateArrows);
-    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ChipRow::updateArrows);
-    updateArrows();
-}
-
-bool ChipRow::moreBefore() const { return horizontalScrollBar()->value() > horizontalScrollBar()->minimum(); }
-bool ChipRow::moreAfter() const { return horizontalScrollBar()->value() < horizontalScrollBar()->maximum(); }
-
-// A plain mouse has only the vertical wheel: it moves the row sideways. At
-// an end the wheel goes on to the page around the row.
-void ChipRow::wheelEvent(QWheelEvent* e) {
-    QScrollBar* bar = horizontalScrollBar();
-    const QPoint pixels = e->pixelDelta();
-    const QPoint angle = e->angleDelta();
-    int delta = 0;
-    if (!pixels.isNull()) delta = std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y();
-    else delta = (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) * 60 / 120;
-    const int before = bar->value();
-    bar->setValue(before - delta);
-    if (bar->value() != before) e->accept();
-    else e->ignore();
-}
-
-void ChipRow::resizeEvent(QResizeEvent* e) {
-    QScrollArea::resizeEvent(e);
-    updateArrows();
-}
-
-void ChipRow::page(int direction) {
-    QScrollBar* bar = horizontalScrollBar();
-    bar->setValue(bar->value() + direction * std::max(40, viewport()->width() * 3 / 4));
-}
-
-void ChipRow::updateArrows() {
-    const int side = std::min(height(), 32);
-    const int y = (height() - side) / 2;
-    before_->setGeometry(0, y, side, side);
-    after_->setGeometry(width() - side, y, side, side);
-    before_->setVisible(moreBefore());
-    after_->setVisible(moreAfter());
-    before_->raise();
-    after_->raise();
 }
 
 }  // namespace brevanto::app

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/design/ChipRow.h"
 #include "app/design/QVPressStyle.h"
 #include "app/design/Theme.h"
 #include "core/data/schools/FlightSchool.h"
@@ -118,28 +119,6 @@ private:
     std::string symbol_;
     qreal symbolSize_;
     ColorRole color_;
-};
-
-// A row of chips wider than its room: the plain vertical wheel scrolls it
-// sideways, and an arrow at either end shows (and goes to) what lies beyond.
-class ChipRow : public QScrollArea {
-    Q_OBJECT
-public:
-    explicit ChipRow(QWidget* content, QWidget* parent = nullptr);
-    bool moreBefore() const;
-    bool moreAfter() const;
-    QAbstractButton* beforeArrow() const { return before_; }
-    QAbstractButton* afterArrow() const { return after_; }
-
-protected:
-    void wheelEvent(QWheelEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-
-private:
-    void updateArrows();
-    void page(int direction);
-    QAbstractButton* before_;
-    QAbstractButton* after_;
 };
 
 // A small symbol drawn in a theme colour (glyphs of the card and note rows).

@@ -703,8 +703,7 @@ void SettingsView::buildAbout(QVBoxLayout* column) {
     QVBoxLayout* b;
     block(column, b);
     heading(b, "settings.about");
-    QFont mono = QVFont::mono(12, QFont::DemiBold);
-    mono.setLetterSpacing(QFont::AbsoluteSpacing, 0.72);
+    QFont mono = QVFont::tracked(QVFont::mono(12, QFont::DemiBold), 0.72);
     auto* version = new ThemedLabel({}, mono, role::softText);
     version->setObjectName("versionText");
     b->addWidget(version);

@@ -16,8 +16,7 @@ namespace async = palomir::trainer::async;
 
 namespace {
 QFont eyebrowFont() {
-    QFont f = QVFont::mono(11, QFont::DemiBold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 3.85);
+    QFont f = QVFont::tracked(QVFont::mono(11, QFont::DemiBold), 3.85);
     f.setCapitalization(QFont::AllUppercase);
     return f;
 }

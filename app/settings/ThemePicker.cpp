@@ -115,8 +115,7 @@ ThemePicker::ThemePicker(SettingsObserver& settings, GameStateObserver& gameStat
         return l;
     };
     add("settings.theme", headline(QFont::DemiBold), role::text);
-    QFont sub = QVFont::mono(10, QFont::DemiBold);
-    sub.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
+    QFont sub = QVFont::tracked(QVFont::mono(10, QFont::DemiBold), 2.5);
     sub.setCapitalization(QFont::AllUppercase);
     for (bool dark : {false, true}) {
         col->addSpacing(6);

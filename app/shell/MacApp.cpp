@@ -118,6 +118,7 @@ void MacApp::installScreenSources() {
         return PalomirAppHolder::shared().app().settingsState();
     });
     RoundEnvironment::setLanguageSource([] { return L::lang(); });
+    QVFont::setLanguageSource([] { return L::lang(); });
     // Question pictures come from the backend the app is pointed at.
     RoundEnvironment::setBackendUrlSource([] { return PalomirAppHolder::shared().supabaseUrl(); });
     installTopicSources();

@@ -28,10 +28,7 @@ QString ui(const std::string& lang, const char* key) {
 
 namespace topic_style {
 
-QFont spaced(QFont font, qreal points) {
-    font.setLetterSpacing(QFont::AbsoluteSpacing, points);
-    return font;
-}
+QFont spaced(QFont font, qreal points) { return QVFont::tracked(font, points); }
 
 QFont eyebrowFont() { return spaced(QVFont::mono(11, QFont::DemiBold), 3.85); }
 qreal eyebrowHeight() { return std::ceil(QFontMetricsF(eyebrowFont()).height()); }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/design/ChipRow.h"
 #include "app/design/PadLayout.h"
 #include "app/design/PalomirCard.h"
 #include "app/design/QVFont.h"
@@ -600,7 +601,8 @@ QWidget* TopicsView::buildLanguageNote() { return new LanguageNote; }
 
 QWidget* TopicsView::buildChips() {
     const std::string lang = TopicsEnvironment::lang();
-    auto* strip = new QScrollArea;
+    // Ten subjects do not fit a narrow window: the row scrolls sideways.
+    auto* strip = new ChipRow(nullptr);
     strip->setObjectName(QStringLiteral("subjectChips"));
     strip->setFocusPolicy(Qt::NoFocus);
     strip->setFrameShape(QFrame::NoFrame);

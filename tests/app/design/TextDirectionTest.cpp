@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -141,6 +142,36 @@ TEST(TextDirection, SingleLineTextPutsTheMarkAtTheLineEndOfItsOwnDirection) {
                    kQuestion);
     }
     EXPECT_EQ(shown, rtl);
+}
+
+// Spaced-out small labels keep their spacing in Latin and Cyrillic display
+// languages, but an Arabic label is set solid: spaced out, its joined letters
+// fall apart into separate pieces.
+TEST(TextDirection, ArabicLabelsAreNotSpacedOut) {
+    struct Case {
+        const char* lang;
+        QString text;
+        bool spaced;
+    } cases[] = {
+        {"DE", QStringLiteral("THEMA DES TAGES"), true},
+        {"RU", QString::fromUtf8("ТЕМА ДНЯ"), true},
+        {"ZH", QString::fromUtf8("每日主题"), true},
+        {"AR", QString::fromUtf8("موضوع اليوم"), false},
+    };
+    for (const auto& c : cases) {
+        const std::string lang = c.lang;
+        QVFont::setLanguageSource([lang] { return lang; });
+        QVText eyebrow(c.text, QVFont::mono(11, QFont::DemiBold), role::softText);
+        eyebrow.setKerning(3.85);
+        const QFont f = eyebrow.textFont();
+        EXPECT_EQ(f.letterSpacing() > 0, c.spaced) << c.lang;
+        QFont solid = f;
+        solid.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        const qreal extra =
+            QFontMetricsF(f).horizontalAdvance(c.text) - QFontMetricsF(solid).horizontalAdvance(c.text);
+        EXPECT_EQ(extra > 1, c.spaced) << c.lang << " extra width " << extra;
+    }
+    QVFont::setLanguageSource(nullptr);
 }
 
 TEST(TextDirection, ShotOfArabicTexts) {

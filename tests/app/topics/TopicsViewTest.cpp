@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "TopicsFixture.h"
 #include "app/topics/TopicPictures.h"
@@ -81,6 +82,38 @@ TEST_F(TopicsViewTest, ClickingTheSelectedChipShrinksTheFeedAgain) {
     v.chips()[0]->click();
     EXPECT_EQ(v.visibleCount(), 12);
     EXPECT_EQ(v.feedCards().size(), 12u);
+}
+
+// In the smallest window the ten subject chips do not fit: a plain mouse
+// wheel over the strip moves it sideways until the last chip is in view.
+TEST_F(TopicsViewTest, SubjectStripScrollsSidewaysWithThePlainWheelInANarrowWindow) {
+    const char* subjects[] = {"AIR_LAW", "AIRCRAFT_GENERAL_KNOWLEDGE", "FLIGHT_PLANNING", "HUMAN_PERFORMANCE",
+                              "METEOROLOGY", "NAVIGATION", "OPERATIONAL_PROCEDURES", "PRINCIPLES_OF_FLIGHT",
+                              "COMMUNICATION"};
+    std::vector<Article> articles;
+    for (const char* id : subjects) articles.push_back(Article{std::string("t-") + id, id});
+    install(articles);
+    auto v = std::make_unique<TopicsView>(nullptr, nullptr);
+    v->setAttribute(Qt::WA_DontShowOnScreen);
+    v->resize(700, 600);  // the detail area of the smallest window
+    v->show();
+    auto* strip = v->findChild<QScrollArea*>("subjectChips");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(apptest::waitFor([&] { return strip->horizontalScrollBar()->maximum() > 0; }));
+    QWidget* last = v->chips().back();
+    auto inView = [&] {
+        const QRect r(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size());
+        return strip->viewport()->rect().contains(r);
+    };
+    EXPECT_FALSE(inView());
+    const QPoint at = strip->viewport()->rect().center();
+    for (int i = 0; i < 40 && !inView(); ++i) {
+        QWheelEvent e(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip->viewport(), &e);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(inView()) << "the last subject chip stays out of reach";
 }
 
 TEST_F(TopicsViewTest, EmptyListsShowTheEmptyStateInTheFeedAndNothingInTheGrid) {
