@@ -116,8 +116,8 @@ bool sendAll(int fd, const QByteArray& bytes, int timeoutMs) {
 // One accepted hand-over: its socket, read as data comes.
 class Link : public QObject {
 public:
-    Link(int fd, QObject* parent) : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read, this) {}
-    ~Link() override { end(); }
+    Link(int fd, QObject* parent) : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read) {}
+    ~Link() override { close(); }
     template <class F>
     void onReadable(F f) {
         connect(&notifier_, &QSocketNotifier::activated, this, f);
@@ -134,13 +134,16 @@ public:
     }
     void answer(const QByteArray& bytes) { sendAll(fd_, bytes, 0); }
     void end() {
-        notifier_.setEnabled(false);
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        close();
         deleteLater();
     }
 
 private:
+    void close() {
+        notifier_.setEnabled(false);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
     int fd_;
     QSocketNotifier notifier_;
 };
