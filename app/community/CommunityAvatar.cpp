@@ -5,9 +5,6 @@
 #include <QHash>
 #include <QImageReader>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
@@ -17,6 +14,7 @@
 
 #include "app/design/QVFont.h"
 #include "app/design/Theme.h"
+#include "app/platform/Download.h"
 
 namespace brevanto::app {
 
@@ -116,11 +114,6 @@ std::optional<RawUrl> parseRaw(std::string_view t) {
 
 constexpr std::string_view kAvatarPrefix = "/storage/v1/object/public/avatars/";
 
-QNetworkAccessManager& network() {
-    static QNetworkAccessManager* nam = new QNetworkAccessManager();
-    return *nam;
-}
-
 // Horizontal white space: Unicode space separators and the tab.
 bool horizontalSpace(QChar c) { return c == QChar('\t') || c.category() == QChar::Separator_Space; }
 
@@ -162,13 +155,8 @@ CommunityAvatar::CommunityAvatar(std::optional<std::string> username, std::optio
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-CommunityAvatar::~CommunityAvatar() {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-    }
-}
+// A download still running is aborted as the widget goes (its context).
+CommunityAvatar::~CommunityAvatar() = default;
 
 QSize CommunityAvatar::sizeHint() const { return QSize(int(std::ceil(size_)), int(std::ceil(size_))); }
 
@@ -179,26 +167,15 @@ void CommunityAvatar::showEvent(QShowEvent* e) {
 
 void CommunityAvatar::startLoad() {
     tried_ = true;
-    QNetworkRequest req(*url_);
+    loading_ = true;
     // A redirect could lead anywhere: it is not followed.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setTransferTimeout(TIMEOUT_MS);
-    reply_ = network().get(req);
-    QNetworkReply* r = reply_;
-    connect(r, &QNetworkReply::downloadProgress, this, [r](qint64 received, qint64 total) {
-        if (received > MAX_BYTES || total > MAX_BYTES) r->abort();
+    startDownload({*url_, TIMEOUT_MS, MAX_BYTES, false}, this, [this](DownloadResult r) {
+        loading_ = false;
+        if (r.ok && r.status == 200) finishLoad(std::move(r.body));
     });
-    connect(r, &QNetworkReply::finished, this, &CommunityAvatar::finishLoad);
 }
 
-void CommunityAvatar::finishLoad() {
-    QNetworkReply* r = reply_;
-    reply_ = nullptr;
-    if (!r) return;
-    r->deleteLater();
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (r->error() != QNetworkReply::NoError || status != 200) return;
-    QByteArray data = r->readAll();
+void CommunityAvatar::finishLoad(QByteArray data) {
     if (data.size() > MAX_BYTES) return;
     QBuffer buffer(&data);
     QImageReader reader(&buffer);

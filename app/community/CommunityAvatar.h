@@ -8,8 +8,6 @@
 #include <optional>
 #include <string>
 
-#include <QNetworkReply>
-
 namespace brevanto::app {
 
 // The round picture of a community user: the uploaded avatar when its address
@@ -35,7 +33,7 @@ public:
 
     QString monogram() const { return initial_; }
     bool hasPicture() const { return !picture_.isNull(); }
-    bool loading() const { return reply_ != nullptr; }
+    bool loading() const { return loading_; }
     QSize sizeHint() const override;
 
 protected:
@@ -44,13 +42,13 @@ protected:
 
 private:
     void startLoad();
-    void finishLoad();
+    void finishLoad(QByteArray data);
 
     QString initial_;
     std::optional<QUrl> url_;
     qreal size_;
     QImage picture_;
-    QPointer<QNetworkReply> reply_;
+    bool loading_ = false;
     bool tried_ = false;
 };
 

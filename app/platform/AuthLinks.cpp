@@ -4,13 +4,20 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
-#include <QLocalSocket>
+#include <QFile>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QUrl>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "app/platform/AppLog.h"
@@ -25,13 +32,121 @@ namespace {
 // A callback carries two tokens and a state: far below this.
 constexpr int kMaxAddress = 16 * 1024;
 constexpr int kMaxMessage = 64 * 1024;
+constexpr int kBacklog = 50;
 
-bool peerIsUs(QLocalSocket* socket) {
+bool peerIsUs(int fd) {
     struct ucred cred {};
     socklen_t len = sizeof cred;
-    const int fd = static_cast<int>(socket->socketDescriptor());
     return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
 }
+
+// A name without a folder lives in the temp folder, as it always did.
+std::string socketPath(const QString& name) {
+    const QString full = name.startsWith(QLatin1Char('/')) ? name : QDir::cleanPath(QDir::tempPath()) + u'/' + name;
+    return QFile::encodeName(full).toStdString();
+}
+
+bool fillAddress(sockaddr_un& addr, const std::string& path) {
+    addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() + 1 > sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// Worded as the log always had it.
+std::string listenError(int error) {
+    const std::string op = "QLocalServer::listen: ";
+    switch (error) {
+        case EACCES: return op + "Permission denied";
+        case ELOOP:
+        case ENOENT:
+        case ENAMETOOLONG:
+        case EROFS:
+        case ENOTDIR: return op + "Name error";
+        case EADDRINUSE: return op + "Address in use";
+        default: return op + "Unknown error " + std::to_string(error);
+    }
+}
+
+bool waitFor(int fd, short events, int timeoutMs) {
+    pollfd p{fd, events, 0};
+    int r;
+    do r = ::poll(&p, 1, timeoutMs);
+    while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+// A connected, non-blocking socket to the instance at `path`, or -1.
+int connectTo(const std::string& path, int timeoutMs) {
+    sockaddr_un addr;
+    if (!fillAddress(addr, path)) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    // A full backlog makes the connect wait, at most this long.
+    const timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    int r;
+    do r = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+bool sendAll(int fd, const QByteArray& bytes, int timeoutMs) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) sent += n;
+        else if (n < 0 && errno == EINTR) continue;
+        else if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(fd, POLLOUT, timeoutMs)) return false;
+        } else return false;
+    }
+    return true;
+}
+
+// One accepted hand-over: its socket, read as data comes.
+class Link : public QObject {
+public:
+    Link(int fd, QObject* parent) : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read) {}
+    ~Link() override { close(); }
+    template <class F>
+    void onReadable(F f) {
+        connect(&notifier_, &QSocketNotifier::activated, this, f);
+    }
+    // Everything there is now; false once the peer has gone or failed.
+    bool readInto(QByteArray& buffer) {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n > 0) buffer.append(chunk, n);
+            else if (n < 0 && errno == EINTR) continue;
+            else return n < 0 && errno == EAGAIN;
+        }
+    }
+    void answer(const QByteArray& bytes) { sendAll(fd_, bytes, 0); }
+    void end() {
+        close();
+        deleteLater();
+    }
+
+private:
+    void close() {
+        notifier_.setEnabled(false);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_;
+    QSocketNotifier notifier_;
+};
 
 }  // namespace
 
@@ -64,12 +179,17 @@ void openBackendLinkInBrowser(const std::string& text) {
         Qt::QueuedConnection);
 }
 
-SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
-}
+SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
 
-SingleInstance::~SingleInstance() { server_.close(); }
+SingleInstance::~SingleInstance() { close(); }
+
+void SingleInstance::close() {
+    if (listener_ < 0) return;
+    delete notifier_.data();
+    ::close(listener_);
+    listener_ = -1;
+    ::unlink(path_.c_str());
+}
 
 QString SingleInstance::defaultName() {
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -81,55 +201,101 @@ QString SingleInstance::defaultName() {
 }
 
 bool SingleInstance::forward(const QString& name, const QStringList& callbacks, int timeoutMs) {
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    const int fd = connectTo(socketPath(name), timeoutMs);
+    if (fd < 0) return false;
     QByteArray message;
     for (const QString& c : callbacks) message += c.toUtf8() + '\n';
     message += '\n';  // end of the hand-over
-    socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    // Taken only once the running instance says so.
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(timeoutMs)) return false;
-    return socket.readLine().trimmed() == "ok";
+    bool taken = false;
+    if (sendAll(fd, message, timeoutMs)) {
+        // Taken only once the running instance says so.
+        QByteArray reply;
+        char chunk[256];
+        while (!reply.contains('\n') && reply.size() < kMaxMessage) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n > 0) reply.append(chunk, n);
+            else if (n < 0 && errno == EINTR) continue;
+            else if (n < 0 && errno == EAGAIN && waitFor(fd, POLLIN, timeoutMs)) continue;
+            else break;
+        }
+        const qsizetype end = reply.indexOf('\n');
+        taken = end >= 0 && reply.left(end).trimmed() == "ok";
+    }
+    ::close(fd);
+    return taken;
 }
 
 bool SingleInstance::listen() {
-    if (server_.isListening()) return true;
+    if (listener_ >= 0) return true;
+    const std::string path = socketPath(name_);
     // Asked first: with owner-only access the socket is made aside and moved
     // into place, which would silently take the name from a live instance.
-    QLocalSocket probe;
-    probe.connectToServer(name_);
-    if (probe.waitForConnected(500)) return false;
+    if (const int probe = connectTo(path, 500); probe >= 0) {
+        ::close(probe);
+        return false;
+    }
     // Nobody answers: whatever lies there was left by a run that ended.
-    QLocalServer::removeServer(name_);
-    if (server_.listen(name_)) return true;
-    logFailure("SingleInstance", "listen", server_.errorString().toStdString());
-    return false;
+    ::unlink(path.c_str());
+    auto fail = [](int error) {
+        logFailure("SingleInstance", "listen", listenError(error));
+        return false;
+    };
+    sockaddr_un target;
+    if (!fillAddress(target, path)) return fail(errno);
+    // Made in a folder only we can enter, narrowed to the owner, then moved
+    // into place: no moment where another user could connect.
+    const std::size_t slash = path.find_last_of('/');
+    std::string aside = path.substr(0, slash + 1) + "XXXXXX";
+    if (!::mkdtemp(aside.data())) return fail(errno);
+    const std::string made = aside + "/s";
+    sockaddr_un addr;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int error = fd < 0 ? errno : 0;
+    if (!error && (!fillAddress(addr, made) || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+                   ::listen(fd, kBacklog) != 0 || ::chmod(made.c_str(), S_IRWXU) != 0 ||
+                   ::rename(made.c_str(), path.c_str()) != 0))
+        error = errno;
+    ::unlink(made.c_str());
+    ::rmdir(aside.c_str());
+    if (error) {
+        if (fd >= 0) ::close(fd);
+        return fail(error);
+    }
+    listener_ = fd;
+    path_ = path;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &SingleInstance::accept);
+    notifier_ = notifier;
+    return true;
 }
 
 void SingleInstance::accept() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsUs(socket)) {
+    for (;;) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (!peerIsUs(fd)) {
             logFailure("SingleInstance", "accept", "a peer of another user was refused");
-            socket->abort();
+            ::close(fd);
             continue;
         }
+        auto* link = new Link(fd, this);
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-            *buffer += socket->readAll();
+        link->onReadable([this, link, buffer] {
+            const bool open = link->readInto(*buffer);
             if (buffer->size() > kMaxMessage) {
                 logFailure("SingleInstance", "read", "hand-over too long");
-                socket->abort();
-                return;
+                return link->end();
             }
             const qsizetype end = buffer->indexOf("\n\n");
-            if (end < 0 && *buffer != "\n") return;
-            socket->write("ok\n");
-            socket->flush();
-            socket->disconnectFromServer();
+            if (end < 0 && *buffer != "\n") {
+                if (!open) link->end();
+                return;
+            }
+            link->answer("ok\n");
+            link->end();
             const QList<QByteArray> lines = buffer->left(end < 0 ? 0 : end).split('\n');
             buffer->clear();
             emit activationRequested();

@@ -3,7 +3,6 @@
 // desktop, the desktop hands "zentavo://auth-callback…" addresses to the
 // app (desktop entry with x-scheme-handler/zentavo), and a second start of
 // the app passes them to the running one over a local socket.
-#include <QLocalServer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -32,6 +31,8 @@ void openBackendLinkInBrowser(const std::string& url);
 // One running instance per user and data folder. The socket lives in
 // $XDG_RUNTIME_DIR (or the temp folder), is reachable by its owner only, and
 // the peer's user id is checked on every connection.
+// A plain AF_UNIX stream socket (the same path, bytes and owner-only access
+// a running older instance uses), watched by a QSocketNotifier.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -53,8 +54,11 @@ signals:
 
 private:
     void accept();
+    void close();
     QString name_;
-    QLocalServer server_;
+    std::string path_;
+    int listener_ = -1;
+    QPointer<QObject> notifier_;
 };
 
 // Receives the callbacks of this and later starts and completes the sign-in

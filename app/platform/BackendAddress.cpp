@@ -1,13 +1,29 @@
 #include "app/platform/BackendAddress.h"
 
-#include <QHostAddress>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstring>
 
 namespace brevanto::app {
 
+// 127/8, ::1 and ::ffff:127/8, in the written forms an address may take
+// (the short IPv4 forms too, and an IPv6 scope).
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
+    const QString text = host.simplified();
+    if (text.isEmpty() || text.contains(QLatin1Char(' '))) return false;
+    QByteArray bytes = text.toLatin1();
+    if (text.contains(QLatin1Char(':'))) {
+        if (const qsizetype scope = bytes.lastIndexOf('%'); scope >= 0) bytes.truncate(scope);
+        in6_addr a6{};
+        if (::inet_pton(AF_INET6, bytes.constData(), &a6) != 1) return false;
+        static constexpr unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+        return IN6_IS_ADDR_LOOPBACK(&a6) || (std::memcmp(a6.s6_addr, mapped, 12) == 0 && a6.s6_addr[12] == 127);
+    }
+    in_addr a4{};
+    return QString::fromLatin1(bytes) == text && ::inet_aton(bytes.constData(), &a4) != 0 &&
+           (ntohl(a4.s_addr) >> 24) == 127;
 }
 
 bool isSafeBackendBase(const QUrl& base) {

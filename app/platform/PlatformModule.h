@@ -1,7 +1,7 @@
 #pragma once
-// Desktop libraries the first screen does not need (the calendar server's,
-// the Secret Service's) live in modules of their own, loaded on first use, so
-// the program starts without mapping them.
+// Libraries the first screen does not need (the calendar server's, the
+// Secret Service's, Qt Network's, Qt Positioning's) live in modules of their
+// own, loaded on first use, so the program starts without mapping them.
 #include <string>
 
 namespace brevanto::app {

@@ -4,13 +4,18 @@
 #include <QPointer>
 #include <QTimer>
 
-
-#ifdef BREVANTO_HAVE_POSITIONING
-#include <QGeoPositionInfoSource>
-#endif
+#include "app/platform/PlatformModule.h"
 
 namespace brevanto::app {
 namespace {
+
+// The module's contract (app/modules/PositionModule.cpp).
+using PositionSink = void (*)(void* ctx, double latitude, double longitude);
+using ErrorSink = void (*)(void* ctx, int error);
+using SourceFn = QObject* (*)(QObject* parent, PositionSink position, ErrorSink error, void* ctx);
+using RequestFn = void (*)(QObject* source, int timeoutMs);
+// QGeoPositionInfoSource::Error.
+enum PositionError { AccessError = 0, ClosedError = 1, UpdateTimeoutError = 4 };
 
 class DesktopLocationSource : public QObject, public LocationSource {
 public:
@@ -23,18 +28,16 @@ public:
         QTimer::singleShot(0, this, [this, self] {
             if (!self) return;
             if (delegate_) delegate_->didChangeAuthorization();
-            if (!created_ && delegate_) delegate_->didFail("no position source");
+            if (!source_ && delegate_) delegate_->didFail("no position source");
         });
     }
 
     void requestLocation() override {
         ensureSource();
-#ifdef BREVANTO_HAVE_POSITIONING
         if (source_) {
-            source_->requestUpdate(30000);
+            request_(source_, 30000);
             return;
         }
-#endif
         QPointer<QObject> self(this);
         QTimer::singleShot(0, this, [this, self] {
             if (self && delegate_) delegate_->didFail("no position source");
@@ -44,46 +47,42 @@ public:
     void setDesiredAccuracyMeters(double) override {}
 
 private:
+    // No module counts as no source: the directory works without distances.
     void ensureSource() {
         if (tried_) return;
         tried_ = true;
-#ifdef BREVANTO_HAVE_POSITIONING
-        source_ = QGeoPositionInfoSource::createDefaultSource(this);
-        if (source_) {
-            created_ = true;
-            status_ = Status::authorizedWhenInUse;
-            // A kilometre is plenty: no satellite fix needed.
-            source_->setPreferredPositioningMethods(QGeoPositionInfoSource::NonSatellitePositioningMethods);
-            QObject::connect(source_, &QGeoPositionInfoSource::positionUpdated, this,
-                             [this](const QGeoPositionInfo& info) {
-                                 if (!delegate_) return;
-                                 const auto c = info.coordinate();
-                                 delegate_->didUpdateLocations({{c.latitude(), c.longitude()}});
-                             });
-            QObject::connect(source_, &QGeoPositionInfoSource::errorOccurred, this,
-                             [this](QGeoPositionInfoSource::Error e) {
-                                 if (e == QGeoPositionInfoSource::AccessError) {
-                                     status_ = Status::denied;
-                                     if (delegate_) delegate_->didChangeAuthorization();
-                                 }
-                                 if (!delegate_) return;
-                                 switch (e) {
-                                     case QGeoPositionInfoSource::AccessError: delegate_->didFail("access denied"); break;
-                                     case QGeoPositionInfoSource::UpdateTimeoutError: delegate_->didFail("timed out"); break;
-                                     case QGeoPositionInfoSource::ClosedError: delegate_->didFail("source closed"); break;
-                                     default: delegate_->didFail("position unavailable"); break;
-                                 }
-                             });
+        const auto make = reinterpret_cast<SourceFn>(platformModuleSymbol("position", "brevanto_position_source"));
+        request_ = reinterpret_cast<RequestFn>(platformModuleSymbol("position", "brevanto_position_request"));
+        if (!make || !request_) return;
+        source_ = make(this, &DesktopLocationSource::positioned, &DesktopLocationSource::failed, this);
+        if (source_) status_ = Status::authorizedWhenInUse;
+    }
+
+    static void positioned(void* ctx, double latitude, double longitude) {
+        auto* self = static_cast<DesktopLocationSource*>(ctx);
+        if (self->delegate_) self->delegate_->didUpdateLocations({{latitude, longitude}});
+    }
+
+    static void failed(void* ctx, int e) {
+        auto* self = static_cast<DesktopLocationSource*>(ctx);
+        if (e == AccessError) {
+            self->status_ = Status::denied;
+            if (self->delegate_) self->delegate_->didChangeAuthorization();
         }
-#endif
+        Delegate* d = self->delegate_;
+        if (!d) return;
+        switch (e) {
+            case AccessError: d->didFail("access denied"); break;
+            case UpdateTimeoutError: d->didFail("timed out"); break;
+            case ClosedError: d->didFail("source closed"); break;
+            default: d->didFail("position unavailable"); break;
+        }
     }
 
     Status status_ = Status::notDetermined;
     bool tried_ = false;
-    bool created_ = false;
-#ifdef BREVANTO_HAVE_POSITIONING
-    QGeoPositionInfoSource* source_ = nullptr;
-#endif
+    QObject* source_ = nullptr;
+    RequestFn request_ = nullptr;
 };
 
 }  // namespace

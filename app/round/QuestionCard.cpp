@@ -3,8 +3,6 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -12,6 +10,7 @@
 
 #include "app/design/Shapes.h"
 #include "app/platform/BackendAddress.h"
+#include "app/platform/Download.h"
 #include "app/round/AnswerOptions.h"
 #include "app/round/RoundEnvironment.h"
 #include "app/round/RoundMotion.h"
@@ -33,10 +32,6 @@ QuestionImageLoader::Fetcher& fetcher() {
     static QuestionImageLoader::Fetcher f;
     return f;
 }
-QNetworkAccessManager& network() {
-    static auto* nam = new QNetworkAccessManager();
-    return *nam;
-}
 }  // namespace
 
 void QuestionImageLoader::setFetcherForTesting(Fetcher f) { fetcher() = std::move(f); }
@@ -56,17 +51,10 @@ void QuestionImageLoader::load(const QUrl& url, QObject* context, Done done) {
         fetcher()(url, context, std::move(done));
         return;
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(20000);
     // A redirect may not lead the picture away from the backend.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkReply* reply = network().get(request);
-    QPointer<QObject> guard(context);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done = std::move(done)] {
-        reply->deleteLater();
-        if (!guard) return;
+    startDownload({url, 20000, 0, true}, context, [done = std::move(done)](DownloadResult r) {
         QImage image;
-        if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
+        if (r.ok) image.loadFromData(r.body);
         done(image);
     });
 }

@@ -2,11 +2,8 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
-#include <memory>
+#include "app/platform/Download.h"
 
 namespace brevanto::app {
 
@@ -26,35 +23,12 @@ QImage HeroLoader::decode(const QByteArray& bytes) {
     return reader.read();
 }
 
-QNetworkAccessManager& HeroLoader::network() {
-    static QNetworkAccessManager* nam = [] {
-        auto* n = new QNetworkAccessManager();
-        n->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        n->setTransferTimeout(kTimeoutMs);
-        return n;
-    }();
-    return *nam;
-}
-
 bool HeroLoader::load(const QUrl& url, QObject* receiver, std::function<void(QImage)> done) {
     if (!acceptable(url)) return false;
-    QNetworkRequest req(url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setTransferTimeout(kTimeoutMs);
-    QNetworkReply* reply = network().get(req);
-    QPointer<QObject> guard(receiver);
-    auto tooBig = [reply](qint64 received, qint64 total) {
-        if (received > kMaxBytes || total > kMaxBytes) reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, tooBig);
-    // A closed screen needs no picture.
-    if (receiver) QObject::connect(receiver, &QObject::destroyed, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done = std::move(done)] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    startDownload({url, kTimeoutMs, kMaxBytes, false}, receiver, [done = std::move(done)](DownloadResult r) {
         QImage img;
-        if (reply->error() == QNetworkReply::NoError && status == 200) img = decode(reply->read(kMaxBytes + 1));
-        if (guard && done) done(std::move(img));
+        if (r.ok && r.status == 200) img = decode(r.body);
+        if (done) done(std::move(img));
     });
     return true;
 }

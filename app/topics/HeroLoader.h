@@ -7,8 +7,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
-
 namespace brevanto::app {
 
 // Fetches an article's hero picture from the maker's site, carefully: https
@@ -28,9 +26,6 @@ public:
     static QImage decode(const QByteArray& bytes);
     // Starts the download; false when the address is refused (nothing starts).
     static bool load(const QUrl& url, QObject* receiver, std::function<void(QImage)> done);
-
-private:
-    static QNetworkAccessManager& network();
 };
 
 }  // namespace brevanto::app

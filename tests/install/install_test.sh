@@ -36,6 +36,8 @@ done
 res="$prefix/share/brevanto/resources"
 for f in questions.json flightschools.json topics.json i18n fonts; do [ -e "$res/$f" ] || fail "resource $f not installed"; done
 [ ! -e "$res/desktop" ] || fail "desktop files installed among the resources"
+# The downloads' module goes where the loader looks (app/platform/PlatformModule.cpp).
+compgen -G "$prefix/lib*/brevanto/libbrevanto-net.so" >/dev/null || fail "the network module is not installed"
 
 # The installed binary must read the installed catalogue, not the source tree's.
 cat >"$res/questions.json" <<'JSON'

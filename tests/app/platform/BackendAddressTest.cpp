@@ -34,6 +34,21 @@ TEST(BackendAddressTest, OnlyTheBackendsOwnPathsOverASafeScheme) {
         EXPECT_EQ(isBackendAddress(QUrl(QString::fromUtf8(c.url)), c.base, images), c.ok) << c.base << " " << c.url;
 }
 
+TEST(BackendAddressTest, LoopbackInEveryWrittenForm) {
+    struct Case { const char* host; bool loopback; };
+    const Case cases[] = {
+        {"localhost", true}, {"LocalHost", true}, {"127.0.0.1", true}, {"127.255.255.254", true},
+        {"127.1", true}, {"0x7f.1", true}, {"0177.0.0.1", true}, {"2130706433", true},
+        {"::1", true}, {"0:0:0:0:0:0:0:1", true}, {"::ffff:127.0.0.1", true}, {"::1%lo", true},
+        {" 127.0.0.1 ", true},
+        {"128.0.0.1", false}, {"126.255.255.255", false}, {"10.0.0.5", false}, {"127.0.0.256", false},
+        {"127.0.0.1.", false}, {"127..1", false}, {"127.0.0.1 x", false}, {"127.0.0.1x", false},
+        {"::", false}, {"::2", false}, {"::127.0.0.1", false}, {"::ffff:128.0.0.1", false}, {"[::1]", false},
+        {"localhost.example.org", false}, {"", false}, {"\u0661\u0662\u0667.0.0.1", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isLoopbackHost(QString::fromUtf8(c.host)), c.loopback) << c.host;
+}
+
 TEST(AuthLinksTest, OnlyOurCallbackIsTakenAndOnlyWebAddressesAreOpened) {
     struct Case { const char* address; bool callback; };
     const Case cases[] = {
