@@ -209,8 +209,12 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", dataDir.c_str(), 1);
     setenv("XDG_CACHE_HOME", dataDir.c_str(), 1);
     // The first start creates and seeds the database and keeps its cached
-    // pictures; the timed ones find them, as a user's daily start does.
+    // pictures; the timed ones find them, as a user's daily start does. It
+    // waits for the seeding: ended at its first paint, it had left the
+    // catalogue empty, and every timed start seeded it again.
+    setenv("BREVANTO_BENCH_SETTLE", "1", 1);
     sample("app");
+    unsetenv("BREVANTO_BENCH_SETTLE");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
