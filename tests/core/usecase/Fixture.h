@@ -9,6 +9,7 @@
 #include "core/data/QuestionRepository.h"
 #include "core/data/SettingsRepository.h"
 #include "core/domain/Question.h"
+#include "core/domain/Subject.h"
 #include "core/usecase/QuestionKeyReader.h"
 #include "core/util/Random.h"
 #include "tests/core/db/TestDb.h"
@@ -30,6 +31,20 @@ inline domain::Translations texts(const std::string& q, std::size_t options = 4)
 inline Question question(const std::string& id, Subject subject, std::vector<std::string> licenses = {},
                          std::int32_t correct = 0) {
     return Question(id, subject, correct, texts("Question " + id), std::move(licenses));
+}
+
+// A catalogue of every subject and several licence mixes (one with none),
+// every fifth question not free: ids from `firstId` on, behind `prefix`.
+inline std::vector<Question> mixedCatalogue(const std::string& prefix, int n, int shift, int firstId) {
+    const std::vector<std::vector<std::string>> lic{{"PPL_A"}, {"PPL_A", "SPL"}, {}, {"SPL"}, {"BZF_I"}, {"BZF_I", "AZF"}};
+    std::vector<Question> qs;
+    for (int i = 0; i < n; ++i) {
+        auto q = question(prefix + std::to_string(firstId + i), domain::subjectEntries()[(i + shift) % 9],
+                          lic[(i + shift) % 6], i % 4);
+        qs.push_back(Question(q.id(), q.subject(), q.correctIndex(), q.translations(), q.licenses(), std::nullopt, 1,
+                              i % 5 != 0));
+    }
+    return qs;
 }
 
 struct Fixture {

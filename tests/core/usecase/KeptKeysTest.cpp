@@ -17,15 +17,7 @@ namespace {
 const domain::RoundConfig kConfig{30, 6, 3, domain::RoundMode::LEARN};
 
 std::vector<Question> catalogue(const std::string& prefix, int n, int shift = 0) {
-    const std::vector<std::vector<std::string>> lic{{"PPL_A"}, {"PPL_A", "SPL"}, {}, {"SPL"}, {"BZF_I"}, {"BZF_I", "AZF"}};
-    std::vector<Question> qs;
-    for (int i = 0; i < n; ++i) {
-        auto q = question(prefix + std::to_string(900001 + i), domain::subjectEntries()[(i + shift) % 9],
-                          lic[(i + shift) % 6], i % 4);
-        qs.push_back(Question(q.id(), q.subject(), q.correctIndex(), q.translations(), q.licenses(), std::nullopt, 1,
-                              i % 5 != 0));
-    }
-    return qs;
+    return mixedCatalogue(prefix, n, shift, 900001);
 }
 
 // Every start the tests look at, light reads against the repository reads.
