@@ -59,6 +59,17 @@ void shuffleOneByOne(RandomSource& random, std::vector<T>& items) {
     for (std::size_t i = items.size(); i > 1; --i) std::swap(items[i - 1], items[random.nextBelow(i)]);
 }
 
+// 0..n-1 shuffled by `a` and, one draw at a time, by `b` into `oneByOne`: the same order.
+void shuffleBothWays(RandomSource& a, RandomSource& b, std::size_t n, std::vector<std::uint32_t>& oneByOne) {
+    std::vector<std::uint32_t> x(n);
+    oneByOne.resize(n);
+    std::iota(x.begin(), x.end(), 0u);
+    std::iota(oneByOne.begin(), oneByOne.end(), 0u);
+    a.shuffle(x);
+    shuffleOneByOne(b, oneByOne);
+    ASSERT_EQ(x, oneByOne) << n;
+}
+
 // Replays a fixed list of bits (then zeros), so rejected draws can be forced.
 class ScriptedSource final : public RandomSource {
 public:
@@ -77,12 +88,8 @@ TEST(Random, shuffleDrawsAsOneNextBelowPerSwapAndLeavesTheSourceThere) {
     // Sizes around the block the bits are fetched in, and a large pool.
     for (std::size_t n : {2u, 3u, 511u, 512u, 513u, 1025u, 20000u, 300000u}) {
         SeededRandomSource a(n), b(n);
-        std::vector<std::uint32_t> x(n), y(n);
-        std::iota(x.begin(), x.end(), 0u);
-        std::iota(y.begin(), y.end(), 0u);
-        a.shuffle(x);
-        shuffleOneByOne(b, y);
-        ASSERT_EQ(x, y) << n;
+        std::vector<std::uint32_t> y;
+        ASSERT_NO_FATAL_FAILURE(shuffleBothWays(a, b, n, y));
         EXPECT_EQ(a.nextBits(), b.nextBits()) << n;
     }
 }
@@ -149,12 +156,8 @@ private:
 TEST(Random, bigShuffleDrawsAgainWhereNextBelowRejects) {
     for (std::size_t n : {3000u, 70000u}) {
         RejectingSource a(n), b(n), c(n);
-        std::vector<std::uint32_t> x(n), y(n);
-        std::iota(x.begin(), x.end(), 0u);
-        std::iota(y.begin(), y.end(), 0u);
-        a.shuffle(x);
-        shuffleOneByOne(b, y);
-        ASSERT_EQ(x, y) << n;
+        std::vector<std::uint32_t> y;
+        ASSERT_NO_FATAL_FAILURE(shuffleBothWays(a, b, n, y));
         const std::vector<std::size_t> first(y.begin(), y.begin() + 30);
         EXPECT_EQ(c.shuffledPrefix(n, 30), first) << n;
         const auto next = b.nextBits();
