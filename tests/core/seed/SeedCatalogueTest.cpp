@@ -635,6 +635,7 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"EN", "emergency beacon", "emergency locator transmitter"},
         {"EN", "emergency transmitter", "emergency locator transmitter"},
         {"DE", "Notfunkbake", "persönliches Notsignalgerät"},
+        {"DE", "Spreizung", "Spread"},
         {"FR", "émetteur de localisation", "balise de détresse"},
         {"FR", "guide-rope", "guiderope"},
         {"NL", "noodbaken (ELT)", "noodzender (ELT)"},
