@@ -46,6 +46,11 @@ std::string_view sql(std::string_view file) {
     return *text;
 }
 
+// The run a row lies in, of runs given by their first rows (the first at 0).
+std::size_t runOf(std::span<const std::uint32_t> firstRows, std::uint32_t row) {
+    return static_cast<std::size_t>(std::upper_bound(firstRows.begin(), firstRows.end(), row) - firstRows.begin()) - 1;
+}
+
 [[noreturn]] void unknownSubject(const std::string& stored) {
     throw domain::ArgumentError("Unknown subjectId in DB: " + stored);
 }
@@ -109,16 +114,18 @@ bool QuestionKey::hasLicense(std::string_view license) const { return licenseLis
 bool QuestionKey::withoutRadioLicense() const { return !anyRadio(licenses); }
 
 // Where each part lies in the block, in bytes, every part starting on a word.
-// Header words: magic, rows, lists, rowid runs, id bytes (none when the ids
-// are held as numbers), list bytes, subject-name bytes, form, digest of
-// what follows the header. The form holds the width of a list index (1, 2
-// or 4 bytes: the fewest that index every list) and whether ids are numbers.
+// Header words: magic, rows, lists, rowid runs, id count, list bytes,
+// subject-name bytes, form, digest of what follows the header. The form
+// holds the width of a list index (1, 2 or 4 bytes: the fewest that index
+// every list) and how ids are held: as text (the id count its bytes), as
+// one number a row (none counted), or as runs of consecutive numbers (the
+// count of runs), as a catalogue numbered in table order has them.
 struct QuestionKeyTable::Layout {
     static constexpr std::size_t HEADER = 9;
-    static constexpr std::uint64_t NUMERIC_IDS = 0x100;
-    std::uint64_t n = 0, lists = 0, runs = 0, idBytes = 0, listBytes = 0, nameBytes = 0, form = 0;
-    std::uint64_t subjects = 0, listOf = 0, ids = 0, idChars = 0, runRowid = 0, runRow = 0, listEnd = 0,
-                  listChars = 0, names = 0, end = 0;
+    static constexpr std::uint64_t NUMERIC_IDS = 0x100, ID_RUNS = 0x200;
+    std::uint64_t n = 0, lists = 0, runs = 0, idCount = 0, listBytes = 0, nameBytes = 0, form = 0;
+    std::uint64_t subjects = 0, listOf = 0, ids = 0, idChars = 0, idRunRow = 0, idRunValue = 0, runRowid = 0,
+                  runRow = 0, listEnd = 0, listChars = 0, names = 0, end = 0;
 
     static Layout of(const std::uint64_t* header) {
         return Layout{header[1], header[2], header[3], header[4], header[5], header[6], header[7]};
@@ -126,13 +133,17 @@ struct QuestionKeyTable::Layout {
     static unsigned widthFor(std::uint64_t lists) { return lists <= 0x100 ? 1 : lists <= 0x10000 ? 2 : 4; }
     unsigned listWidth() const { return static_cast<unsigned>(form & 0xff); }
     bool numericIds() const { return (form & NUMERIC_IDS) != 0; }
+    bool idRuns() const { return (form & ID_RUNS) != 0; }
     static std::uint64_t up(std::uint64_t bytes) { return (bytes + 7) / 8 * 8; }
     // False when a count is beyond what a table can hold or the form is not one written.
     bool lay() {
         constexpr std::uint64_t most = std::numeric_limits<std::uint32_t>::max();
-        for (auto c : {n, lists, runs, idBytes, listBytes, nameBytes})
+        for (auto c : {n, lists, runs, idCount, listBytes, nameBytes})
             if (c > most) return false;
-        if ((form & ~(NUMERIC_IDS | 0xff)) != 0 || listWidth() != widthFor(lists) || (numericIds() && idBytes))
+        const auto idForm = form & ~std::uint64_t{0xff};
+        if ((idForm != 0 && idForm != NUMERIC_IDS && idForm != (NUMERIC_IDS | ID_RUNS)) ||
+            listWidth() != widthFor(lists) || (numericIds() && !idRuns() && idCount) ||
+            (idRuns() && (idCount > n || (idCount == 0) != (n == 0))))
             return false;
         std::uint64_t at = HEADER * 8;
         auto part = [&](std::uint64_t bytes) {
@@ -142,8 +153,10 @@ struct QuestionKeyTable::Layout {
         };
         subjects = part(n);
         listOf = part(listWidth() * n);
-        ids = part(4 * n);
-        idChars = part(idBytes);
+        ids = part(idRuns() ? 0 : 4 * n);
+        idChars = part(numericIds() ? 0 : idCount);
+        idRunRow = part(idRuns() ? 4 * idCount : 0);
+        idRunValue = part(idRuns() ? 4 * idCount : 0);
         runRowid = part(8 * runs);
         runRow = part(4 * runs);
         listEnd = part(4 * lists);
@@ -166,7 +179,10 @@ bool QuestionKeyTable::place(std::size_t words) {
     subjects_ = reinterpret_cast<const std::uint8_t*>(at(l.subjects));
     listOf_ = at(l.listOf);
     listWidth_ = l.listWidth();
-    if (l.numericIds()) {
+    if (l.idRuns()) {
+        idRunRow_ = {reinterpret_cast<const std::uint32_t*>(at(l.idRunRow)), l.idCount};
+        idRunValue_ = {reinterpret_cast<const std::uint32_t*>(at(l.idRunValue)), l.idCount};
+    } else if (l.numericIds()) {
         idNumber_ = reinterpret_cast<const std::uint32_t*>(at(l.ids));
     } else {
         idEnd_ = reinterpret_cast<const std::uint32_t*>(at(l.ids));
@@ -192,8 +208,11 @@ bool QuestionKeyTable::place(std::size_t words) {
             sound &= idEnd_[r] >= last;
             last = idEnd_[r];
         }
-        if (!sound || last != l.idBytes) return false;
+        if (!sound || last != l.idCount) return false;
     }
+    // Id runs: from row 0 up, each at least a row long.
+    for (std::size_t k = 0; k < idRunRow_.size(); ++k)
+        if (k == 0 ? idRunRow_[k] != 0 : idRunRow_[k] <= idRunRow_[k - 1] || idRunRow_[k] >= n_) return false;
     // Runs: rows from 0 up, rowids rising without overlap.
     for (std::size_t k = 0; k < l.runs; ++k) {
         const std::uint64_t next = k + 1 < l.runs ? runRow_[k + 1] : n_;
@@ -340,8 +359,14 @@ std::shared_ptr<QuestionKeyTable> QuestionKeyTable::readRows(db::SqliteDriver& d
         numbers.push_back(*number);
     }
     const bool numeric = numbers.size() == read.size();
-    l.idBytes = numeric ? 0 : chars.size();
-    l.form = Layout::widthFor(l.lists) | (numeric ? Layout::NUMERIC_IDS : 0);
+    std::uint64_t idRuns = 0;
+    if (numeric)
+        for (std::size_t k = 0; k < numbers.size(); ++k)
+            if (k == 0 || numbers[k] != std::uint64_t{numbers[k - 1]} + 1) ++idRuns;
+    // A run takes two numbers: held as runs when that is no more than one a row.
+    const bool runs = numeric && read.size() && idRuns * 2 <= read.size();
+    l.idCount = runs ? idRuns : numeric ? 0 : chars.size();
+    l.form = Layout::widthFor(l.lists) | (numeric ? Layout::NUMERIC_IDS : 0) | (runs ? Layout::ID_RUNS : 0);
     for (const auto& s : lists) l.listBytes += s.size();
     l.nameBytes = subjectNames().size();
     if (!l.lay()) throw db::SqlError("Too many questions for the round-start keys");
@@ -351,24 +376,31 @@ std::shared_ptr<QuestionKeyTable> QuestionKeyTable::readRows(db::SqliteDriver& d
     t->wordCount_ = l.end / 8;
     t->words_ = std::make_unique<std::uint64_t[]>(t->wordCount_);
     std::uint64_t* w = t->words_.get();
-    for (std::uint64_t v : {MAGIC, l.n, l.lists, l.runs, l.idBytes, l.listBytes, l.nameBytes, l.form}) *w++ = v;
+    for (std::uint64_t v : {MAGIC, l.n, l.lists, l.runs, l.idCount, l.listBytes, l.nameBytes, l.form}) *w++ = v;
     char* base = reinterpret_cast<char*>(t->words_.get());
     auto* subjects = reinterpret_cast<std::uint8_t*>(base + l.subjects);
     auto* ids = reinterpret_cast<std::uint32_t*>(base + l.ids);
+    auto* idRunRow = reinterpret_cast<std::uint32_t*>(base + l.idRunRow);
+    auto* idRunValue = reinterpret_cast<std::uint32_t*>(base + l.idRunValue);
     auto* runRowid = reinterpret_cast<std::int64_t*>(base + l.runRowid);
     auto* runRow = reinterpret_cast<std::uint32_t*>(base + l.runRow);
     char* idChars = base + l.idChars;
     const auto putList = [&, width = l.listWidth(), listOf = base + l.listOf](std::size_t row, std::uint32_t list) {
         std::memcpy(listOf + row * width, &list, width);  // the low bytes
     };
-    std::uint32_t idAt = 0, run = 0;
+    std::uint32_t idAt = 0, run = 0, idRun = 0;
     for (std::size_t row = 0; row < read.size(); ++row) {
         const auto& k = read[row];
         if (row == 0 || k.rowid != read[row - 1].rowid + 1) {
             runRowid[run] = k.rowid;
             runRow[run++] = static_cast<std::uint32_t>(row);
         }
-        if (numeric) {
+        if (runs) {
+            if (row == 0 || numbers[row] != std::uint64_t{numbers[row - 1]} + 1) {
+                idRunRow[idRun] = static_cast<std::uint32_t>(row);
+                idRunValue[idRun++] = numbers[row];
+            }
+        } else if (numeric) {
             ids[row] = numbers[row];
         } else {
             std::memcpy(idChars + idAt, chars.data() + k.idBegin, k.idLength);
@@ -449,8 +481,8 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyTable::stored(db::SqliteDrive
     if (t->n_) {
         const auto text = sql("QuestionKeys_idOfRowid.sql");
         for (Row row : {Row{0}, static_cast<Row>(t->n_ - 1)}) {
-            const auto run = std::upper_bound(t->runRow_.begin(), t->runRow_.end(), row) - 1;
-            const std::int64_t rowid = t->runRowid_[static_cast<std::size_t>(run - t->runRow_.begin())] + (row - *run);
+            const auto k = runOf(t->runRow_, row);
+            const std::int64_t rowid = t->runRowid_[k] + (row - t->runRow_[k]);
             bool same = false;
             driver.query(db::SqliteDriver::kNoCache, "idOfRowid", text, {rowid},
                          [&](const db::SqlRow& r) { same = r.textView(0) == t->id(row); });
@@ -490,9 +522,16 @@ void QuestionKeyTable::store(db::SqliteDriver& driver) {
 }
 
 std::string QuestionKeyTable::id(Row row) const {
-    if (idNumber_) {
-        char text[10];
-        const auto end = std::to_chars(text, text + sizeof text, idNumber_[row]).ptr;
+    if (idNumber_ || !idRunRow_.empty()) {
+        std::uint64_t number = 0;
+        if (idNumber_) {
+            number = idNumber_[row];
+        } else {
+            const auto k = runOf(idRunRow_, row);
+            number = std::uint64_t{idRunValue_[k]} + (row - idRunRow_[k]);
+        }
+        char text[20];
+        const auto end = std::to_chars(text, text + sizeof text, number).ptr;
         return std::string(text, end);
     }
     const std::uint32_t begin = row ? idEnd_[row - 1] : 0;

@@ -111,9 +111,11 @@ private:
     std::unique_ptr<std::uint64_t[]> words_;
     std::size_t wordCount_ = 0;
     std::size_t n_ = 0;
-    // Ids that are decimal numbers are held as their values; any others
-    // as text, where each row's id ends in idChars_.
+    // Ids that are decimal numbers are held as their values, one a row or
+    // as runs of consecutive values (first row and value of each); any
+    // others as text, where each row's id ends in idChars_.
     const std::uint32_t* idNumber_ = nullptr;
+    std::span<const std::uint32_t> idRunRow_, idRunValue_;
     const std::uint32_t* idEnd_ = nullptr;
     const char* idChars_ = nullptr;
     const std::uint8_t* subjects_ = nullptr;  // positions among the subjects

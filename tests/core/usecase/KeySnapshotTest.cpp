@@ -30,9 +30,10 @@ std::vector<Question> catalogue(const std::string& prefix, int n, int shift = 0)
 struct World : Fixture {
     explicit World(int questions = 60) : World(catalogue("", questions)) {}
     explicit World(std::vector<Question> qs) {
-        const auto n = static_cast<int>(qs.size());
+        std::vector<std::string> ids;
+        for (const auto& q : qs) ids.push_back(q.id());
         store(std::move(qs));
-        for (int i = 0; i < 25; ++i) answer(std::to_string(700001 + (i * 7) % n), i % 3 == 0);
+        for (std::size_t i = 0; i < 25; ++i) answer(ids[(i * 7) % ids.size()], i % 3 == 0);
     }
     bool holdsCopy() { return QuestionKeyTable::stored(*t.driver) != nullptr; }
     // The stored copy's parts, joined.
@@ -209,7 +210,8 @@ TEST(KeySnapshot, ADamagedCopyIsNeverReadAsKeys) {
     text.t.exec("UPDATE QuestionKeySnapshotEntity SET keys = 'not keys'");
     EXPECT_FALSE(text.holdsCopy());
     expectRoundsOfTheTable(text, "text in place of the copy");
-    // A copy in parts, one of them lost or moved.
+    // A copy in parts, one of them lost or moved: ids as text, so that a
+    // small catalogue fills several.
     const std::vector<std::pair<const char*, const char*>> parts{
         {"a middle part missing", "DELETE FROM QuestionKeySnapshotEntity WHERE id = 2"},
         {"the last part missing",
@@ -222,7 +224,7 @@ TEST(KeySnapshot, ADamagedCopyIsNeverReadAsKeys) {
          "UPDATE QuestionKeySnapshotEntity SET id = 3 WHERE id = -1;"},
     };
     for (const auto& [what, damage] : parts) {
-        World w(2400);
+        World w(catalogue("p", 1400));
         ASSERT_GE(w.parts(), 4) << what;
         w.t.driver->executeScript(damage);
         EXPECT_FALSE(w.holdsCopy()) << what;
@@ -231,7 +233,8 @@ TEST(KeySnapshot, ADamagedCopyIsNeverReadAsKeys) {
 }
 
 TEST(KeySnapshot, EveryFormOfIdAndLicenceListIsReadBackAsStored) {
-    // Decimal ids are held as numbers, others as text; list indexes as
+    // Decimal ids are held as numbers (one a row, or as runs of consecutive
+    // ones), others as text; list indexes as
     // narrow as the count of distinct lists allows. A wrong choice of form
     // would give other ids, or other lists, than the rows hold.
     const auto withIds = [](std::vector<std::string> ids) {
@@ -256,6 +259,9 @@ TEST(KeySnapshot, EveryFormOfIdAndLicenceListIsReadBackAsStored) {
     const std::vector<Case> cases{
         {"decimal ids from 0 to the largest 32-bit value",
          withIds({"0", "7", "10", "700001", "99999999", "4294967295", "12", "13", "14", "15"})},
+        {"runs of consecutive ids", withIds({"700001", "700002", "700003", "700010", "700011", "5", "6", "7", "8"})},
+        {"a run up to the largest 32-bit value, then on from 0",
+         withIds({"4294967293", "4294967294", "4294967295", "0", "1", "2", "3", "4"})},
         {"one id with a leading zero", withIds({"700001", "0700002", "700003", "700004", "700005", "700006"})},
         {"an id beyond 32 bits", withIds({"700001", "4294967296", "700003", "700004", "700005", "700006"})},
         {"signed and spaced ids", withIds({"700001", "-700002", "+700003", "700004 ", "7e5", "700006"})},
