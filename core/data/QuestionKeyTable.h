@@ -62,6 +62,7 @@ public:
     std::size_t size() const { return n_; }
     // Whether it holds every question's keys, not one subject's only.
     bool whole() const { return whole_; }
+    // The row's id as the table holds it; text made anew where ids are held as numbers.
     std::string id(Row row) const;
     domain::Subject subject(Row row) const { return domain::subjectEntries()[subjects_[row]]; }
     std::string_view licenses(Row row) const;
