@@ -1,6 +1,8 @@
 #include "core/data/QuestionKeyTable.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -44,13 +46,33 @@ std::string_view sql(std::string_view file) {
     return *text;
 }
 
+// The run a row lies in, of runs given by their first rows (the first at 0).
+std::size_t runOf(std::span<const std::uint32_t> firstRows, std::uint32_t row) {
+    return static_cast<std::size_t>(std::upper_bound(firstRows.begin(), firstRows.end(), row) - firstRows.begin()) - 1;
+}
+
 [[noreturn]] void unknownSubject(const std::string& stored) {
     throw domain::ArgumentError("Unknown subjectId in DB: " + stored);
 }
 
 constexpr std::size_t STOP_CHECK_ROWS = 256;
-// "BVKEYS" and the layout's version, read as a little-endian word.
-constexpr std::uint64_t MAGIC = 0x0100'5359'454B'5642ULL;
+// "BVKEYS" and the layout's version, read as a little-endian word. A copy
+// of another version is not read, and the next catalogue write replaces it.
+constexpr std::uint64_t MAGIC = 0x0200'5359'454B'5642ULL;
+static_assert(std::endian::native == std::endian::little, "the stored copy is read in place");
+
+// An id's value when it is a decimal number written as its value is, so
+// that the value gives back the same text: no sign, no leading zero.
+std::optional<std::uint32_t> decimalId(std::string_view id) {
+    if (id.empty() || id.size() > 10 || (id[0] == '0' && id.size() > 1)) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : id) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (v > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    return static_cast<std::uint32_t>(v);
+}
 
 // The subjects in position order, as the stored copy names them: a copy
 // taken by a build with other subjects is not read as this one's.
@@ -92,35 +114,52 @@ bool QuestionKey::hasLicense(std::string_view license) const { return licenseLis
 bool QuestionKey::withoutRadioLicense() const { return !anyRadio(licenses); }
 
 // Where each part lies in the block, in bytes, every part starting on a word.
-// Header words: magic, rows, rows by subject, lists, rowid runs, id bytes,
-// list bytes, subject-name bytes, digest of what follows the header.
+// Header words: magic, rows, lists, rowid runs, id count, list bytes,
+// subject-name bytes, form, digest of what follows the header. The form
+// holds the width of a list index (1, 2 or 4 bytes: the fewest that index
+// every list) and how ids are held: as text (the id count its bytes), as
+// one number a row (none counted), or as runs of consecutive numbers (the
+// count of runs), as a catalogue numbered in table order has them.
 struct QuestionKeyTable::Layout {
     static constexpr std::size_t HEADER = 9;
-    std::uint64_t n, m, lists, runs, idBytes, listBytes, nameBytes;
-    std::uint64_t idEnd, listOf, subjectStart, subjectRows, subjects, runRowid, runRow, listEnd, idChars, listChars,
-        names, end;
+    static constexpr std::uint64_t NUMERIC_IDS = 0x100, ID_RUNS = 0x200;
+    std::uint64_t n = 0, lists = 0, runs = 0, idCount = 0, listBytes = 0, nameBytes = 0, form = 0;
+    std::uint64_t subjects = 0, listOf = 0, ids = 0, idChars = 0, idRunRow = 0, idRunValue = 0, runRowid = 0,
+                  runRow = 0, listEnd = 0, listChars = 0, names = 0, end = 0;
 
+    static Layout of(const std::uint64_t* header) {
+        return Layout{header[1], header[2], header[3], header[4], header[5], header[6], header[7]};
+    }
+    static unsigned widthFor(std::uint64_t lists) { return lists <= 0x100 ? 1 : lists <= 0x10000 ? 2 : 4; }
+    unsigned listWidth() const { return static_cast<unsigned>(form & 0xff); }
+    bool numericIds() const { return (form & NUMERIC_IDS) != 0; }
+    bool idRuns() const { return (form & ID_RUNS) != 0; }
     static std::uint64_t up(std::uint64_t bytes) { return (bytes + 7) / 8 * 8; }
-    // False when a count is beyond what a table can hold.
+    // False when a count is beyond what a table can hold or the form is not one written.
     bool lay() {
         constexpr std::uint64_t most = std::numeric_limits<std::uint32_t>::max();
-        for (auto c : {n, m, lists, runs, idBytes, listBytes, nameBytes})
+        for (auto c : {n, lists, runs, idCount, listBytes, nameBytes})
             if (c > most) return false;
+        const auto idForm = form & ~std::uint64_t{0xff};
+        if ((idForm != 0 && idForm != NUMERIC_IDS && idForm != (NUMERIC_IDS | ID_RUNS)) ||
+            listWidth() != widthFor(lists) || (numericIds() && !idRuns() && idCount) ||
+            (idRuns() && (idCount > n || (idCount == 0) != (n == 0))))
+            return false;
         std::uint64_t at = HEADER * 8;
         auto part = [&](std::uint64_t bytes) {
             const auto begin = at;
             at += up(bytes);
             return begin;
         };
-        idEnd = part(4 * n);
-        listOf = part(4 * n);
-        subjectStart = part(4 * (domain::SUBJECT_COUNT + 1));
-        subjectRows = part(4 * m);
         subjects = part(n);
+        listOf = part(listWidth() * n);
+        ids = part(idRuns() ? 0 : 4 * n);
+        idChars = part(numericIds() ? 0 : idCount);
+        idRunRow = part(idRuns() ? 4 * idCount : 0);
+        idRunValue = part(idRuns() ? 4 * idCount : 0);
         runRowid = part(8 * runs);
         runRow = part(4 * runs);
         listEnd = part(4 * lists);
-        idChars = part(idBytes);
         listChars = part(listBytes);
         names = part(nameBytes);
         end = at;
@@ -131,43 +170,49 @@ struct QuestionKeyTable::Layout {
 bool QuestionKeyTable::place(std::size_t words) {
     if (words < Layout::HEADER) return false;
     const std::uint64_t* w = words_.get();
-    Layout l{w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
-    if (w[0] != MAGIC || !l.lay() || l.end != words * 8 || l.m > l.n) return false;
+    auto l = Layout::of(w);
+    if (w[0] != MAGIC || !l.lay() || l.end != words * 8) return false;
     const char* base = reinterpret_cast<const char*>(w);
     auto at = [&](std::uint64_t offset) { return base + offset; };
     if (std::string_view(at(l.names), l.nameBytes) != subjectNames()) return false;
     n_ = l.n;
-    idEnd_ = reinterpret_cast<const std::uint32_t*>(at(l.idEnd));
-    listOf_ = reinterpret_cast<const std::uint32_t*>(at(l.listOf));
     subjects_ = reinterpret_cast<const std::uint8_t*>(at(l.subjects));
-    idChars_ = at(l.idChars);
+    listOf_ = at(l.listOf);
+    listWidth_ = l.listWidth();
+    if (l.idRuns()) {
+        idRunRow_ = {reinterpret_cast<const std::uint32_t*>(at(l.idRunRow)), l.idCount};
+        idRunValue_ = {reinterpret_cast<const std::uint32_t*>(at(l.idRunValue)), l.idCount};
+    } else if (l.numericIds()) {
+        idNumber_ = reinterpret_cast<const std::uint32_t*>(at(l.ids));
+    } else {
+        idEnd_ = reinterpret_cast<const std::uint32_t*>(at(l.ids));
+        idChars_ = at(l.idChars);
+    }
     runRowid_ = {reinterpret_cast<const std::int64_t*>(at(l.runRowid)), l.runs};
     runRow_ = {reinterpret_cast<const std::uint32_t*>(at(l.runRow)), l.runs};
     // Every index is checked against what it points into, so no block,
-    // however damaged, reads outside itself.
-    std::uint32_t last = 0;
-    bool sound = true;
-    for (std::size_t r = 0; r < n_; ++r) {
-        sound &= idEnd_[r] >= last;
-        last = idEnd_[r];
-        sound &= listOf_[r] < l.lists;
-        sound &= subjects_[r] < domain::SUBJECT_COUNT;
-    }
-    if (!sound || (n_ && last != l.idBytes) || (!n_ && l.idBytes)) return false;
-    const auto* start = reinterpret_cast<const std::uint32_t*>(at(l.subjectStart));
-    const auto* rows = reinterpret_cast<const Row*>(at(l.subjectRows));
-    if (start[0] != 0 || start[domain::SUBJECT_COUNT] != l.m) return false;
-    for (std::size_t s = 0; s < domain::SUBJECT_COUNT; ++s) {
-        if (start[s + 1] < start[s]) return false;
-        bySubject_[s] = {rows + start[s], rows + start[s + 1]};
-        Row before = 0;
-        for (std::size_t k = 0; k < bySubject_[s].size(); ++k) {
-            const Row r = bySubject_[s][k];
-            sound &= r < n_ && (k == 0 || r > before) && subjects_[r] == s;
-            before = r;
+    // however damaged, reads outside itself. Loops without branches: they
+    // run over every row of the first start.
+    std::uint8_t topSubject = 0;
+    for (std::size_t r = 0; r < n_; ++r) topSubject = std::max(topSubject, subjects_[r]);
+    const std::uint64_t topList = withLists([&](const auto* listOf) {
+        std::remove_cv_t<std::remove_pointer_t<decltype(listOf)>> top = 0;
+        for (std::size_t r = 0; r < n_; ++r) top = std::max(top, listOf[r]);
+        return static_cast<std::uint64_t>(top);
+    });
+    if (n_ && (topSubject >= domain::SUBJECT_COUNT || topList >= l.lists)) return false;
+    if (idEnd_) {
+        bool sound = true;
+        std::uint32_t last = 0;
+        for (std::size_t r = 0; r < n_; ++r) {
+            sound &= idEnd_[r] >= last;
+            last = idEnd_[r];
         }
+        if (!sound || last != l.idCount) return false;
     }
-    if (!sound) return false;
+    // Id runs: from row 0 up, each at least a row long.
+    for (std::size_t k = 0; k < idRunRow_.size(); ++k)
+        if (k == 0 ? idRunRow_[k] != 0 : idRunRow_[k] <= idRunRow_[k - 1] || idRunRow_[k] >= n_) return false;
     // Runs: rows from 0 up, rowids rising without overlap.
     for (std::size_t k = 0; k < l.runs; ++k) {
         const std::uint64_t next = k + 1 < l.runs ? runRow_[k + 1] : n_;
@@ -193,6 +238,31 @@ bool QuestionKeyTable::place(std::size_t words) {
 std::uint64_t QuestionKeyTable::digestOf(std::span<const std::uint64_t> words) {
     // The header's counts are in it too: all but its own word.
     return digest(words.subspan(Layout::HEADER), digest(words.first(Layout::HEADER - 1)));
+}
+
+void QuestionKeyTable::group() const {
+    std::array<std::uint32_t, domain::SUBJECT_COUNT + 1> start{};
+    auto unknown = unknownRows_.begin();
+    for (std::size_t r = 0; r < n_; ++r) {
+        if (unknown != unknownRows_.end() && *unknown == r) {
+            ++unknown;
+            continue;
+        }
+        ++start[subjects_[r] + 1];
+    }
+    for (std::size_t s = 0; s < domain::SUBJECT_COUNT; ++s) start[s + 1] += start[s];
+    subjectRows_.resize(start.back());
+    auto fill = start;
+    unknown = unknownRows_.begin();
+    for (std::size_t r = 0; r < n_; ++r) {
+        if (unknown != unknownRows_.end() && *unknown == r) {
+            ++unknown;
+            continue;
+        }
+        subjectRows_[fill[subjects_[r]]++] = static_cast<Row>(r);
+    }
+    for (std::size_t s = 0; s < domain::SUBJECT_COUNT; ++s)
+        bySubject_[s] = {subjectRows_.data() + start[s], subjectRows_.data() + start[s + 1]};
 }
 
 std::string_view QuestionKeyTable::bytes() const {
@@ -276,15 +346,27 @@ std::shared_ptr<QuestionKeyTable> QuestionKeyTable::readRows(db::SqliteDriver& d
     // Counted first, then written once into the block.
     Layout l{};
     l.n = read.size();
-    std::array<std::uint32_t, domain::SUBJECT_COUNT + 1> start{};
-    for (const auto& k : read)
-        if (k.subject >= 0) ++start[static_cast<std::size_t>(k.subject) + 1];
-    for (std::size_t s = 0; s < domain::SUBJECT_COUNT; ++s) start[s + 1] += start[s];
-    l.m = start.back();
     for (std::size_t k = 0; k < read.size(); ++k)
         if (k == 0 || read[k].rowid != read[k - 1].rowid + 1) ++l.runs;
     l.lists = lists.size();
-    l.idBytes = chars.size();
+    // Ids held as numbers when every one is a decimal number, as the
+    // catalogue's are; else as text.
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(read.size());
+    for (const auto& k : read) {
+        const auto number = decimalId(std::string_view(chars).substr(k.idBegin, k.idLength));
+        if (!number) break;
+        numbers.push_back(*number);
+    }
+    const bool numeric = numbers.size() == read.size();
+    std::uint64_t idRuns = 0;
+    if (numeric)
+        for (std::size_t k = 0; k < numbers.size(); ++k)
+            if (k == 0 || numbers[k] != std::uint64_t{numbers[k - 1]} + 1) ++idRuns;
+    // A run takes two numbers: held as runs when that is no more than one a row.
+    const bool runs = numeric && read.size() && idRuns * 2 <= read.size();
+    l.idCount = runs ? idRuns : numeric ? 0 : chars.size();
+    l.form = Layout::widthFor(l.lists) | (numeric ? Layout::NUMERIC_IDS : 0) | (runs ? Layout::ID_RUNS : 0);
     for (const auto& s : lists) l.listBytes += s.size();
     l.nameBytes = subjectNames().size();
     if (!l.lay()) throw db::SqlError("Too many questions for the round-start keys");
@@ -294,34 +376,44 @@ std::shared_ptr<QuestionKeyTable> QuestionKeyTable::readRows(db::SqliteDriver& d
     t->wordCount_ = l.end / 8;
     t->words_ = std::make_unique<std::uint64_t[]>(t->wordCount_);
     std::uint64_t* w = t->words_.get();
-    for (std::uint64_t v : {MAGIC, l.n, l.m, l.lists, l.runs, l.idBytes, l.listBytes, l.nameBytes}) *w++ = v;
+    for (std::uint64_t v : {MAGIC, l.n, l.lists, l.runs, l.idCount, l.listBytes, l.nameBytes, l.form}) *w++ = v;
     char* base = reinterpret_cast<char*>(t->words_.get());
-    auto* idEnd = reinterpret_cast<std::uint32_t*>(base + l.idEnd);
-    auto* listOf = reinterpret_cast<std::uint32_t*>(base + l.listOf);
     auto* subjects = reinterpret_cast<std::uint8_t*>(base + l.subjects);
-    auto* subjectRows = reinterpret_cast<Row*>(base + l.subjectRows);
+    auto* ids = reinterpret_cast<std::uint32_t*>(base + l.ids);
+    auto* idRunRow = reinterpret_cast<std::uint32_t*>(base + l.idRunRow);
+    auto* idRunValue = reinterpret_cast<std::uint32_t*>(base + l.idRunValue);
     auto* runRowid = reinterpret_cast<std::int64_t*>(base + l.runRowid);
     auto* runRow = reinterpret_cast<std::uint32_t*>(base + l.runRow);
     char* idChars = base + l.idChars;
-    std::memcpy(base + l.subjectStart, start.data(), sizeof start);
-    auto fill = start;
-    std::uint32_t idAt = 0, run = 0;
+    const auto putList = [&, width = l.listWidth(), listOf = base + l.listOf](std::size_t row, std::uint32_t list) {
+        std::memcpy(listOf + row * width, &list, width);  // the low bytes
+    };
+    std::uint32_t idAt = 0, run = 0, idRun = 0;
     for (std::size_t row = 0; row < read.size(); ++row) {
         const auto& k = read[row];
         if (row == 0 || k.rowid != read[row - 1].rowid + 1) {
             runRowid[run] = k.rowid;
             runRow[run++] = static_cast<std::uint32_t>(row);
         }
-        std::memcpy(idChars + idAt, chars.data() + k.idBegin, k.idLength);
-        idAt += k.idLength;
-        idEnd[row] = idAt;
-        listOf[row] = k.list;
+        if (runs) {
+            if (row == 0 || numbers[row] != std::uint64_t{numbers[row - 1]} + 1) {
+                idRunRow[idRun] = static_cast<std::uint32_t>(row);
+                idRunValue[idRun++] = numbers[row];
+            }
+        } else if (numeric) {
+            ids[row] = numbers[row];
+        } else {
+            std::memcpy(idChars + idAt, chars.data() + k.idBegin, k.idLength);
+            idAt += k.idLength;
+            ids[row] = idAt;
+        }
+        putList(row, k.list);
         if (k.subject >= 0) {
             subjects[row] = static_cast<std::uint8_t>(k.subject);
-            subjectRows[fill[static_cast<std::size_t>(k.subject)]++] = static_cast<Row>(row);
         } else {
             // Kept out of every subject, so only reads of all rows fail on it.
             subjects[row] = 0;
+            t->unknownRows_.push_back(static_cast<Row>(row));
             if (!t->unknownSubject_) t->unknownSubject_ = unknown[static_cast<std::size_t>(-1 - k.subject)];
         }
     }
@@ -366,7 +458,7 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyTable::stored(db::SqliteDrive
                 return;
             }
             std::memcpy(h, part.data(), sizeof h);
-            Layout l{h[1], h[2], h[3], h[4], h[5], h[6], h[7]};
+            auto l = Layout::of(h);
             const auto parts = static_cast<std::uint64_t>(r.int64(2));
             sound = h[0] == MAGIC && l.lay() && l.end <= parts * part.size();
             if (!sound) return;
@@ -389,8 +481,8 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyTable::stored(db::SqliteDrive
     if (t->n_) {
         const auto text = sql("QuestionKeys_idOfRowid.sql");
         for (Row row : {Row{0}, static_cast<Row>(t->n_ - 1)}) {
-            const auto run = std::upper_bound(t->runRow_.begin(), t->runRow_.end(), row) - 1;
-            const std::int64_t rowid = t->runRowid_[static_cast<std::size_t>(run - t->runRow_.begin())] + (row - *run);
+            const auto k = runOf(t->runRow_, row);
+            const std::int64_t rowid = t->runRowid_[k] + (row - t->runRow_[k]);
             bool same = false;
             driver.query(db::SqliteDriver::kNoCache, "idOfRowid", text, {rowid},
                          [&](const db::SqlRow& r) { same = r.textView(0) == t->id(row); });
@@ -403,10 +495,13 @@ std::shared_ptr<const QuestionKeyTable> QuestionKeyTable::stored(db::SqliteDrive
 void QuestionKeyTable::store(db::SqliteDriver& driver) {
     if (!copyKept(driver)) return;
     // The triggers drop the copy at the first changed row: still there, it holds.
+    // A copy of another layout's version holds nothing this build reads: replaced.
     bool held = false;
-    driver.query(db::SqliteDriver::kNoCache, "snapshotHeld", sql("QuestionKeys_snapshotHeld.sql"), {},
-                 [&](const db::SqlRow& r) { held = r.int64(0) != 0; });
+    const auto magic = std::string_view(reinterpret_cast<const char*>(&MAGIC), sizeof MAGIC);
+    driver.query(db::SqliteDriver::kNoCache, "snapshotHeld", sql("QuestionKeys_snapshotHeld.sql"),
+                 {db::SqlBlobRef{magic}}, [&](const db::SqlRow& r) { held = r.int64(0) != 0; });
     if (held) return;
+    driver.execute(db::SqliteDriver::kNoCache, sql("QuestionKeys_dropCopy.sql"), {});
     auto t = readRows(driver, std::nullopt, nullptr);
     // Such a table fails every start that reads it all; its rows are read each time.
     if (t->unknownSubject_) return;
@@ -426,12 +521,29 @@ void QuestionKeyTable::store(db::SqliteDriver& driver) {
                        {static_cast<std::int64_t>(k + 1), db::SqlBlobRef{all.substr(k * part, part)}});
 }
 
-std::string_view QuestionKeyTable::id(Row row) const {
+std::string QuestionKeyTable::id(Row row) const {
+    if (idNumber_ || !idRunRow_.empty()) {
+        std::uint64_t number = 0;
+        if (idNumber_) {
+            number = idNumber_[row];
+        } else {
+            const auto k = runOf(idRunRow_, row);
+            number = std::uint64_t{idRunValue_[k]} + (row - idRunRow_[k]);
+        }
+        char text[20];
+        const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+        return std::string(text, end);
+    }
     const std::uint32_t begin = row ? idEnd_[row - 1] : 0;
-    return std::string_view(idChars_ + begin, idEnd_[row] - begin);
+    return std::string(idChars_ + begin, idEnd_[row] - begin);
+}
+
+std::string_view QuestionKeyTable::licenses(Row row) const {
+    return withLists([&](const auto* listOf) { return lists_[listOf[row]]; });
 }
 
 std::span<const QuestionKeyTable::Row> QuestionKeyTable::rowsOf(domain::Subject subject) const {
+    std::call_once(grouped_, [this] { group(); });
     return bySubject_[static_cast<std::size_t>(domain::position(subject))];
 }
 
@@ -456,14 +568,16 @@ std::vector<char> QuestionKeyTable::listsWith(std::string_view license) const {
 // Both walk a million rows at the first start on new keys: no branch on
 // the test, so the kept rows are written whatever it gives.
 std::size_t QuestionKeyTable::countWhere(std::optional<domain::Subject> subject, const std::vector<char>& lists) const {
-    std::size_t kept = 0;
-    if (subject) {
-        for (Row r : rowsOf(*subject)) kept += static_cast<std::size_t>(lists[listOf_[r]] != 0);
+    if (!subject) checkWhole();
+    return withLists([&](const auto* listOf) {
+        std::size_t kept = 0;
+        if (subject) {
+            for (Row r : rowsOf(*subject)) kept += static_cast<std::size_t>(lists[listOf[r]] != 0);
+            return kept;
+        }
+        for (std::size_t r = 0; r < n_; ++r) kept += static_cast<std::size_t>(lists[listOf[r]] != 0);
         return kept;
-    }
-    checkWhole();
-    for (std::size_t r = 0; r < n_; ++r) kept += static_cast<std::size_t>(lists[listOf_[r]] != 0);
-    return kept;
+    });
 }
 
 std::vector<QuestionKeyTable::Row> QuestionKeyTable::rowsWhere(std::optional<domain::Subject> subject,
@@ -471,17 +585,19 @@ std::vector<QuestionKeyTable::Row> QuestionKeyTable::rowsWhere(std::optional<dom
                                                                std::optional<std::size_t> count) const {
     std::vector<Row> out((count ? *count : countWhere(subject, lists)) + 1);
     std::size_t k = 0;
-    if (subject) {
-        for (Row r : rowsOf(*subject)) {
-            out[k] = r;
-            k += static_cast<std::size_t>(lists[listOf_[r]] != 0);
+    withLists([&](const auto* listOf) {
+        if (subject) {
+            for (Row r : rowsOf(*subject)) {
+                out[k] = r;
+                k += static_cast<std::size_t>(lists[listOf[r]] != 0);
+            }
+        } else {
+            for (Row r = 0; r < n_; ++r) {
+                out[k] = r;
+                k += static_cast<std::size_t>(lists[listOf[r]] != 0);
+            }
         }
-    } else {
-        for (Row r = 0; r < n_; ++r) {
-            out[k] = r;
-            k += static_cast<std::size_t>(lists[listOf_[r]] != 0);
-        }
-    }
+    });
     out.resize(k);
     return out;
 }

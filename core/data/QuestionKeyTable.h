@@ -62,10 +62,11 @@ public:
     std::size_t size() const { return n_; }
     // Whether it holds every question's keys, not one subject's only.
     bool whole() const { return whole_; }
-    std::string_view id(Row row) const;
+    // The row's id as the table holds it; text made anew where ids are held as numbers.
+    std::string id(Row row) const;
     domain::Subject subject(Row row) const { return domain::subjectEntries()[subjects_[row]]; }
-    std::string_view licenses(Row row) const { return lists_[listOf_[row]]; }
-    // Rows of one subject, in table order.
+    std::string_view licenses(Row row) const;
+    // Rows of one subject, in table order; grouped at the first call.
     std::span<const Row> rowsOf(domain::Subject subject) const;
     // Every row, in table order, of a table of every question; fails as the
     // repository's mapping does when a stored row has an unknown subject.
@@ -97,15 +98,35 @@ private:
     static std::uint64_t digestOf(std::span<const std::uint64_t> words);
     std::string_view bytes() const;
     void checkWhole() const;
+    void group() const;
+    // Calls `f` with the rows' list indexes at the width they are stored in.
+    template <class F>
+    decltype(auto) withLists(F f) const {
+        switch (listWidth_) {
+            case 1: return f(static_cast<const std::uint8_t*>(listOf_));
+            case 2: return f(static_cast<const std::uint16_t*>(listOf_));
+            default: return f(static_cast<const std::uint32_t*>(listOf_));
+        }
+    }
 
     std::unique_ptr<std::uint64_t[]> words_;
     std::size_t wordCount_ = 0;
     std::size_t n_ = 0;
-    const std::uint32_t* idEnd_ = nullptr;  // where each row's id ends in idChars_
-    const char* idChars_ = nullptr;         // every id back to back
+    // Ids that are decimal numbers are held as their values, one a row or
+    // as runs of consecutive values (first row and value of each); any
+    // others as text, where each row's id ends in idChars_.
+    const std::uint32_t* idNumber_ = nullptr;
+    std::span<const std::uint32_t> idRunRow_, idRunValue_;
+    const std::uint32_t* idEnd_ = nullptr;
+    const char* idChars_ = nullptr;
     const std::uint8_t* subjects_ = nullptr;  // positions among the subjects
-    const std::uint32_t* listOf_ = nullptr;   // index into lists_
-    std::array<std::span<const Row>, domain::SUBJECT_COUNT> bySubject_;
+    const void* listOf_ = nullptr;            // index into lists_, listWidth_ bytes each
+    unsigned listWidth_ = 4;
+    // Built from subjects_ when first asked for: a mixed start needs none.
+    mutable std::once_flag grouped_;
+    mutable std::vector<Row> subjectRows_;
+    mutable std::array<std::span<const Row>, domain::SUBJECT_COUNT> bySubject_;
+    std::vector<Row> unknownRows_;  // rows with an unknown subject, in no group
     // Runs of consecutive rowids: the first rowid and first row of each.
     std::span<const std::int64_t> runRowid_;
     std::span<const std::uint32_t> runRow_;

@@ -143,7 +143,8 @@ std::vector<QuestionKeyTable::Row> chooseRows(const std::vector<QuestionKeyTable
     const auto placed = random.shuffledPrefix(others, n - std::min(n, first.size()));
     std::vector<Row> out;
     out.reserve(n);
-    std::unordered_set<std::string_view> seen;
+    // Ids as the table gives them: text made from a number where it holds numbers.
+    std::unordered_set<std::string> seen;
     for (Row r : first)
         if (out.size() < n && seen.insert(id(r)).second) out.push_back(r);
     for (std::size_t k : placed)

@@ -28,9 +28,12 @@ std::vector<Question> catalogue(const std::string& prefix, int n, int shift = 0)
 }
 
 struct World : Fixture {
-    explicit World(int questions = 60) {
-        store(catalogue("", questions));
-        for (int i = 0; i < 25; ++i) answer(std::to_string(700001 + (i * 7) % questions), i % 3 == 0);
+    explicit World(int questions = 60) : World(catalogue("", questions)) {}
+    explicit World(std::vector<Question> qs) {
+        std::vector<std::string> ids;
+        for (const auto& q : qs) ids.push_back(q.id());
+        store(std::move(qs));
+        for (std::size_t i = 0; i < 25; ++i) answer(ids[(i * 7) % ids.size()], i % 3 == 0);
     }
     bool holdsCopy() { return QuestionKeyTable::stored(*t.driver) != nullptr; }
     // The stored copy's parts, joined.
@@ -90,10 +93,19 @@ void expectRoundsOfTheTable(World& w, const std::string& label) {
                   outcome(rows.forRadioArea(std::nullopt, "BZF_I", kConfig)))
             << label << ", radio, seed " << seed;
     }
+    // Every key as the rows hold it: id, subject and licence list.
     auto fresh = std::make_shared<usecase::QuestionKeyReader>(w.t.database, w.questions);
-    std::vector<std::string> ids;
-    for (const auto& k : fresh->all()) ids.push_back(k.id);
-    EXPECT_EQ(ids, w.storedIds()) << label;
+    const auto asText = [](const std::string& id, Subject subject, const std::string& licenses) {
+        return id + " " + std::string(domain::storageId(subject)) + " " + licenses;
+    };
+    std::vector<std::string> keys, rows;
+    for (const auto& k : fresh->all()) keys.push_back(asText(k.id, k.subject, k.licenses));
+    for (const auto& q : w.questions->all().get()) {
+        std::string licenses;
+        for (const auto& l : q.licenses()) licenses += (licenses.empty() ? "" : ",") + l;
+        rows.push_back(asText(q.id(), q.subject(), licenses));
+    }
+    EXPECT_EQ(keys, rows) << label;
 }
 
 void dropKeyTriggers(World& w) {
@@ -198,7 +210,8 @@ TEST(KeySnapshot, ADamagedCopyIsNeverReadAsKeys) {
     text.t.exec("UPDATE QuestionKeySnapshotEntity SET keys = 'not keys'");
     EXPECT_FALSE(text.holdsCopy());
     expectRoundsOfTheTable(text, "text in place of the copy");
-    // A copy in parts, one of them lost or moved.
+    // A copy in parts, one of them lost or moved: ids as text, so that a
+    // small catalogue fills several.
     const std::vector<std::pair<const char*, const char*>> parts{
         {"a middle part missing", "DELETE FROM QuestionKeySnapshotEntity WHERE id = 2"},
         {"the last part missing",
@@ -211,12 +224,73 @@ TEST(KeySnapshot, ADamagedCopyIsNeverReadAsKeys) {
          "UPDATE QuestionKeySnapshotEntity SET id = 3 WHERE id = -1;"},
     };
     for (const auto& [what, damage] : parts) {
-        World w(800);
+        World w(catalogue("p", 1400));
         ASSERT_GE(w.parts(), 4) << what;
         w.t.driver->executeScript(damage);
         EXPECT_FALSE(w.holdsCopy()) << what;
         expectRoundsOfTheTable(w, what);
     }
+}
+
+TEST(KeySnapshot, EveryFormOfIdAndLicenceListIsReadBackAsStored) {
+    // Decimal ids are held as numbers (one a row, or as runs of consecutive
+    // ones), others as text; list indexes as
+    // narrow as the count of distinct lists allows. A wrong choice of form
+    // would give other ids, or other lists, than the rows hold.
+    const auto withIds = [](std::vector<std::string> ids) {
+        auto qs = catalogue("", static_cast<int>(ids.size()));
+        for (std::size_t k = 0; k < ids.size(); ++k)
+            qs[k] = Question(ids[k], qs[k].subject(), qs[k].correctIndex(), qs[k].translations(), qs[k].licenses(),
+                             std::nullopt, 1, qs[k].isFree());
+        return qs;
+    };
+    const auto withLists = [](int lists) {
+        auto qs = catalogue("", lists + 40);
+        for (int k = 0; k < lists; ++k)
+            qs[static_cast<std::size_t>(k)] =
+                question(std::to_string(700001 + k), domain::subjectEntries()[static_cast<std::size_t>(k % 9)],
+                         {k % 7 ? "PPL_A" : "SPL", "X" + std::to_string(k)});
+        return qs;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Question> catalogue;
+    };
+    const std::vector<Case> cases{
+        {"decimal ids from 0 to the largest 32-bit value",
+         withIds({"0", "7", "10", "700001", "99999999", "4294967295", "12", "13", "14", "15"})},
+        {"runs of consecutive ids", withIds({"700001", "700002", "700003", "700010", "700011", "5", "6", "7", "8"})},
+        {"a run up to the largest 32-bit value, then on from 0",
+         withIds({"4294967293", "4294967294", "4294967295", "0", "1", "2", "3", "4"})},
+        {"one id with a leading zero", withIds({"700001", "0700002", "700003", "700004", "700005", "700006"})},
+        {"an id beyond 32 bits", withIds({"700001", "4294967296", "700003", "700004", "700005", "700006"})},
+        {"signed and spaced ids", withIds({"700001", "-700002", "+700003", "700004 ", "7e5", "700006"})},
+        {"ids that are no numbers", withIds({"a", "B-12", "x700003", "", "700005", "700006"})},
+        {"as many lists as one byte indexes (with the catalogue's six)", withLists(250)},
+        {"more lists than one byte indexes", withLists(300)},
+    };
+    for (const auto& c : cases) {
+        World w(c.catalogue);
+        EXPECT_TRUE(w.holdsCopy()) << c.what;
+        expectRoundsOfTheTable(w, c.what);
+        w.reopen();
+        EXPECT_TRUE(w.holdsCopy()) << c.what << ", reopened";
+        expectRoundsOfTheTable(w, std::string(c.what) + ", reopened");
+    }
+}
+
+TEST(KeySnapshot, ACopyInAnotherLayoutIsNotReadAndTheNextWriteReplacesIt) {
+    World w;
+    // As a build with another layout left it: its version in the magic word.
+    auto other = w.copy();
+    other[7] = static_cast<char>(other[7] + 1);
+    w.putCopy(other);
+    EXPECT_FALSE(w.holdsCopy());
+    expectRoundsOfTheTable(w, "other layout");
+    // A write that changes no row, and so leaves the copy to the triggers.
+    w.questions->addAll({}).get();
+    EXPECT_TRUE(w.holdsCopy());
+    expectRoundsOfTheTable(w, "other layout, written");
 }
 
 TEST(KeySnapshot, AFileFromBeforeTheCopyOpensAndGainsOne) {
