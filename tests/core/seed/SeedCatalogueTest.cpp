@@ -636,6 +636,7 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"EN", "emergency transmitter", "emergency locator transmitter"},
         {"DE", "Notfunkbake", "persönliches Notsignalgerät"},
         {"DE", "Spreizung", "Spread"},
+        {"DE", "Eisregen", "gefrierender Regen"},
         {"FR", "émetteur de localisation", "balise de détresse"},
         {"FR", "guide-rope", "guiderope"},
         {"NL", "noodbaken (ELT)", "noodzender (ELT)"},
