@@ -674,6 +674,7 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
     // groups the thousands of a quantity but not of a pressure setting.
     const std::vector<Term> afterAFigure = {
         {"IC", "[0-9]( |\xC2\xA0|\xE2\x80\xAF)?fet", "1000 ft"},
+        {"IC", "[0-9]( |\xC2\xA0|\xE2\x80\xAF)?hnút", "20 kt"},
         {"FR", "(^|[^0-9A-Za-z.,:/])[0-9]{4,}(,[0-9]+)? ?(ft|km|kg|m|NM|Nm|N|Pa|tr/min|l|L|USG)\\b", "3 000 ft"},
         {"FR", "[0-9] [0-9]{3}(,[0-9]+)? hPa", "1013 hPa"},
     };
