@@ -630,6 +630,9 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"SL", "1 : 500 000", "1:500 000"},
         {"SL", "1 : 200 000", "1:200 000"},
         {"SL", "za določanje položaja", "oddajnik v sili"},
+        {"EN", "\"", "“"},
+        {"DE", "\"", "„"},
+        {"DE", "”", "“"},
         {"EN", "1:500,000", "1:500 000"},
         {"EN", "1:200,000", "1:200 000"},
         {"EN", "emergency beacon", "emergency locator transmitter"},
@@ -670,6 +673,12 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
             EXPECT_EQ(wording(*text).find(t.avoid), std::string::npos)
                 << q.id() << " " << t.lang << " says \"" << t.avoid << "\" where the catalogue says \"" << t.use << "\"";
         }
+    // The explanations quote as the questions do.
+    for (const Question* q : questions) {
+        const auto [de, en] = explanationParagraphs(*q);
+        EXPECT_EQ(de.find('"'), std::string::npos) << q->id() << " DE explanation quotes with \" where the catalogue says „…“";
+        EXPECT_EQ(en.find('"'), std::string::npos) << q->id() << " EN explanation quotes with \" where the catalogue says “…”";
+    }
     // After a figure a unit is its symbol, as m, km, kt and hPa are; French
     // groups the thousands of a quantity but not of a pressure setting.
     const std::vector<Term> afterAFigure = {
