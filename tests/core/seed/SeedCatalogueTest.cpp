@@ -630,6 +630,9 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"SL", "1 : 500 000", "1:500 000"},
         {"SL", "1 : 200 000", "1:200 000"},
         {"SL", "za določanje položaja", "oddajnik v sili"},
+        {"EN", "\"", "“"},
+        {"DE", "\"", "„"},
+        {"DE", "”", "“"},
         {"EN", "1:500,000", "1:500 000"},
         {"EN", "1:200,000", "1:200 000"},
         {"EN", "emergency beacon", "emergency locator transmitter"},
@@ -671,10 +674,17 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
             EXPECT_EQ(wording(*text).find(t.avoid), std::string::npos)
                 << q.id() << " " << t.lang << " says \"" << t.avoid << "\" where the catalogue says \"" << t.use << "\"";
         }
+    // The explanations quote as the questions do.
+    for (const Question* q : questions) {
+        const auto [de, en] = explanationParagraphs(*q);
+        EXPECT_EQ(de.find('"'), std::string::npos) << q->id() << " DE explanation quotes with \" where the catalogue says „…“";
+        EXPECT_EQ(en.find('"'), std::string::npos) << q->id() << " EN explanation quotes with \" where the catalogue says “…”";
+    }
     // After a figure a unit is its symbol, as m, km, kt and hPa are; French
     // groups the thousands of a quantity but not of a pressure setting.
     const std::vector<Term> afterAFigure = {
         {"IC", "[0-9]( |\xC2\xA0|\xE2\x80\xAF)?fet", "1000 ft"},
+        {"IC", "[0-9]( |\xC2\xA0|\xE2\x80\xAF)?hnút", "20 kt"},
         {"FR", "(^|[^0-9A-Za-z.,:/])[0-9]{4,}(,[0-9]+)? ?(ft|km|kg|m|NM|Nm|N|Pa|tr/min|l|L|USG)\\b", "3 000 ft"},
         {"FR", "[0-9] [0-9]{3}(,[0-9]+)? hPa", "1013 hPa"},
     };
