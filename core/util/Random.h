@@ -14,6 +14,15 @@
 
 namespace palomir::trainer {
 
+// Draws of a counter-based source, computed where they are needed instead
+// of one after the other: fill(out, from, count) gives what the from-th to
+// the (from + count - 1)-th nextBits after the block was taken would give.
+class DrawBlock {
+public:
+    virtual ~DrawBlock() = default;
+    virtual void fill(std::uint64_t* out, std::uint64_t from, std::size_t count) const = 0;
+};
+
 class RandomSource {
 public:
     virtual ~RandomSource() = default;
@@ -22,6 +31,11 @@ public:
     // The next `count` values of nextBits, in order, into `out`. A source
     // that locks per draw hands them over under one lock.
     virtual void fillBits(std::uint64_t* out, std::size_t count);
+
+    // The next `count` draws as a block, the source moved past them; null,
+    // and the source left as it was, where a draw cannot be computed from
+    // its index.
+    virtual std::unique_ptr<DrawBlock> takeDraws(std::uint64_t count);
 
     // Uniform in [0, bound); bound must be at least 1.
     std::uint64_t nextBelow(std::uint64_t bound);
@@ -64,6 +78,10 @@ public:
 private:
     static constexpr std::size_t kBlock = 512;
 
+    // shuffledPrefix's walk over draws taken as a block; false when a draw
+    // might have been rejected, `from` then of no use.
+    static bool prefixFromBlock(const DrawBlock& block, std::size_t size, std::vector<std::size_t>& from);
+
     // shuffle()'s draws as picks in draw order: the d-th swap exchanges
     // position size - 1 - d with its pick. `at(d)` is where the picks from
     // the d-th on go, with room for a block of them, and `run(position,
@@ -100,19 +118,19 @@ private:
     }
 };
 
-// Thread-safe generator (xoshiro256**) seeded from std::random_device: a
-// shuffle of a million questions draws a million times, which the Mersenne
-// twister took several times longer over.
+// Thread-safe SplitMix64 seeded from std::random_device. Its draws are a
+// counter run through a mix, so a shuffle of a million questions computes
+// them in blocks, in any order, instead of one after the other.
 class DefaultRandomSource final : public RandomSource {
 public:
     DefaultRandomSource();
     std::uint64_t nextBits() override;
     void fillBits(std::uint64_t* out, std::size_t count) override;
+    std::unique_ptr<DrawBlock> takeDraws(std::uint64_t count) override;
 
 private:
-    std::uint64_t step();
     std::mutex mutex_;
-    std::uint64_t state_[4];
+    std::uint64_t state_;
 };
 
 // Deterministic sequence for tests and benchmarks (SplitMix64).
@@ -120,6 +138,8 @@ class SeededRandomSource final : public RandomSource {
 public:
     explicit SeededRandomSource(std::uint64_t seed) : state_(seed) {}
     std::uint64_t nextBits() override;
+    void fillBits(std::uint64_t* out, std::size_t count) override;
+    std::unique_ptr<DrawBlock> takeDraws(std::uint64_t count) override;
 
 private:
     std::uint64_t state_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -209,4 +210,99 @@ TEST(Random, shuffledPrefixKeepsToItsOwnPoolAcrossCallsAndThreads) {
     }
     for (auto& th : threads) th.join();
     for (std::size_t t = 0; t < got.size(); ++t) EXPECT_EQ(got[t], expected(20000 + 1000 * t, 100 + t)) << t;
+}
+
+TEST(Random, blocksOfDrawsAreTheDrawsOneByOne) {
+    SeededRandomSource a(5), b(5);
+    auto block = a.takeDraws(10);
+    std::vector<std::uint64_t> oneByOne(11);
+    for (auto& v : oneByOne) v = b.nextBits();
+    std::uint64_t middle[3];
+    block->fill(middle, 2, 3);
+    EXPECT_EQ(std::vector<std::uint64_t>(middle, middle + 3),
+              std::vector<std::uint64_t>(oneByOne.begin() + 2, oneByOne.begin() + 5));
+    EXPECT_EQ(a.nextBits(), oneByOne[10]);
+
+    // The shared source moves on past every draw it hands out, however it hands them.
+    DefaultRandomSource d;
+    std::uint64_t bits[8];
+    d.fillBits(bits, 4);
+    d.takeDraws(3)->fill(bits + 4, 0, 3);
+    bits[7] = d.nextBits();
+    EXPECT_EQ(std::set<std::uint64_t>(bits, bits + 8).size(), 8u);
+}
+
+namespace {
+
+// The seeded sequence with every `period`-th draw 0, which nextBelow
+// rejects for every bound but a power of two, one by one and as blocks.
+class RejectingBlocks final : public RandomSource {
+public:
+    RejectingBlocks(std::uint64_t seed, std::uint64_t period)
+        : seeded_(SeededRandomSource(seed).takeDraws(~std::uint64_t{0})), period_(period) {}
+    std::uint64_t nextBits() override { return at(drawn_++); }
+    std::unique_ptr<DrawBlock> takeDraws(std::uint64_t count) override {
+        struct Block final : DrawBlock {
+            Block(const RejectingBlocks& source, std::uint64_t first) : source(source), first(first) {}
+            void fill(std::uint64_t* out, std::uint64_t from, std::size_t count) const override {
+                for (std::size_t k = 0; k < count; ++k) out[k] = source.at(first + from + k);
+            }
+            const RejectingBlocks& source;
+            const std::uint64_t first;
+        };
+        auto block = std::make_unique<Block>(*this, drawn_);
+        drawn_ += count;
+        return block;
+    }
+
+private:
+    std::uint64_t at(std::uint64_t n) const {
+        if ((n + 1) % period_ == 0) return 0;
+        std::uint64_t bits;
+        seeded_->fill(&bits, n, 1);
+        return bits;
+    }
+    std::unique_ptr<DrawBlock> seeded_;
+    std::uint64_t period_;
+    std::uint64_t drawn_ = 0;
+};
+
+// What the first `count` positions of 0..n-1 hold after a one-by-one shuffle.
+template <class Source>
+std::vector<std::size_t> firstOneByOne(Source&& source, std::size_t n, std::size_t count) {
+    std::vector<std::size_t> items(n);
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    shuffleOneByOne(source, items);
+    items.resize(std::min(count, n));
+    return items;
+}
+
+}  // namespace
+
+// Big pools are drawn in chunks, several at once: sizes around a chunk's
+// edge and many chunks give what one draw at a time gives, and so do
+// blocks that hold a rejected draw early, late or often.
+TEST(Random, bigPrefixesDrawnInChunksNameWhatTheShufflePutsFirst) {
+    for (std::size_t n : {16383u, 16384u, 16385u, 49153u, 300000u}) {
+        SeededRandomSource a(n), b(n);
+        ASSERT_EQ(a.shuffledPrefix(n, 30), firstOneByOne(b, n, 30)) << n;
+        EXPECT_EQ(a.nextBits(), b.nextBits()) << n;
+    }
+    for (std::size_t n : {70000u, 300000u}) {
+        for (std::uint64_t period : {std::uint64_t{997}, std::uint64_t{n - 3}, std::uint64_t{n / 2}}) {
+            RejectingBlocks a(n, period), b(n, period);
+            ASSERT_EQ(a.shuffledPrefix(n, 30), firstOneByOne(b, n, 30)) << n << " " << period;
+            EXPECT_EQ(a.nextBits(), b.nextBits()) << n << " " << period;
+        }
+    }
+    // Several big prefixes at once: one has the helping threads, the others draw alone.
+    std::vector<std::vector<std::size_t>> got(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) got[t] = SeededRandomSource(t).shuffledPrefix(120000 + t, 30);
+        });
+    for (auto& th : threads) th.join();
+    for (std::size_t t = 0; t < got.size(); ++t)
+        EXPECT_EQ(got[t], firstOneByOne(SeededRandomSource(t), 120000 + t, 30)) << t;
 }
