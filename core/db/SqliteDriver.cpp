@@ -116,6 +116,8 @@ struct SqliteDriver::Connection {
 
 namespace {
 
+// The read connection maps the whole file, up to SQLite's largest mapping.
+constexpr const char* kMapFile = "PRAGMA mmap_size=2147418112";
 
 std::thread::id me() { return std::this_thread::get_id(); }
 
@@ -141,6 +143,8 @@ SqliteDriver::SqliteDriver(std::string path, std::shared_ptr<const SqlSchema> sc
 SqliteDriver::~SqliteDriver() { closeConnections(); }
 
 void SqliteDriver::closeConnections() {
+    readerMaps_ = false;
+    readerPages_ = ReadPages::Copied;
     reader_.reset();
     writer_.reset();
 }
@@ -337,8 +341,10 @@ void SqliteDriver::openLocked() {
         // Pages come straight from the mapped file: a write by the other
         // connection makes SQLite drop this connection's whole cache at the
         // next read, and the next statistics opening would copy every page in again.
-        reader_->exec("PRAGMA mmap_size=2147418112");
+        reader_->exec(kMapFile);
     });
+    readerMaps_ = true;
+    readerPages_ = ReadPages::Mapped;
 }
 
 int SqliteDriver::authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
@@ -703,7 +709,7 @@ void SqliteDriver::transaction(const std::function<void()>& body, bool noEnclosi
     notifyListeners(tables);
 }
 
-void SqliteDriver::readTransaction(const std::function<void()>& body) {
+void SqliteDriver::readTransaction(const std::function<void()>& body, ReadPages pages) {
     ensureOpen();
     if (ownsWrite()) {
         body();
@@ -721,6 +727,10 @@ void SqliteDriver::readTransaction(const std::function<void()>& body) {
         return;
     }
     std::lock_guard lock(readMutex_);
+    if (readerMaps_ && pages != readerPages_) {
+        reader_->exec(pages == ReadPages::Mapped ? kMapFile : "PRAGMA mmap_size=0");
+        readerPages_ = pages;
+    }
     reader_->exec("BEGIN");
     readOwner_ = me();
     readDepth_ = 1;

@@ -100,9 +100,17 @@ public:
     // Whether this thread has a read snapshot open (by readTransaction).
     bool inReadTransaction() const { return ownsRead(); }
 
+    // How a snapshot's pages come in: mapped from the file, or copied. A
+    // write by the other connection drops the read connection's pages at
+    // its next snapshot either way, and a mapping is torn down with them, so
+    // a read of a few scattered pages (a round start) is quicker copied and a
+    // read of many (the statistics) mapped.
+    enum class ReadPages { Mapped, Copied };
+
     // Runs `body` with its reads on one snapshot of the read connection (or
-    // inside this thread's open write transaction).
-    void readTransaction(const std::function<void()>& body);
+    // inside this thread's open write transaction); a snapshot opened inside
+    // another keeps the outer one's pages.
+    void readTransaction(const std::function<void()>& body, ReadPages pages = ReadPages::Mapped);
 
     void addListener(const std::vector<std::string>& tables, const std::shared_ptr<QueryListener>& listener);
     void removeListener(const std::vector<std::string>& tables, const std::shared_ptr<QueryListener>& listener);
@@ -168,6 +176,10 @@ private:
     std::recursive_mutex readMutex_;
     std::atomic<std::thread::id> readOwner_{};
     int readDepth_ = 0;
+    // Whether the read connection may map the file, and how it takes its
+    // pages now; guarded by readMutex_.
+    bool readerMaps_ = false;
+    ReadPages readerPages_ = ReadPages::Copied;
 
     std::atomic<bool> writesStopped_{false};
     mutable std::mutex stopMutex_;

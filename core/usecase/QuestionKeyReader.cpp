@@ -35,6 +35,9 @@ thread_local OpenSnapshot open;
 // The stop flag of the warm-up running on this thread, if one is.
 thread_local const std::atomic<bool>* warmStop = nullptr;
 
+// A start reads a few dozen scattered pages, right after an answer was written.
+constexpr auto kPages = db::SqliteDriver::ReadPages::Copied;
+
 }  // namespace
 
 QuestionKeyReader::QuestionKeyReader(std::shared_ptr<db::PalomirDatabase> db,
@@ -74,7 +77,7 @@ void QuestionKeyReader::snapshot(const std::function<void()>& body) const {
         }
         open = OpenSnapshot{this, stamp};
         body();
-    });
+    }, kPages);
 }
 
 std::shared_ptr<const QuestionKeyTable> QuestionKeyReader::keys(std::optional<domain::Subject> subject) const {
@@ -172,7 +175,7 @@ std::vector<std::string> QuestionKeyReader::recentIncorrectIds(std::int32_t limi
                                 });
             if (rows < page || static_cast<std::int32_t>(out.size()) >= limit) break;
         }
-    });
+    }, kPages);
     return out;
 }
 

@@ -146,6 +146,37 @@ TEST(Transactions, ReadTransactionSeesOneSnapshot) {
     EXPECT_EQ(t.q.settingByKey("k").executeAsOne(), "2");
 }
 
+// Snapshots take their pages mapped or copied as asked, a nested one as its
+// outer one does, and each sees every write before it either way.
+TEST(Transactions, ReadTransactionsSeeEveryWriteWithPagesMappedOrCopied) {
+    TestDb t;
+    using Pages = SqliteDriver::ReadPages;
+    auto mapping = [&] {
+        std::int64_t bytes = -1;
+        t.driver->query(SqliteDriver::kNoCache, "mmap", "PRAGMA mmap_size", {},
+                        [&](const SqlRow& r) { bytes = r.int64(0); });
+        return bytes;
+    };
+    int written = 0;
+    for (Pages pages : {Pages::Copied, Pages::Mapped, Pages::Mapped, Pages::Copied, Pages::Mapped}) {
+        t.q.upsertSetting("k", std::to_string(++written));
+        t.driver->readTransaction(
+            [&] {
+                EXPECT_EQ(pages == Pages::Mapped, mapping() > 0) << written;
+                EXPECT_EQ(t.q.settingByKey("k").executeAsOne(), std::to_string(written));
+                std::thread([&] { t.q.upsertSetting("k", "later"); }).join();
+                t.driver->readTransaction(
+                    [&] {
+                        EXPECT_EQ(pages == Pages::Mapped, mapping() > 0) << written;
+                        EXPECT_EQ(t.q.settingByKey("k").executeAsOne(), std::to_string(written));
+                    },
+                    pages == Pages::Mapped ? Pages::Copied : Pages::Mapped);
+            },
+            pages);
+        EXPECT_EQ(t.q.settingByKey("k").executeAsOne(), "later");
+    }
+}
+
 TEST(Transactions, AnotherProcessHoldingTheWriteLockIsWaitedFor) {
     TestDb t;
     t.q.upsertSetting("k", "1");
