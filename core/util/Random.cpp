@@ -143,6 +143,32 @@ PrefixScratch& prefixScratch() {
     return scratch;
 }
 
+// A prefix's picks (one per swap) and cleared bitmap: the kept scratch
+// where no other call holds it, else its own.
+class PrefixBuffers {
+public:
+    explicit PrefixBuffers(std::size_t size) : scratch_(prefixScratch()), kept_(scratch_.mutex, std::try_to_lock) {
+        if (kept_) {
+            if (scratch_.picks.size() < size - 1) scratch_.picks.resize(size - 1);
+            picks = scratch_.picks.data();
+            tracked = &scratch_.tracked;
+        } else {
+            ownPicks_.reset(new std::uint32_t[size - 1]);
+            picks = ownPicks_.get();
+            tracked = &ownTracked_;
+        }
+        tracked->assign((size + 63) / 64, 0);
+    }
+    std::uint32_t* picks = nullptr;
+    std::vector<std::uint64_t>* tracked = nullptr;
+
+private:
+    PrefixScratch& scratch_;
+    std::unique_lock<std::mutex> kept_;
+    std::unique_ptr<std::uint32_t[]> ownPicks_;
+    std::vector<std::uint64_t> ownTracked_;
+};
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // The first swap from i up to last whose pick is marked in `tracked`, or
 // last: eight picks a time against the bitmap. The picks are in draw
@@ -348,20 +374,9 @@ private:
 }  // namespace
 
 bool RandomSource::prefixFromBlock(const DrawBlock& block, std::size_t size, std::vector<std::size_t>& from) {
-    auto& scratch = prefixScratch();
-    std::unique_lock kept(scratch.mutex, std::try_to_lock);
-    std::unique_ptr<std::uint32_t[]> ownPicks;
-    std::vector<std::uint64_t> ownTracked;
-    std::uint32_t* picks = nullptr;
-    if (kept) {
-        if (scratch.picks.size() < size - 1) scratch.picks.resize(size - 1);
-        picks = scratch.picks.data();
-    } else {
-        ownPicks.reset(new std::uint32_t[size - 1]);
-        picks = ownPicks.get();
-    }
-    auto& tracked = kept ? scratch.tracked : ownTracked;
-    tracked.assign((size + 63) / 64, 0);
+    PrefixBuffers buffers(size);
+    std::uint32_t* picks = buffers.picks;
+    auto& tracked = *buffers.tracked;
     // The swap at i is the (size - 1 - i)-th draw, below i + 1: the swaps
     // from a up to b are the draws from size - b on, below b down to a + 1.
     // Picks are kept in draw order, as the one-by-one path keeps them.
@@ -414,20 +429,9 @@ std::vector<std::size_t> RandomSource::shuffledPrefix(std::size_t size, std::siz
     }
     // The picks are kept (4 bytes each, in draw order; each is written
     // before it is read) and walked back from the last one.
-    auto& scratch = prefixScratch();
-    std::unique_lock kept(scratch.mutex, std::try_to_lock);
-    std::unique_ptr<std::uint32_t[]> ownPicks;
-    std::vector<std::uint64_t> ownTracked;
-    std::uint32_t* picks = nullptr;
-    if (kept) {
-        if (scratch.picks.size() < size - 1) scratch.picks.resize(size - 1);
-        picks = scratch.picks.data();
-    } else {
-        ownPicks.reset(new std::uint32_t[size - 1]);
-        picks = ownPicks.get();
-    }
-    auto& tracked = kept ? scratch.tracked : ownTracked;
-    tracked.assign((size + 63) / 64, 0);
+    PrefixBuffers buffers(size);
+    std::uint32_t* picks = buffers.picks;
+    auto& tracked = *buffers.tracked;
     drawPicks(
         size, [&](std::size_t d) { return picks + d; }, [](std::size_t, std::size_t) {});
     PrefixWalk(from, tracked).run(picks, size, 1, size);
