@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <thread>
 
 #include "app/accounts/AccountWidgets.h"
 #include "app/accounts/GuestAccounts.h"
 #include "app/design/AccentPill.h"
+#include "app/design/AppJobs.h"
 #include "app/design/ErrorInk.h"
 #include "app/design/BrandMark.h"
 #include "app/design/Shapes.h"
@@ -393,17 +393,19 @@ void LoginView::gastNachsehen() {
         setGastGespeichert(false);
         return;
     }
-    // The secret store is read off the GUI thread.
+    // The secret store is read off the GUI thread, as one of the app's jobs:
+    // quit waits for those before the core goes, which a thread of its own
+    // could still be asking.
     palomir::trainer::async::Promise<bool> answer;
     auto future = answer.future();
-    std::thread([answer, check = core_.hasStoredGuest]() mutable {
+    AppJobs::start([answer, check = core_.hasStoredGuest]() mutable {
         bool stored = false;
         try {
             stored = check();
         } catch (...) {
         }
         answer.setValue(stored);
-    }).detach();
+    });
     gui::onGui(this, future, [this](const Outcome<bool>& o) { setGastGespeichert(!o.error() && o.value()); });
 }
 

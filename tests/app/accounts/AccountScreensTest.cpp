@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include <atomic>
+#include <future>
+
 #include "AccountsFixture.h"
 #include "app/accounts/AccountSheets.h"
 #include "app/accounts/AccountWidgets.h"
@@ -264,6 +267,33 @@ TEST(LoginView, PasswordPageAndPrefill) {
     type(w->emailField(), "mine@example.org");
     w->show();
     EXPECT_EQ(w->emailField()->text(), "mine@example.org");
+}
+
+// The stored-guest check runs among the app's jobs, which quit waits for
+// before the core goes: a view closed at once leaves no check asking a core
+// that is gone.
+TEST(LoginView, TheStoredGuestCheckEndsWithTheAppsJobs) {
+    FakeAccounts fake;
+    Host host;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> started{false}, asked{false};
+    auto core = fake.core();
+    core.hasStoredGuest = [&started, &asked, released] {
+        started = true;
+        released.wait();
+        asked = true;
+        return true;
+    };
+    {
+        LoginView v(core, host.onClose(), host.onSignedIn(), true, std::nullopt);
+        v.setAttribute(Qt::WA_DontShowOnScreen);
+        v.show();
+        ASSERT_TRUE(waitFor([&] { return started.load(); }));
+    }
+    release.set_value();
+    AppJobs::waitForDone();
+    EXPECT_TRUE(asked);
 }
 
 TEST(LoginView, CloseAndGuestButtonsOnlyClose) {

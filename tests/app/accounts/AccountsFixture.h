@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/accounts/AccountsCore.h"
+#include "app/design/AppJobs.h"
 #include "core/i18n/UiStrings.h"
 
 namespace accountstest {
@@ -93,6 +94,8 @@ struct FakeAccounts {
         c.secretsForgottenAtQuit = [this] { return secretsInMemoryOnly; };
         return c;
     }
+    // The screens' jobs still running ask this fake: they end before it goes.
+    ~FakeAccounts() { AppJobs::waitForDone(); }
 };
 
 template <class T>
