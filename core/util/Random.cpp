@@ -273,10 +273,6 @@ private:
     RandomSource& after_;
 };
 
-}  // namespace
-
-namespace {
-
 // A big prefix's picks are computed in chunks of this many swaps.
 constexpr std::size_t kChunk = 16384;
 
