@@ -61,7 +61,10 @@ BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RecordAnswer(benchmark::State& state) {
     auto& w = world();
     int n = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(w.repo.recordAnswer(std::to_string(1000 + (n++ % 10000)), n % 3).get());
+    for (auto _ : state) {
+        const int i = n++;
+        benchmark::DoNotOptimize(w.repo.recordAnswer(std::to_string(1000 + (i % 10000)), i % 3).get());
+    }
 }
 BENCHMARK(BM_RecordAnswer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
