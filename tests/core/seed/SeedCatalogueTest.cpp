@@ -642,6 +642,8 @@ TEST(SeedCatalogue, eachLanguageUsesOneTermForOneThing) {
         {"DE", "Eisregen", "gefrierender Regen"},
         {"FR", "émetteur de localisation", "balise de détresse"},
         {"FR", "guide-rope", "guiderope"},
+        {"FR", "vent traversier", "vent de travers"},
+        {"FR", "plafond de plénitude", "altitude de plénitude"},
         {"NL", "noodbaken (ELT)", "noodzender (ELT)"},
         {"NL", "noodbakens", "noodzenders"},
         {"RO", "far de urgență", "emițător de urgență"},
