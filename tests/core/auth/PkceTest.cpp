@@ -43,7 +43,9 @@ TEST(SecureRandom, fillsWholeBuffersAndIdsCarryTheirVersion) {
         std::string a(size, '\0'), b(size, '\0');
         ASSERT_TRUE(secureRandomBytes(reinterpret_cast<unsigned char*>(a.data()), size));
         ASSERT_TRUE(secureRandomBytes(reinterpret_cast<unsigned char*>(b.data()), size));
-        if (size >= 16) EXPECT_NE(a, b) << size;
+        if (size >= 16) {
+            EXPECT_NE(a, b) << size;
+        }
     }
     std::set<std::string> ids;
     for (int i = 0; i < 50; ++i) {

@@ -47,7 +47,9 @@ TEST(JsonModule, QuickTranslationsReaderAgreesWithTheFullReader) {
             full = domain::Question::translationsFromJson(parseJson(c.text));
         } catch (const std::exception&) {
         }
-        if (quick) EXPECT_EQ(quick, full) << c.name;
+        if (quick) {
+            EXPECT_EQ(quick, full) << c.name;
+        }
         try {
             EXPECT_EQ(JsonModule::json().decodeTranslations(c.text), full) << c.name;
             EXPECT_TRUE(full) << c.name;
@@ -113,6 +115,8 @@ TEST(JsonModule, QuickQuestionReaderAgreesWithTheFullReader) {
     for (const auto& c : cases) {
         auto quick = JsonFormat::decodeQuestionFast(c.text);
         EXPECT_EQ(quick.has_value(), c.quick) << c.text;
-        if (quick) EXPECT_EQ(*quick, domain::Question::fromJson(parseJson(c.text))) << c.text;
+        if (quick) {
+            EXPECT_EQ(*quick, domain::Question::fromJson(parseJson(c.text))) << c.text;
+        }
     }
 }

@@ -168,7 +168,9 @@ TEST(QuestionRepository, AnUnreadableRowFailsTheWholeReadAndChangesNothing) {
             f.repo.all().get();
             ADD_FAILURE() << c.name;
         } catch (const std::invalid_argument& e) {
-            if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+            if (!c.message.empty()) {
+                EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+            }
         }
         EXPECT_THROW(f.repo.byId("bad").get(), std::invalid_argument) << c.name;
         EXPECT_EQ(f.repo.count().get(), 2) << c.name;

@@ -39,7 +39,9 @@ std::int64_t count(SqliteDriver& d, const std::string& table) {
 void stampVersion(const std::string& path, int version, const char* extraSql = nullptr) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-    if (extraSql) ASSERT_EQ(sqlite3_exec(raw, extraSql, nullptr, nullptr, nullptr), SQLITE_OK);
+    if (extraSql) {
+        ASSERT_EQ(sqlite3_exec(raw, extraSql, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
     ASSERT_EQ(sqlite3_exec(raw, ("PRAGMA user_version = " + std::to_string(version)).c_str(), nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);

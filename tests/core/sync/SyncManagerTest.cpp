@@ -462,7 +462,9 @@ TEST(SignOut, ConfirmedSignOutWipesProgressAndSyncedSettings) {
         d.settings->setSelectedLicense("SPL").get();
         d.sync->enqueueAnswer(answer(1)).get();
         d.sync->beforeSignOut(c.deleted).get();
-        if (c.deleted) EXPECT_TRUE(d.remote->batches().empty());  // no final upload
+        if (c.deleted) {
+            EXPECT_TRUE(d.remote->batches().empty());  // no final upload
+        }
         if (c.aborted) d.sync->signOutAborted();
         d.auth->signOutNow();
         ASSERT_TRUE(eventually([&] { return (d.progress() == GameState{}) == c.wiped; }));

@@ -82,7 +82,9 @@ TEST_P(RadioAreasCount, PilotLicenceReadsNothingAndBrokenRowsFail) {
     f.t.exec("UPDATE QuestionEntity SET subjectId = 'X'");
     EXPECT_EQ(useCase.invoke("PPL_A").get(), RadioAreasUseCase::Katalog{});
     f.t.exec("UPDATE QuestionEntity SET subjectId = 'COMMUNICATION', translations = 'not json'");
-    if (!GetParam()) EXPECT_ANY_THROW(useCase.invoke("BZF_I").get());
+    if (!GetParam()) {
+        EXPECT_ANY_THROW(useCase.invoke("BZF_I").get());
+    }
     f.t.exec("DROP TABLE QuestionEntity");
     EXPECT_EQ(useCase.invoke("PPL_A").get(), RadioAreasUseCase::Katalog{});
     EXPECT_ANY_THROW(useCase.invoke("BZF_I").get());

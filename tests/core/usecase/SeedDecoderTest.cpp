@@ -29,7 +29,9 @@ TEST(SeedDecoder, SplitsOnlyWellDelimitedArrays) {
     for (const auto& c : cases) {
         std::vector<std::string_view> parts;
         EXPECT_EQ(SeedDecoder::splitArray(c.text, parts), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(std::vector<std::string>(parts.begin(), parts.end()), c.elements) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(std::vector<std::string>(parts.begin(), parts.end()), c.elements) << c.text;
+        }
     }
 }
 
