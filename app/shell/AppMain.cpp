@@ -103,15 +103,17 @@ std::optional<int> startBrevanto(int argc, char** argv) {
     // milliseconds, about what making the GUI application takes: the two
     // run side by side. The core finds the locale the application sets, and
     // the Secret Service (whose calls need the application) waits for it.
-    // A dozen threads each given an arena of its own keep a few MiB of
-    // freed memory apiece; even a second arena kept half a MiB of freed
-    // pieces beside the main heap's, and the threads' own caches take the
-    // small allocations without the arena's lock.
+    // The threads of start-up (the core, fontconfig's reading, the picture
+    // decoder) allocate as fast as the GUI thread does: sharing one arena,
+    // the GUI thread waited on its lock for milliseconds of the first frame.
+    // Four arenas give each of them one; a dozen, one per thread, kept a few
+    // MiB of freed memory apiece, and the threads' own caches take the small
+    // allocations of the rest without the arena's lock.
     // Pictures and labels are drawn into buffers of a few hundred KiB to a
     // few MiB that live briefly: a fixed threshold keeps each in a mapping
     // of its own, handed back when freed, where the adaptive one would
     // raise itself past them and leave the freed pixels in the heap.
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_ARENA_MAX, 4);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::setlocale(LC_ALL, "");
     QLocale::system();
