@@ -101,9 +101,10 @@ inline void expectTabWalk(QWidget* screen, std::size_t atLeast, const char* what
         const char* theme = dark ? " (dark)" : " (light)";
         for (std::size_t i = 0; i < stops.size(); ++i) {
             EXPECT_TRUE(stops[i].ring) << what << ": no ring on " << describe(stops[i]) << theme;
-            if (i > 0 && stops[i].space == stops[i - 1].space)
+            if (i > 0 && stops[i].space == stops[i - 1].space) {
                 EXPECT_TRUE(readsAfter(stops[i - 1].at, stops[i].at))
                     << what << ": " << describe(stops[i - 1]) << " then " << describe(stops[i]) << theme;
+            }
         }
     }
 }

@@ -141,9 +141,9 @@ TEST(Rest, AccountsAreSeparated) {
     EXPECT_EQ(r.status, 200) << path;
     for (auto& row : r.body) {
       for (const char* key : {"user_id", "id", "blocker_id"}) {
-        if (row.contains(key) && key != std::string("id")) EXPECT_NE(row[key], a.id) << path;
+        if (row.contains(key) && key != std::string("id")) { EXPECT_NE(row[key], a.id) << path; }
       }
-      if (path.find("profiles") != std::string::npos) EXPECT_NE(row["id"], a.id);
+      if (path.find("profiles") != std::string::npos) { EXPECT_NE(row["id"], a.id); }
     }
     EXPECT_EQ(r.body, json::array()) << path;
   }

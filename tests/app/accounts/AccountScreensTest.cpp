@@ -383,7 +383,7 @@ TEST(SecureGuestSheet, Outcomes) {
         EXPECT_EQ(s->signInInsteadButton()->isVisible(), c.insteadShown) << c.code;
         EXPECT_EQ(s->closeButton()->isVisible(), c.fertig) << c.code;
         EXPECT_EQ(s->emailField()->isVisible(), !c.fertig) << c.code;
-        if (c.fertig) EXPECT_TRUE(s->passwordField()->text().isEmpty() || c.code == "not_guest");
+        if (c.fertig) { EXPECT_TRUE(s->passwordField()->text().isEmpty() || c.code == "not_guest"); }
     }
 }
 

@@ -54,7 +54,7 @@ TEST(CommunityAvatar, AllowListOnTheRawAddress) {
     for (const auto& c : cases) {
         auto url = CommunityAvatar::erlaubteURL(c.url, c.backend);
         EXPECT_EQ(url.has_value(), c.allowed) << c.what;
-        if (url && c.url) EXPECT_EQ(url->toEncoded().toStdString().size(), c.url->size()) << c.what;
+        if (url && c.url) { EXPECT_EQ(url->toEncoded().toStdString().size(), c.url->size()) << c.what; }
     }
 }
 

@@ -65,10 +65,11 @@ TEST_F(Gallery, Cards) {
             const QColor below = at(img, r.center().x(), r.bottom() + 4);
             EXPECT_GT(below.alpha(), 0) << "shadow under the card";
             const QColor shadowTint = hl ? Color(theme->accent) : Color(theme->shadow);
-            if (below.alpha() >= 40)  // fainter shadows keep too few bits of colour to compare
+            if (below.alpha() >= 40) {  // fainter shadows keep too few bits of colour to compare
                 EXPECT_TRUE(near(QColor(below.red(), below.green(), below.blue()),
                                  QColor(shadowTint.red(), shadowTint.green(), shadowTint.blue()), 6))
                     << name.toStdString() << " " << below.name(QColor::HexArgb).toStdString();
+            }
             EXPECT_EQ(at(img, 0, 0).alpha(), 0);
         }
     }

@@ -459,7 +459,7 @@ TEST(MenuView, AeroplaneCoversNeitherTheAvgasLabelNorTheArrow) {
             Calls calls;
             auto view = shown(fake, calls, size);
             ASSERT_TRUE(waitFor([&] { return view->observer().state().has_value(); }));
-            if (signedIn) ASSERT_TRUE(waitFor([&] { return view->header()->isVisible(); }));
+            if (signedIn) { ASSERT_TRUE(waitFor([&] { return view->header()->isVisible(); })); }
             QWidget* plane = view->aeroplane();
             ASSERT_TRUE(waitFor([&] { return plane->isVisible(); }));
             QWidget* band = view->statusBand();

@@ -159,7 +159,7 @@ TEST_F(Intro, BuildingClearsTheCaptionAndStaysCentredWhenThereIsRoom) {
             ASSERT_FALSE(layout.building.isEmpty()) << storageId(s);
             EXPECT_LE(layout.building.bottom(), layout.captionTop) << storageId(s) << " " << c.size.height();
             EXPECT_GE(layout.building.top(), layout.content.top() - 0.5) << storageId(s);
-            if (c.centred) EXPECT_EQ(layout.centre, layout.content.center()) << storageId(s);
+            if (c.centred) { EXPECT_EQ(layout.centre, layout.content.center()) << storageId(s); }
         }
     }
 }

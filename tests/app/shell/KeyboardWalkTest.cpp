@@ -95,8 +95,9 @@ TEST_F(KeyboardWalk, homeRoundResultAndBackByKeysOnly) {
         EXPECT_TRUE(menu->isAncestorOf(now)) << now->metaObject()->className();
         // What has the focus is in view.
         const QRect inViewport(now->mapTo(menu->scrollArea()->viewport(), QPoint(0, 0)), now->size());
-        if (menu->scrollArea()->isAncestorOf(now))
+        if (menu->scrollArea()->isAncestorOf(now)) {
             EXPECT_TRUE(menu->scrollArea()->viewport()->rect().contains(inViewport)) << i;
+        }
         previous = now;
     }
     EXPECT_EQ(menu->page(), 1);

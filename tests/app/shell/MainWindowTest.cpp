@@ -326,7 +326,7 @@ TEST_F(MainWindow, closingTheWindowQuitsAfterTheSyncGrace) {
         // to the grace timer, which only the event loop can run.
         EXPECT_EQ(terminated, sync ? 0 : 1);
         const auto& calls = sharedFake().calls;
-        if (sync) EXPECT_NE(std::find(calls.begin(), calls.end(), "background"), calls.end());
+        if (sync) { EXPECT_NE(std::find(calls.begin(), calls.end(), "background"), calls.end()); }
         ASSERT_TRUE(waitFor([&] { return terminated > 0; }));
         spin(50);
         EXPECT_EQ(terminated, 1);

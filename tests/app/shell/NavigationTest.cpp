@@ -56,7 +56,7 @@ TEST(Route, equalityAndHashFollowCaseAndPayload) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << c.a.toString() << " vs " << c.b.toString();
-        if (c.equal) EXPECT_EQ(std::hash<Route>{}(c.a), std::hash<Route>{}(c.b));
+        if (c.equal) { EXPECT_EQ(std::hash<Route>{}(c.a), std::hash<Route>{}(c.b)); }
     }
     std::unordered_set<Route> set = {Route::play(std::nullopt), Route::play("AIR_LAW"), Route::play(std::nullopt)};
     EXPECT_EQ(set.size(), 2u);

@@ -97,8 +97,11 @@ TEST_F(RealScreens, progressSectionsShowTheirScreens) {
             return content->currentScreen() && QString(content->currentScreen()->metaObject()->className()) == className;
         })) << className;
         spin(200);
-        for (auto* back : content->currentScreen()->findChildren<QAbstractButton*>())
-            if (back->objectName().contains("back", Qt::CaseInsensitive)) EXPECT_FALSE(back->isVisible()) << className;
+        for (auto* back : content->currentScreen()->findChildren<QAbstractButton*>()) {
+            if (back->objectName().contains("back", Qt::CaseInsensitive)) {
+                EXPECT_FALSE(back->isVisible()) << className;
+            }
+        }
         window->grab().save(QStringLiteral(BREVANTO_SOURCE_DIR "/build/shots/wiring-") +
                             QString::fromUtf8(mac_section::rawValue(section).data()) + "-test.png");
     }

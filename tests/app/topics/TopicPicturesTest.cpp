@@ -188,7 +188,7 @@ TEST(TopicThumbCuts, PreparedAheadIsPaintedAtOnce) {
         img.setDevicePixelRatio(dpr);
         QPainter p(&img);
         EXPECT_EQ(paintTopicThumb(p, QRectF(0, 0, 133, 47), "winddreieck", 12, theme, [] {}), dpr == 2) << dpr;
-        if (dpr == 2) EXPECT_EQ(topicThumbCutsMade(), before);
+        if (dpr == 2) { EXPECT_EQ(topicThumbCutsMade(), before); }
     }
     waitForTopicThumbCuts();
     QCoreApplication::processEvents();
