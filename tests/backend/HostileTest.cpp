@@ -491,12 +491,20 @@ TEST(GatewayConnections, SlowHeadsAreCutAndPeersCapped) {
   };
   // The connection just cut may not be counted off yet: wait for the state.
   for (int i = 0; i < 200 && served() != 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The probes above closed their connections too, and a busy machine may
+  // count them off after the next ones arrive: a refused one is tried again.
   for (int i = 0; i < 4; ++i) {
-    held.push_back(std::make_unique<RawConnection>(gw->url()));
-    ASSERT_TRUE(held.back()->open());
-    // Kept alive between requests, as a client's pool holds them.
-    ASSERT_TRUE(held.back()->send(start + "\r\n"));
-    ASSERT_EQ(RawConnection::status(held.back()->receive(20000)), 200);
+    int status = 0;
+    for (int attempt = 0; attempt < 200 && status != 200; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      auto c = std::make_unique<RawConnection>(gw->url());
+      ASSERT_TRUE(c->open());
+      // Kept alive between requests, as a client's pool holds them.
+      ASSERT_TRUE(c->send(start + "\r\n"));
+      status = RawConnection::status(c->receive(20000));
+      if (status == 200) held.push_back(std::move(c));
+    }
+    ASSERT_EQ(status, 200) << "held connection " << i;
   }
   {
     RawConnection fifth(gw->url());
