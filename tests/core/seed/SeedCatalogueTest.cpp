@@ -43,6 +43,11 @@ constexpr int kMaxSecondLongestPercent = 35;
 // Nor may the correct option almost never be the longest in a pilot subject,
 // or "never pick the longest" pays off instead.
 constexpr int kMinLengthCuePercent = 10;
+// Share (percent) of the options carrying an absolute word ("nur", "immer",
+// "kein" ...) that are correct: with no cue about one in four; outside this
+// band "strike the absolute options" or "pick them" pays off.
+constexpr int kMinAbsoluteKeyPercent = 17;
+constexpr int kMaxAbsoluteKeyPercent = 40;
 // Share (percent) of the questions of a computing subject that need a
 // computation, and the least number of BZF I questions on English procedure.
 constexpr int kMinComputationPercent = 20;
@@ -422,6 +427,56 @@ TEST(SeedCatalogue, theCorrectOptionIsTheLongestOftenEnoughInEveryPilotSubject) 
                 << storageId(subject) << " " << lang << ": the correct option is the longest in only " << cued
                 << " of " << with;
         }
+    }
+}
+
+// Lower-case words of one option, split as words() splits.
+std::set<std::string> optionWords(const std::string& option) {
+    std::set<std::string> out;
+    std::string current;
+    for (char c : option + " ") {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || std::isalnum(u)) {
+            current += static_cast<char>(std::tolower(u));
+        } else if (!current.empty()) {
+            out.insert(current);
+            current.clear();
+        }
+    }
+    return out;
+}
+
+TEST(SeedCatalogue, absoluteWordsStandInKeysAsOftenAsInDistractors) {
+    struct Case {
+        const char* lang;
+        std::set<std::string> absolute;
+    };
+    const Case cases[] = {
+        {"DE", {"nur", "immer", "nie", "niemals", "stets", "ausschließlich", "alle", "allen", "aller", "alles", "kein",
+                "keine", "keinen", "keiner", "keinem", "keines"}},
+        {"EN", {"only", "always", "never", "exclusively", "all", "every", "none"}},
+    };
+    for (const Case& c : cases) {
+        int keys = 0, distractors = 0;
+        for (const Question& q : seed()) {
+            const QuestionText* text = q.translations().find(c.lang);
+            if (!text) continue;
+            for (std::size_t i = 0; i < text->options.size(); ++i) {
+                const std::set<std::string> ws = optionWords(text->options[i]);
+                const bool absolute = std::any_of(ws.begin(), ws.end(), [&](const std::string& w) {
+                    return c.absolute.count(w) > 0;
+                });
+                if (!absolute) continue;
+                (static_cast<int>(i) == q.correctIndex() ? keys : distractors) += 1;
+            }
+        }
+        const int all = keys + distractors;
+        ASSERT_GT(all, 0) << c.lang;
+        std::printf("absolute words %s: %d keys, %d distractors\n", c.lang, keys, distractors);
+        EXPECT_GE(keys * 100, all * kMinAbsoluteKeyPercent)
+            << c.lang << ": only " << keys << " of " << all << " options with an absolute word are correct";
+        EXPECT_LE(keys * 100, all * kMaxAbsoluteKeyPercent)
+            << c.lang << ": " << keys << " of " << all << " options with an absolute word are correct";
     }
 }
 
