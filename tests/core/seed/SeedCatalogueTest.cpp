@@ -231,10 +231,9 @@ std::map<std::string, std::vector<const Question*>> catalogues() {
     return out;
 }
 
-// Words of the question and its correct option, lower case; any byte that is
-// not an ASCII letter or digit and not part of a UTF-8 letter splits words.
-std::set<std::string> words(const Question& q, const QuestionText& text) {
-    const std::string all = text.q + " " + text.options.at(static_cast<std::size_t>(q.correctIndex()));
+// Words of a text, lower case; any byte that is not an ASCII letter or digit
+// and not part of a UTF-8 letter splits words.
+std::set<std::string> wordsOf(const std::string& all) {
     std::set<std::string> out;
     std::string current;
     for (char c : all) {
@@ -248,6 +247,11 @@ std::set<std::string> words(const Question& q, const QuestionText& text) {
     }
     if (!current.empty()) out.insert(current);
     return out;
+}
+
+// Words of the question and its correct option.
+std::set<std::string> words(const Question& q, const QuestionText& text) {
+    return wordsOf(text.q + " " + text.options.at(static_cast<std::size_t>(q.correctIndex())));
 }
 
 double overlap(const std::set<std::string>& a, const std::set<std::string>& b) {
@@ -430,22 +434,6 @@ TEST(SeedCatalogue, theCorrectOptionIsTheLongestOftenEnoughInEveryPilotSubject) 
     }
 }
 
-// Lower-case words of one option, split as words() splits.
-std::set<std::string> optionWords(const std::string& option) {
-    std::set<std::string> out;
-    std::string current;
-    for (char c : option + " ") {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || std::isalnum(u)) {
-            current += static_cast<char>(std::tolower(u));
-        } else if (!current.empty()) {
-            out.insert(current);
-            current.clear();
-        }
-    }
-    return out;
-}
-
 TEST(SeedCatalogue, absoluteWordsStandInKeysAsOftenAsInDistractors) {
     struct Case {
         const char* lang;
@@ -462,7 +450,7 @@ TEST(SeedCatalogue, absoluteWordsStandInKeysAsOftenAsInDistractors) {
             const QuestionText* text = q.translations().find(c.lang);
             if (!text) continue;
             for (std::size_t i = 0; i < text->options.size(); ++i) {
-                const std::set<std::string> ws = optionWords(text->options[i]);
+                const std::set<std::string> ws = wordsOf(text->options[i]);
                 const bool absolute = std::any_of(ws.begin(), ws.end(), [&](const std::string& w) {
                     return c.absolute.count(w) > 0;
                 });
