@@ -5,9 +5,9 @@
 # Each function has its own section for this (-ffunction-sections, set at the
 # top); a name the list has and the program lacks matches nothing.
 #
-# The linker's own script with the list added to its .text: a section of
-# their own beside .text, tools that read only .text (valgrind) lost the
-# functions' names.
+# The list goes into .text itself, by way of the linker's own script: in a
+# section of their own beside .text, the functions lost their names to tools
+# that read only .text (valgrind, and with it tools/startup-order).
 set(BREVANTO_STARTUP_ORDER_LIST ${CMAKE_SOURCE_DIR}/app/startup-order.txt)
 set(BREVANTO_STARTUP_ORDER_SCRIPT ${CMAKE_BINARY_DIR}/startup-order.ld)
 # How the programs link (app/CMakeLists.txt): the script is the one for these.
