@@ -4,9 +4,10 @@
 // of the two sibling programs (bench/startup); the child writes one byte to
 // fd 3 once its window has painted, and the parent times that. The child's
 // CPU time is reported beside the wall time: on a loaded machine it moves less.
-// So are its minor page faults: each costs about 15 us on the virtual machine
-// this was measured on, and the app takes thousands more than the smallest
-// window (its pictures, font database and libraries), most of the gap.
+// So are its minor page faults: the app takes a few thousand more than the
+// smallest window (its pictures, font database and libraries). A fresh page
+// costs about 3 us on the virtual machine this was measured on, so they are a
+// few milliseconds of the gap; the rest is the GUI thread's own work.
 // BM_IdlePeakRss leaves each child idle on its first screen for 5 s after
 // the first paint and reads its peak resident set (ru_maxrss) at the end.
 // BREVANTO_BENCH_BASELINE may name another build's app program (say, of the
