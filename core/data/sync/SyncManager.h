@@ -149,7 +149,7 @@ private:
     void signInPullTask(const std::string& uid);
     void pullUndSchreiben(const std::string& expectedUid);
     void pullGesperrt(const std::string& uid);
-    bool claimAndFixBase(const std::string& uid, bool& wiped);
+    bool claimAndFixBase(const std::string& uid);
     void merge(const std::optional<GameState>& server);
     void syncSettingsAtSignIn();
     void applyPulledSettings(const AppSettings& pulled);

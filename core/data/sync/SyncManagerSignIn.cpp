@@ -55,16 +55,11 @@ void SyncManager::onSignIn(const std::string& id) {
 
         // A failing local database is retried with back-off until it
         // answers, so the account's observers always start in the end.
-        bool wiped = false;
-        for (std::int32_t n = 1; !claimAndFixBase(id, wiped); ++n) {
+        for (std::int32_t n = 1; !claimAndFixBase(id); ++n) {
             status_.set(SyncFailed{"owner"});
             initialPullSettled_.set(true);
             clock_->sleepFor(pullBackoffMs_(n));
             initialPullSettled_.set(false);
-        }
-        if (wiped && settings_) {
-            // The previous account's choices must not reach this one.
-            failureOf([&] { await(settings_->resetAccountSynced()); });
         }
         starteAnmeldePull();
         setFlag(signInRunning_, false);
@@ -74,12 +69,19 @@ void SyncManager::onSignIn(const std::string& id) {
     }
 }
 
-bool SyncManager::claimAndFixBase(const std::string& id, bool& wiped) {
+bool SyncManager::claimAndFixBase(const std::string& id) {
     TaskLock lock(syncMutex_);
     std::optional<GameState> base;
     if (auto failed = failureOf([&] {
-            // Sticky over retries: a second claim finds this account the owner.
-            if (await(local_->claimOwner(id))) wiped = true;
+            // The previous account's choices must not reach this one. They go
+            // before the claim that wipes its progress: a claim made finds this
+            // account the owner, so a run cut short after it (a newer auth
+            // value, a failed write, a kill) would never reset them.
+            if (settings_) {
+                const std::optional<std::string> owner = await(local_->syncOwner());
+                if (owner && *owner != id) await(settings_->resetAccountSynced());
+            }
+            await(local_->claimOwner(id));
             base = await(local_->syncBase());
         })) {
         log_->failed("sign-in owner check", messageOf(failed, "owner"));

@@ -110,6 +110,35 @@ TEST(SignIn, AnotherAccountsProgressAndSettingsAreWipedBeforeThePull) {
     ASSERT_TRUE(eventually([&] { std::lock_guard l(d.remote->mutex); return !d.remote->settingsPushes.empty(); }));
 }
 
+// The reset of the other account's settings failing once (a write error)
+// holds the sign-in until it succeeds, as a failing claim does: once the
+// account is the owner, nothing would reset them any more.
+TEST(SignIn, AFailedResetOfTheOtherAccountsSettingsHoldsThePullUntilItSucceeds) {
+    Device d;
+    d.local->save(progress(300, 30)).get();
+    d.local->claimOwner("someone-else").get();
+    d.settings->setSelectedTheme("stealth").get();
+    d.db.exec("CREATE TRIGGER fail_theme BEFORE INSERT ON SettingEntity WHEN NEW.key = 'selected_theme' "
+              "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    d.start();
+    d.auth->signIn("u2");
+    ASSERT_TRUE(eventually([&] { return d.clock->waits().size() == 1; }));
+    {
+        std::lock_guard l(d.remote->mutex);
+        EXPECT_EQ(d.remote->pullCalls, 0);
+        EXPECT_TRUE(d.remote->settingsPushes.empty());
+    }
+    d.db.exec("DROP TRIGGER fail_theme");
+    d.clock->advance(60000);
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard l(d.remote->mutex);
+        return d.remote->pullCalls > 0;
+    }));
+    ASSERT_TRUE(eventually([&] { return !d.sync->initialPullPending(); }));
+    EXPECT_EQ(d.progress(), GameState{});
+    EXPECT_EQ(d.settings->state().value().selectedTheme, "cirrus");
+}
+
 TEST(SignIn, ServerSettingsReplaceTheSyncedOnesAndLaterChangesArePushed) {
     Device d;
     AppSettings server;
