@@ -303,11 +303,11 @@ async::Future<std::optional<std::string>> GameStateRepository::syncOwner() {
     return pool_.submit([this] { return queries_.settingByKey(KEY_SYNC_OWNER).executeAsOneOrNull(); });
 }
 
-void GameStateRepository::wipeInternal() {
+void GameStateRepository::wipeInternal(bool keepOwner) {
     queries_.wipeUserProgress();
     queries_.deleteSetting(KEY_SYNC_BASE);
     queries_.deleteSetting(KEY_SYNC_INFLIGHT);
-    queries_.deleteSetting(KEY_SYNC_OWNER);
+    if (!keepOwner) queries_.deleteSetting(KEY_SYNC_OWNER);
 }
 
 async::Future<bool> GameStateRepository::claimOwner(std::string uid) {
@@ -322,8 +322,8 @@ async::Future<bool> GameStateRepository::claimOwner(std::string uid) {
     });
 }
 
-async::Future<void> GameStateRepository::wipeUserData() {
-    return mutex_.withLock(pool_, [this] { queries_.transaction([&] { wipeInternal(); }); });
+async::Future<void> GameStateRepository::wipeUserData(bool keepOwner) {
+    return mutex_.withLock(pool_, [this, keepOwner] { queries_.transaction([&] { wipeInternal(keepOwner); }); });
 }
 
 void GameStateRepository::saveFromServerInternal(const GameState& state, const std::optional<GameState>& localBase) {

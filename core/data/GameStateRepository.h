@@ -56,7 +56,9 @@ public:
     async::Future<std::optional<std::string>> syncOwner();
     // Returns whether local progress was wiped (another owner was stored).
     async::Future<bool> claimOwner(std::string uid);
-    async::Future<void> wipeUserData();
+    // `keepOwner`: the device stays marked as that account's, so the next
+    // account's sign-in still treats what is left (its settings) as another's.
+    async::Future<void> wipeUserData(bool keepOwner = false);
     async::Future<void> saveFromServer(GameState state, std::optional<GameState> localBase);
     async::Future<void> saveFromServerAsBase(GameState state, std::optional<GameState> localBase);
 
@@ -87,7 +89,7 @@ public:
 private:
     void writeToDb(const GameState& state);
     void saveFromServerInternal(const GameState& state, const std::optional<GameState>& localBase);
-    void wipeInternal();
+    void wipeInternal(bool keepOwner = false);
     std::optional<GameState> readStored(const char* key);
 
     std::shared_ptr<db::PalomirDatabase> db_;

@@ -93,11 +93,20 @@ void SyncManager::onSignOut() {
     // keep waiting for theirs.
     answers_.dropAccount(*old);
     if (!prepared || prepared->uid != *old || !prepared->lokalDarfWeg) return;
-    {
-        TaskLock lock(syncMutex_);
-        failureOf([&] { await(local_->wipeUserData()); });
+    // The settings go first: a sign-out cut short after them (the next sign-in
+    // arriving) leaves the owner stored, and that sign-in wipes the rest.
+    // Should they fail, the wipe keeps the owner, so the next account's
+    // sign-in resets them.
+    bool settingsReset = true;
+    if (settings_) {
+        if (auto failed = failureOf([&] { await(settings_->resetAccountSynced()); })) {
+            log_->failed("sign-out settings reset", messageOf(failed, "settings"));
+            settingsReset = false;
+        }
     }
-    if (settings_) failureOf([&] { await(settings_->resetAccountSynced()); });
+    TaskLock lock(syncMutex_);
+    if (auto failed = failureOf([&] { await(local_->wipeUserData(!settingsReset)); }))
+        log_->failed("sign-out wipe", messageOf(failed, "wipe"));
 }
 
 }  // namespace palomir::trainer::data::sync

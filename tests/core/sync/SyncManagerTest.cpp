@@ -503,6 +503,41 @@ TEST(SignOut, ConfirmedSignOutWipesProgressAndSyncedSettings) {
     }
 }
 
+// A confirmed sign-out whose settings reset fails still wipes the progress,
+// and the next account's sign-in resets what was left.
+TEST(SignOut, SettingsTheSignOutCouldNotResetAreResetByTheNextAccountsSignIn) {
+    Device d;
+    d.remote->server = progress(100, 10);
+    d.start();
+    d.signIn("u1");
+    d.settings->setSelectedTheme("stealth").get();
+    d.sync->beforeSignOut(false).get();
+    d.db.exec("CREATE TRIGGER fail_theme BEFORE INSERT ON SettingEntity WHEN NEW.key = 'selected_theme' "
+              "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    d.auth->signOutNow();
+    ASSERT_TRUE(eventually([&] { return d.progress() == GameState{}; }));
+    const std::size_t waits = d.clock->waits().size();
+    int pulls;
+    {
+        std::lock_guard l(d.remote->mutex);
+        pulls = d.remote->pullCalls;
+    }
+    d.auth->signIn("u2");
+    // The sign-in's own reset fails too and waits; once the write works, it goes through.
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard l(d.remote->mutex);
+        return d.clock->waits().size() > waits || d.remote->pullCalls > pulls;
+    }));
+    d.db.exec("DROP TRIGGER fail_theme");
+    d.clock->advance(60000);
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard l(d.remote->mutex);
+        return d.remote->pullCalls > pulls;
+    }));
+    ASSERT_TRUE(eventually([&] { return !d.sync->initialPullPending(); }));
+    EXPECT_EQ(d.settings->state().value().selectedTheme, "cirrus");
+}
+
 TEST(SignOut, BeforeTheSignInPullCompletedNothingIsUploadedOrWiped) {
     Device d;
     d.local->save(progress(40, 4)).get();
